@@ -1,0 +1,15 @@
+#include "engine/core/Settings.h"
+
+#include <cstdlib>
+
+namespace dbc {
+
+static std::string EnvOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : std::string(fallback);
+}
+
+std::string AdminUserName() { return EnvOr("ISC_USER", "SYSDBA"); }
+std::string AdminPassword() { return EnvOr("ISC_PASSWORD", "plumtrees"); }
+
+}  // namespace dbc

@@ -1,0 +1,15 @@
+#pragma once
+// Settings that come from outside the program. The administrator login of the
+// databases is read from Firebird's own environment names, so no password is
+// built into the code.
+
+#include <string>
+
+namespace dbc {
+
+// ISC_USER, default "SYSDBA".
+std::string AdminUserName();
+// ISC_PASSWORD, default "plumtrees" (the installations' administrator password).
+std::string AdminPassword();
+
+}  // namespace dbc

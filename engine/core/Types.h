@@ -1,0 +1,121 @@
+#pragma once
+// The engine's shared vocabulary: enumerations (ordinals are binding where values
+// are stored or compared by number), sets over them and the event shapes.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/EnumSet.h"
+
+namespace dbc {
+
+enum TDatabaseType {
+    dbAbstract, dbInterBase, dbSybaseASA, dbMySQL, dbOracle, dbMSSQL, dbPostgreSQL, dbDB2,
+    dbSybaseASE, dbPervasiveSQL, dbMSAccess, dbParadox, dbDBASE, dbCustomOLEDB
+};
+constexpr size_t kDatabaseTypeCount = 14;
+
+enum TconnectionType {
+    cnAbstract, cnIBX, cnFIB, cnIBO, cnADO, cnZEOS, cnBDE, cnDBX, cnAnyDAC, cnUIB, cnODAC,
+    cnSAVCL, cnMyDAC, cnPostgresDAC, cnIBDAC
+};
+constexpr size_t kConnectionTypeCount = 15;
+
+enum TDBCProtocol { ptTCP, ptSPX, ptNamedPipe, ptLocal };
+
+enum TCmpObjType {
+    coDomain, coFunction, coGenerator, coException, coTable, coView, coProcedure, coTrigger,
+    coIndex, coRole, coGrant, coRoleGrant, coUserGrant, coObjGrant, coPrimaryKey, coForeignKey,
+    coUnique, coCheck, coRule, coDefault, coCtrDefault, coPackage, coDescription
+};
+constexpr size_t kCmpObjTypeCount = 23;
+
+enum TCompareRoleType { crUnknownRole, crMasterRole, crTargetRole };
+enum TExtractFromType { efUnknown, efDatabase, efScript };
+
+enum TStatType {
+    stConnect, stReconnect, stCreateDb, stSet, stSetBlobFile, st_Commit, stStatement, stComment,
+    stProcedure, stTrigger, stSetNames, stCharSet, stSqlDialect, stDescription, stSelect, stInsert,
+    stUpdate, stDelete, stExecuteBlock, stPackage
+};
+
+enum TDbOperation {
+    odbUnknown, odbCreate, odbAlter, odbDrop, odbEmpty, odbRestore, odbEmptyCreate, odbEmptyDrop,
+    odbSet, odbCommit, odbComment, odbDescription, odbInsert, odbUpdate, odbDelete
+};
+
+enum TParamInOutType { ioUnknown, ioIn, ioOut, ioInout, ioVariadic };
+enum TTblOnCommit { tocUnknown, tocDelete, tocPreserve };
+enum TUpdateDescriptionType { udSysTables, udDescribe, udComment };
+enum TIdentQuoteType { iqAutoQuote, iqNoneQuote, iqSingleQuote, iqDoubleQuote, iqBrackQuote };
+enum TdbcEncode { encDefault, encANSI, encUnicode, encUTF8, encUTF7 };
+enum TOracleDataType { odUnknown, odSimple, odObject, odVArray, odAsTable, odIsTable };
+enum TMySQLProcOptions {
+    mpLanguageSql, mpDeterministic, mpNotDeterministic, mpContainsSql, mpNoSql, mpReadsSqlData,
+    mpModifiesSqlData, mpSqlSecurityDefiner, mpSqlSecurityInvoker
+};
+enum TASASQLDialect { asaSybaseSQL, asaTransactSQL };
+
+enum TDbObject {
+    dboUnknown, dboTable, dboProcedure, dboTrigger, dboFunction, dboException, dboIndex, dboDomain,
+    dboView, dboGenerator, dboEvent, dboField, dboParam, dboDatabase, dboConstraint, dboPKey,
+    dboFKey, dboUnique, dboCheck, dboReferences, dboCtrDefault, dboRole, dboGrant, dboRule,
+    dboDefault, dboPackage, dboPublication, dboSchema, dboOperator, dboOperatorClass,
+    dboConversion, dboUser, dboUserGroup, dboValidation, dboExprIndex, dboCount, dboComputed,
+    dboDepend, dboPrkList, dboFrkList, dboUnqList, dboChkList, dboDefList, dboRefList, dboIdxList,
+    dboExcList, dboRolList, dboGntList, dboCdfList, dboPrcList, dboTrgList, dboFncList,
+    dboRulList, dboGnrList, dboPkgList, dboDmnList, dboViwList, dboFldList, dboTblLIst,
+    dboPblList, dboOprList, dboOpcList, dboCnvList, dboEvtList, dboUseInList, dboUseOfList
+};
+constexpr size_t kDbObjectCount = 66;
+
+enum TGrantPrivilege {
+    gntAll, gntInsert, gntUpdate, gntDelete, gntSelect, gntExecute, gntReferences, gntConnect,
+    gntAlter, gntCreateDatabaseLink, gntCreateSequence, gntCreateSession, gntCreateTrigger,
+    gntCreateProcedure, gntCreateType, gntCreateSynonym, gntCreatePublicSynonym, gntDropSynonym,
+    gntDropPublicSynonym, gntCreateTable, gntCreateView, gntCreateIndexType, gntCreateRule,
+    gntCreateDefault, gntCreateFunction, gntCreateDatabase, gntBackupDatabase, gntBackupLog,
+    gntDumpDatabase, gntDumpTransaction, gntViewAnyDatabase, gntTruncateTable,
+    gntUpdateStatistics, gntDeleteStatistics, gntUnlimitedTableSpace, gntDropTable, gntDropView,
+    gntDropTrigger, gntDropProcedure, gntDropSequence, gntDropType, gntDropIndexType,
+    gntForceAnyTransaction
+};
+constexpr size_t kGrantPrivilegeCount = 43;
+
+using TDatabaseSetType = EnumSet<TDatabaseType, kDatabaseTypeCount>;
+using TConnectionSetType = EnumSet<TconnectionType, kConnectionTypeCount>;
+using TCmpObjSetType = EnumSet<TCmpObjType, kCmpObjTypeCount>;
+using TGrantPrivilegeSet = EnumSet<TGrantPrivilege, kGrantPrivilegeCount>;
+using TMySqlProcOptionsSet = EnumSet<TMySQLProcOptions, 9>;
+using TDbObjectSet = EnumSet<TDbObject, kDbObjectCount>;
+
+// Every property of type TCmpObjSetType defaults to all 23 kinds (8388607).
+inline TCmpObjSetType AllCmpObjTypes() { return TCmpObjSetType::All(); }
+
+class TDbObj;
+class TStatement;
+class TDBCParam;
+
+// Event shapes: callbacks bound to an object; the sender comes first.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TLogNextLineEvent = std::function<void(TObject* Sender, const std::string& LogText)>;
+using TErrorMessageEvent = std::function<void(TObject* Sender, const std::string& ErrText)>;
+using TProgressUpdateEvent = std::function<void(TObject* Sender, int Value, int MaxValue)>;
+using TProgressUpdateExEvent =
+    std::function<void(TObject* Sender, bool Detailed, const std::string& aText, int Value, int MaxValue)>;
+using TLoadScriptEvent = std::function<void(TObject* Sender, const std::string& FileName,
+                                            std::vector<std::string>& aScript, bool& Loaded)>;
+using TAddStatementEvent = std::function<void(
+    TObject* Sender, const std::string& aText, TStatType aTyp, const std::string& aObjName,
+    TDbObject aObjType, TDbOperation aOperation, const std::string& aOwnName, TStatement*& Statement)>;
+using TStatementExecuteEvent = std::function<void(TObject* Sender, int index)>;
+using TStatementCreateEvent = std::function<void(TObject* Sender, TStatement*& Statement)>;
+using TStatementAddEvent = std::function<void(TStatement* st, bool& Accept)>;
+using TGetParamValueEvent = std::function<void(TObject* Sender, TDBCParam* Param)>;
+using TAcceptObjEvent =
+    std::function<void(TObject* Sender, const std::string& aObjName, TDbObject aObjType, bool& Accept)>;
+using TAccept_ObjEvent = std::function<void(TObject* Sender, TDbObj* aObj, bool& Accept)>;
+
+}  // namespace dbc

@@ -1,0 +1,104 @@
+// Text helpers, option objects and the message manager.
+#include <gtest/gtest.h>
+
+#include "engine/core/MsgManager.h"
+#include "engine/core/Options.h"
+#include "engine/core/TextHelpers.h"
+
+using namespace dbc;
+
+TEST(TextHelpers, LiteralsTerminatorsAndNames) {
+    EXPECT_EQ(QuoteLiteral("it's"), "'it''s'");
+    EXPECT_EQ(QuoteLiteral(""), "''");
+    EXPECT_EQ(DefaultStatementTerm(dbInterBase), ";\r\n");
+    EXPECT_EQ(DefaultStatementTerm(dbMSSQL), "\r\nGO\r\n");
+    EXPECT_EQ(DefaultStatementTerm(dbSybaseASE), "\r\ngo\r\n");
+    EXPECT_EQ(QualifiedName("", "T"), "T");
+    EXPECT_EQ(QualifiedName("S", "T"), "S.T");
+    int v = 0;
+    EXPECT_TRUE(TryParseInt("-42", v));
+    EXPECT_EQ(v, -42);
+    EXPECT_FALSE(TryParseInt("12a", v));
+    EXPECT_FALSE(TryParseInt("", v));
+    EXPECT_FALSE(TryParseInt("99999999999", v));
+    EXPECT_TRUE(AllCmpObjTypes().ToNumber() == 8388607ULL);
+}
+
+TEST(Options, ServerOptionTextsAndRules) {
+    TIBServerOptions o;
+    EXPECT_EQ(o.SQLServerVersion, st_FireBird_15);
+    o.SetDBCharSet("win1252");
+    EXPECT_EQ(o.DBCharSet(), "WIN1252");
+    EXPECT_EQ(o.DBCharSetDef(), "SET NAMES WIN1252");
+    o.SetDBCharSet("NONE");
+    EXPECT_EQ(o.DBCharSetDef(), "");
+    for (int d : {1, 2}) {
+        o.SQLDialect = d;
+        EXPECT_EQ(o.SQLDialectDef(), "");
+    }
+    o.SQLDialect = 3;
+    EXPECT_EQ(o.SQLDialectDef(), "SET SQL DIALECT 3");
+
+    struct { int ods; TIBSQLServerVersionType v; bool want; } ods[] = {
+        {0, st_InterBase_5x, false}, {0, st_FireBird_15, true}, {11, st_InterBase_4x, true}};
+    for (auto c : ods) {
+        o.IBDatabaseOptions.ODSMajorVersion = c.ods;
+        o.SQLServerVersion = c.v;
+        EXPECT_EQ(o.ODS_GE10(), c.want) << c.ods << "/" << c.v;
+    }
+
+    TConnectionOptions co;
+    co.DatabaseName = "C:\\DB\\X.FDB";
+    co.UserName = "SYSDBA";
+    EXPECT_EQ(o.ConnectDatabaseDef(co), "CONNECT 'C:\\DB\\X.FDB' USER 'SYSDBA'");
+    co.Clear();
+    EXPECT_EQ(co.Protocol, ptLocal);
+    EXPECT_EQ(TConnectionOptions().Protocol, ptTCP);
+    EXPECT_EQ(o.ConnectDatabaseDef(co), "");
+}
+
+TEST(Options, DatabaseInformationComment) {
+    TIBDatabaseOptions d;
+    EXPECT_EQ(d.Def(), "");
+    d.ServerVersion = "WI-V2.5.9";
+    EXPECT_EQ(d.Def(), "/* Server version: WI-V2.5.9 \r\n*/");
+    d.ODSMajorVersion = 11;
+    d.ODSMinorVersion = 2;
+    d.DBSQLDialect = 3;
+    d.PageSize = 4096;
+    d.NumBuffers = 2048;
+    d.SweepInterval = 20000;
+    d.ForcedWrites = 1;
+    EXPECT_EQ(d.Def(),
+              "/* Server version: WI-V2.5.9 \r\n   SQLDialect: 3. ODS: 11.2. Forced writes: On. Sweep inteval: "
+              "20000.\r\n   Page size: 4096. Cache pages: 2048 (8192 Kb). Read-only: False. */");
+}
+
+TEST(Options, CompareOptionsCopyKeepsReconnectSwitch) {
+    TIBCompareOptions src, dst;
+    src.UseRECONNECT = false;
+    src.AllowDataTypeConversion = true;
+    dst.Assign(src);
+    EXPECT_TRUE(dst.UseRECONNECT);
+    EXPECT_TRUE(dst.AllowDataTypeConversion);
+    dst.UseRECONNECT = false;
+    dst.GenerateCOMMIT = true;
+    dst.Clear();
+    EXPECT_TRUE(dst.UseRECONNECT);
+    EXPECT_TRUE(dst.GenerateCOMMIT) << "Clear leaves GenerateCOMMIT as it is";
+}
+
+TEST(MsgManager, CountsSummaryAndCopy) {
+    TMsgManager m;
+    m.AddMsg("first error", mt_Err);
+    m.AddScriptMsg("warn", "x.sql", 3, 4, mt_Wrn);
+    m.AddObjMsg("note", nullptr, 1, 2, mt_Wrn);
+    EXPECT_EQ(m.ErrSummary(), "first error");
+    EXPECT_EQ(m.MsgCount(), m.ErrCount() + m.WrnCount() + m.InfCount());
+    m.CopyFrom(&m);
+    EXPECT_EQ(m.MsgCount(), 6);
+    m.CopyFrom(nullptr);
+    EXPECT_EQ(m.MsgCount(), 6);
+    EXPECT_EQ(m.ErrSummary(), "first error\r\nfirst error");
+    EXPECT_EQ(m.Messages()[1]->FileName, "x.sql");
+}
