@@ -96,7 +96,11 @@ inline TCmpObjSetType AllCmpObjTypes() { return TCmpObjSetType::All(); }
 
 class TDbObj;
 class TStatement;
-class TDBCParam;
+}  // namespace dbc
+namespace db {
+class TParam;
+}  // namespace db
+namespace dbc {
 
 // Event shapes: callbacks bound to an object; the sender comes first.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -113,7 +117,7 @@ using TAddStatementEvent = std::function<void(
 using TStatementExecuteEvent = std::function<void(TObject* Sender, int index)>;
 using TStatementCreateEvent = std::function<void(TObject* Sender, TStatement*& Statement)>;
 using TStatementAddEvent = std::function<void(TStatement* st, bool& Accept)>;
-using TGetParamValueEvent = std::function<void(TObject* Sender, TDBCParam* Param)>;
+using TGetParamValueEvent = std::function<void(TObject* Sender, db::TParam* Param)>;
 using TAcceptObjEvent =
     std::function<void(TObject* Sender, const std::string& aObjName, TDbObject aObjType, bool& Accept)>;
 using TAccept_ObjEvent = std::function<void(TObject* Sender, TDbObj* aObj, bool& Accept)>;

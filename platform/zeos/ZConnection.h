@@ -1,0 +1,117 @@
+#pragma once
+// Stand-in for the ZeosLib access components, written over the Firebird ISC C API
+// (libfbclient). TZConnection opens a database file by path with user name and
+// password and the UTF8 connection character set; TZQuery runs one statement.
+//
+// Transactions: with AutoCommit on, every ExecSQL runs in a transaction of its
+// own that is committed at once (rolled back on failure), so a failed statement
+// leaves nothing behind. SELECTs read in a read-committed transaction that ends
+// when the last open query of the connection closes. ReadOnly never makes the
+// transactions of ExecSQL read-only (the update runs through the live
+// connection).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "platform/db/DataSet.h"
+
+namespace zeos {
+
+enum class TZTransactIsolationLevel { tiNone, tiReadCommitted, tiRepeatableRead, tiSerializable };
+
+// Facts the connection reads from the database when it connects.
+struct TZDatabaseInfo {
+    std::string ServerVersion;         // e.g. "LI-V3.0.11.33637 Firebird 3.0"
+    std::string ServerImplementation;  // implementation text, may be empty
+    int ImplementationNo = 0, ImplementationClass = 0;
+    int ODSMajor = 0, ODSMinor = 0;
+    int PageSize = 0;
+    int SQLDialect = 0;
+    int ForcedWrites = 0;
+    int SweepInterval = 0;
+    int ReadOnly = 0;
+    int NumBuffers = 0;
+};
+
+class TZQuery;
+
+class TZConnection : public dbc::TComponent {
+public:
+    explicit TZConnection(dbc::TComponent* owner = nullptr);
+    ~TZConnection() override;  // disconnects
+    std::string ClassName() const override { return "TZConnection"; }
+
+    std::string Protocol = "firebird-2.5";
+    std::string HostName;
+    int Port = 0;
+    std::string Database;  // file path
+    std::string User;
+    std::string Password;
+    bool ReadOnly = false;
+    TZTransactIsolationLevel TransactIsolationLevel = TZTransactIsolationLevel::tiReadCommitted;
+    bool AutoCommit = true;
+    std::vector<std::string> Properties;  // "name=value" lines, e.g. controls_cp=CP_UTF16
+    bool SQLHourGlass = false;
+
+    // Raises db::EDatabaseError with the server's message when the database
+    // cannot be opened (missing file, not a database, locked, wrong login).
+    void Connect();
+    void Disconnect();  // closes every query of the connection first
+    bool Connected() const;
+    const TZDatabaseInfo& DatabaseInfo() const;  // valid while connected
+
+    // Creates an empty database (dialect 3) and leaves it closed.
+    static void CreateDatabase(const std::string& path, const std::string& user, const std::string& password,
+                               int pageSize = 16384, const std::string& charset = "UTF8");
+
+    struct Impl;
+    Impl* impl() const { return fImpl.get(); }
+
+private:
+    std::unique_ptr<Impl> fImpl;
+};
+
+class TZQuery : public dbc::TComponent {
+public:
+    explicit TZQuery(dbc::TComponent* owner = nullptr);
+    ~TZQuery() override;
+    std::string ClassName() const override { return "TZQuery"; }
+
+    void SetConnection(TZConnection* c);
+    TZConnection* Connection() const;
+
+    // The statement text, one line per entry. Changing it closes the query and
+    // drops the prepared statement; re-opening with the same text reuses it.
+    std::vector<std::string>& SQL();
+    void SetSQLText(const std::string& text);
+    std::string SQLText() const;  // the lines joined with line breaks
+
+    // With ParamCheck on, :NAME outside literals and comments becomes a
+    // parameter (the same name may appear more than once); off, the text is
+    // sent as it is.
+    bool ParamCheck = true;
+    db::TParams& Params();
+    db::TParam* ParamByName(const std::string& name);
+
+    void Prepare();  // optional; Open and ExecSQL prepare on demand
+    void Open();     // runs a SELECT and reads the first row
+    void Close();
+    void ExecSQL();  // runs a statement that returns no rows
+    bool Active() const;
+    bool Eof() const;
+    void First();    // re-executes when already past the first row
+    void Last();
+    void Next();
+    db::TFields& Fields();
+    db::TField* FieldByName(const std::string& name);
+    int RowsAffected() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> fImpl;
+};
+
+}  // namespace zeos
