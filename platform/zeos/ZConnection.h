@@ -62,6 +62,12 @@ public:
     bool Connected() const;
     const TZDatabaseInfo& DatabaseInfo() const;  // valid while connected
 
+    // With AutoCommit off, ExecSQL works in one pending transaction that these
+    // end; Disconnect discards what was never committed.
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
     // Creates an empty database (dialect 3) and leaves it closed.
     static void CreateDatabase(const std::string& path, const std::string& user, const std::string& password,
                                int pageSize = 16384, const std::string& charset = "UTF8");

@@ -1,0 +1,282 @@
+#include "tests/support/TestDatabase.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/TextHelpers.h"
+#include "platform/zeos/ZConnection.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first words of a statement, upper-cased, after leading blanks and comments.
+std::vector<std::string> LeadingWords(const std::string& s, size_t count) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n && words.size() < count) {
+        if (IsBlank(s[i])) {
+            ++i;
+        } else if (s.compare(i, 2, "--") == 0) {
+            size_t e = s.find('\n', i);
+            i = e == std::string::npos ? n : e + 1;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            size_t e = s.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+        } else {
+            size_t e = i;
+            while (e < n && !IsBlank(s[e])) ++e;
+            words.push_back(dbc::UpperCase(s.substr(i, e - i)));
+            i = e;
+        }
+    }
+    return words;
+}
+
+void ThrowErrno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+std::vector<char*> Environment(const std::vector<std::string>& extra, std::vector<std::string>& storage) {
+    storage.assign(extra.begin(), extra.end());
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        bool overridden = false;
+        for (const std::string& x : extra) {
+            size_t eq = x.find('=');
+            if (std::strncmp(*e, x.c_str(), eq + 1) == 0) overridden = true;
+        }
+        if (!overridden) env.push_back(*e);
+    }
+    for (std::string& s : storage) env.push_back(s.data());
+    env.push_back(nullptr);
+    return env;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitDdlScript(const std::string& script) {
+    std::vector<std::string> result;
+    std::string term = ";";
+    auto emit = [&](const std::string& raw) {
+        std::string stmt = dbc::Trim(raw);
+        std::vector<std::string> w = LeadingWords(stmt, 3);
+        if (w.empty()) return;
+        if (w[0] == "SET") {
+            if (w.size() >= 3 && w[1] == "TERM") term = w[2];
+            if (w.size() < 2 || (w[1] != "GENERATOR" && w[1] != "STATISTICS")) return;
+        }
+        if (w[0] == "COMMIT" || w[0] == "ROLLBACK" || w[0] == "CONNECT") return;
+        if (w[0] == "CREATE" && w.size() >= 2 && (w[1] == "DATABASE" || w[1] == "SCHEMA")) return;
+        result.push_back(stmt);
+    };
+    const size_t n = script.size();
+    size_t i = 0, start = 0;
+    while (i < n) {
+        char c = script[i];
+        if (c == '\'' || c == '"') {
+            size_t e = script.find(c, i + 1);
+            i = e == std::string::npos ? n : e + 1;
+        } else if (script.compare(i, 2, "--") == 0) {
+            size_t e = script.find('\n', i);
+            i = e == std::string::npos ? n : e + 1;
+        } else if (script.compare(i, 2, "/*") == 0) {
+            size_t e = script.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+        } else if (script.compare(i, term.size(), term) == 0) {
+            emit(script.substr(start, i - start));
+            i += term.size();
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n) emit(script.substr(start));
+    return result;
+}
+
+void RunScript(const std::string& path, const std::string& script) {
+    std::vector<std::string> statements = SplitDdlScript(script);
+    if (statements.empty()) return;
+    zeos::TZConnection conn;
+    conn.Database = path;
+    conn.User = kDbUser;
+    conn.Password = kDbPassword;
+    conn.AutoCommit = true;
+    conn.Connect();
+    zeos::TZQuery q;
+    q.SetConnection(&conn);
+    q.ParamCheck = false;
+    for (const std::string& stmt : statements) {
+        q.SetSQLText(stmt);
+        try {
+            q.ExecSQL();
+        } catch (const std::exception& e) {
+            throw std::runtime_error("DDL statement failed:\n" + stmt + "\n" + e.what());
+        }
+    }
+}
+
+void CreateTestDatabase(const std::string& path, const std::string& script) {
+    zeos::TZConnection::CreateDatabase(path, kDbUser, kDbPassword);
+    RunScript(path, script);
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                         const std::string& input) {
+    int outPipe[2], errPipe[2], inPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) || pipe2(inPipe, O_CLOEXEC)) ThrowErrno("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStorage;
+    std::vector<char*> env = Environment(extraEnv, envStorage);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (rc != 0) {
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        errno = rc;
+        ThrowErrno("cannot run " + argv[0]);
+    }
+    // Input is small: the child reads it before it writes much.
+    if (!input.empty()) {
+        signal(SIGPIPE, SIG_IGN);
+        ssize_t ignored = write(inPipe[1], input.data(), input.size());
+        (void)ignored;
+    }
+    close(inPipe[1]);
+
+    ProcessResult r;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    char buf[8192];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t got = read(fds[k].fd, buf, sizeof buf);
+            if (got > 0) {
+                (k == 0 ? r.out : r.err).append(buf, static_cast<size_t>(got));
+            } else {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string IsqlExtract(const std::string& path) {
+    ProcessResult r = RunProcess({"isql-fb", "-x", "-ch", "UTF8", path},
+                                 {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword});
+    if (r.exitCode != 0 || !r.err.empty())
+        throw std::runtime_error("isql-fb -x " + path + " failed: " + r.err + r.out);
+    std::string out;
+    for (const std::string& line : dbc::SplitLines(r.out)) {
+        if (line.find("CREATE DATABASE") != std::string::npos) continue;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+ForeignAttachment::ForeignAttachment(const std::string& path) {
+    int inPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC)) ThrowErrno("pipe");
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, devnull, 1);
+    posix_spawn_file_actions_adddup2(&fa, devnull, 2);
+    std::vector<std::string> argv = {"isql-fb", "-q", "-user", kDbUser, "-password", kDbPassword, path};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    int rc = posix_spawnp(&fPid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(inPipe[0]);
+    close(devnull);
+    if (rc != 0) {
+        close(inPipe[1]);
+        errno = rc;
+        ThrowErrno("cannot run isql-fb");
+    }
+    fStdin = inPipe[1];
+
+    // Ready once the other process has the database file open.
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    const std::string fdDir = "/proc/" + std::to_string(fPid) + "/fd";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(fdDir, ec)) {
+            std::error_code ec2;
+            if (std::filesystem::read_symlink(e.path(), ec2) == target) return;
+        }
+        int status;
+        if (waitpid(fPid, &status, WNOHANG) == fPid) {
+            fPid = -1;
+            close(fStdin);
+            throw std::runtime_error("isql-fb ended before it opened " + path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    throw std::runtime_error("isql-fb did not open " + path + " in time");
+}
+
+ForeignAttachment::~ForeignAttachment() { Stop(); }
+
+void ForeignAttachment::Stop() {
+    if (fStdin >= 0) close(fStdin);  // isql ends at the end of its input
+    fStdin = -1;
+    if (fPid > 0) {
+        int status;
+        for (int k = 0; k < 500; ++k) {
+            if (waitpid(fPid, &status, WNOHANG) == fPid) {
+                fPid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(fPid, SIGKILL);
+        waitpid(fPid, &status, 0);
+        fPid = -1;
+    }
+}
+
+}  // namespace testsupport

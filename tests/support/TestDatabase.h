@@ -1,0 +1,54 @@
+#pragma once
+// Real Firebird databases for tests: built from a DDL script through the access
+// components, cross-checked with isql, or held open by another process.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+inline constexpr const char* kDbUser = "SYSDBA";
+inline constexpr const char* kDbPassword = "masterkey";
+
+// The statements of a script as isql would run them: split at the terminator
+// outside literals and comments, SET TERM honoured. COMMIT, ROLLBACK, CONNECT,
+// CREATE DATABASE and session SETs (SET TERM, SET SQL DIALECT, SET NAMES ...)
+// are left out; SET GENERATOR and SET STATISTICS are kept.
+std::vector<std::string> SplitDdlScript(const std::string& script);
+
+// Creates a dialect 3 UTF8 database at path and runs the script on it, each
+// statement committed on its own. Throws std::runtime_error naming the failing
+// statement and the server's message.
+void CreateTestDatabase(const std::string& path, const std::string& script = "");
+// Runs a script on an existing database, as CreateTestDatabase does.
+void RunScript(const std::string& path, const std::string& script);
+
+// The metadata script `isql-fb -x` writes for the database, without its
+// CREATE DATABASE line. The database must not be open in this process.
+std::string IsqlExtract(const std::string& path);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+// Runs a program found on PATH, with extra NAME=VALUE environment entries.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+                         const std::string& input = "");
+
+// Keeps a database attached in another process (an idle isql session) for as
+// long as the object lives; the constructor returns once the file is open there.
+class ForeignAttachment {
+public:
+    explicit ForeignAttachment(const std::string& path);
+    ~ForeignAttachment();
+    ForeignAttachment(const ForeignAttachment&) = delete;
+    ForeignAttachment& operator=(const ForeignAttachment&) = delete;
+
+private:
+    void Stop();
+    pid_t fPid = -1;
+    int fStdin = -1;
+};
+
+}  // namespace testsupport
