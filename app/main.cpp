@@ -1,1 +1,21 @@
-int main() { return 0; }
+#include <exception>
+#include <iostream>
+
+#include "app/Form1.h"
+#include "platform/vcl/Forms.h"
+
+int main() {
+    try {
+        vcl::Application->Initialize();
+        vcl::Application->MainFormOnTaskbar = true;
+        vcl::Application->ShowMainForm = false;
+        vcl::Application->CreateForm(Form1);
+        vcl::Application->Run();
+    } catch (const std::exception& e) {
+        std::cerr << vcl::Application->Title << ": " << e.what() << std::endl;
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}

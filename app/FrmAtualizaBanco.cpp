@@ -1,0 +1,176 @@
+#include "app/FrmAtualizaBanco.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/core/Settings.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/WinApi.h"
+#include "platform/win/WinPath.h"
+
+namespace {
+
+const int kMaxLogLines = 3000;
+const char* const kStampFormat = "[dd/mm/yyy hh:mm:ss";
+
+void ConfigureConnection(zeos::TZConnection& c, bool autoCommit) {
+    c.Protocol = "firebird-2.5";
+    c.HostName = "";
+    c.Port = 0;
+    c.Database = "";
+    c.User = dbc::AdminUserName();
+    c.Password = dbc::AdminPassword();
+    c.ReadOnly = true;
+    c.TransactIsolationLevel = zeos::TZTransactIsolationLevel::tiReadCommitted;
+    c.AutoCommit = autoCommit;
+    c.Properties = {"controls_cp=CP_UTF16"};
+    c.SQLHourGlass = true;
+}
+
+}  // namespace
+
+TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
+    : vcl::TForm(Owner),
+      pnl1(std::make_unique<vcl::TPanel>(this)),
+      img1(std::make_unique<vcl::TImage>(this)),
+      img2(std::make_unique<vcl::TImage>(this)),
+      pbprogresso(std::make_unique<vcl::TProgressBar>(this)),
+      statSB(std::make_unique<vcl::TStatusBar>(this)),
+      Conexao(std::make_unique<zeos::TZConnection>(this)),
+      ConexaoNovo(std::make_unique<zeos::TZConnection>(this)),
+      LogFolder(std::filesystem::path(vcl::TApplication::ExeName()).parent_path().string()) {
+    Name = "frmAtualizaBanco";
+    Caption = "Atualização de Banco de Dados";
+    ClientWidth = 457;
+    ClientHeight = 493;
+    BorderStyle = vcl::TFormBorderStyle::bsNone;
+    FormStyle = vcl::TFormStyle::fsStayOnTop;
+    Position = vcl::TPosition::poScreenCenter;
+    Color = vcl::clBtnFace;
+    Font = {"Tahoma", -11, vcl::clWindowText};
+
+    pnl1->Name = "pnl1";
+    pnl1->Parent = this;
+    pnl1->Align = vcl::TAlign::alTop;
+    pnl1->Left = 0, pnl1->Top = 0, pnl1->Width = 457, pnl1->Height = 41;
+    pnl1->BevelOuter = vcl::TBevelCut::bvNone;
+    pnl1->Caption = "Banco de dados";
+    pnl1->Color = vcl::clGrayText;
+    pnl1->Font = {"Tahoma", -20, vcl::clWhite};
+
+    img1->Name = "img1";
+    img1->Parent = pnl1.get();
+    img1->Align = vcl::TAlign::alRight;
+    img1->Left = 406, img1->Top = 0, img1->Width = 51, img1->Height = 41;
+    img1->Center = true;
+    img1->OnClick = [this](dbc::TObject* s) { img1Click(s); };
+
+    img2->Name = "img2";
+    img2->Parent = this;
+    img2->Align = vcl::TAlign::alClient;
+    img2->Left = 0, img2->Top = 41, img2->Width = 457, img2->Height = 383;
+    img2->Stretch = true;
+
+    pbprogresso->Name = "pbprogresso";
+    pbprogresso->Parent = this;
+    pbprogresso->Align = vcl::TAlign::alBottom;
+    pbprogresso->Left = 0, pbprogresso->Top = 424, pbprogresso->Width = 457, pbprogresso->Height = 50;
+
+    statSB->Name = "statSB";
+    statSB->Parent = this;
+    statSB->Align = vcl::TAlign::alBottom;
+    statSB->Left = 0, statSB->Top = 474, statSB->Width = 457, statSB->Height = 19;
+    statSB->SimplePanel = true;
+
+    Conexao->Name = "Conexao";
+    ConfigureConnection(*Conexao, true);
+    ConexaoNovo->Name = "ConexaoNovo";
+    ConfigureConnection(*ConexaoNovo, false);
+
+    OnCreate = [this](dbc::TObject* s) { FormCreate(s); };
+    OnShow = [this](dbc::TObject* s) { FormShow(s); };
+}
+
+TfrmAtualizaBanco::~TfrmAtualizaBanco() = default;
+
+void TfrmAtualizaBanco::FormCreate(dbc::TObject*) { Tipo = "NONE"; }
+
+void TfrmAtualizaBanco::FormShow(dbc::TObject*) { ExecutarComparer(); }
+
+void TfrmAtualizaBanco::img1Click(dbc::TObject*) { Close(); }
+
+void TfrmAtualizaBanco::ExecutarComparer() {
+    win::Sleep(1000);
+    try {
+        std::string banco, bancoNovo;
+        if (Tipo == "PDV") {
+            banco = "C:\\Vantriso\\PDV\\BD\\DATPDV.fdb";
+            bancoNovo = "C:\\Vantriso\\PDV\\BD\\Update\\datpdvnovo.fdb";
+        } else if (Tipo == "SERVER") {
+            banco = "C:\\Vantriso\\Server\\bd\\base.fdb";
+            bancoNovo = "C:\\Vantriso\\Server\\BD\\Update\\basenovo.fdb";
+        } else {
+            GravarLog("Nao foi especificado o tipo. Irá dar erro.");
+        }
+        Conexao->Database = win::MapWindowsPath(banco);
+        ConexaoNovo->Database = win::MapWindowsPath(bancoNovo);
+
+        Conexao->Connect();
+        ConexaoNovo->Connect();
+
+        Conexao->Disconnect();
+        ConexaoNovo->Disconnect();
+
+        win::PostMessage(Handle(), win::WM_CLOSE, 0, 0);
+    } catch (...) {
+        // A run that fails (a database missing or unreadable, an engine step
+        // that gives up) is abandoned without a word, so the next run and the
+        // final message still take place. What the engine wrote stays logged.
+    }
+}
+
+void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string& LogText) {
+    statSB->SimpleText = LogText;
+    GravarLog(LogText);
+}
+
+void TfrmAtualizaBanco::ExtractErrorMessage(dbc::TObject*, const std::string& ErrText) { GravarLog(ErrText); }
+
+void TfrmAtualizaBanco::Comparador2ProgressUpdate(dbc::TObject*, int Value, int MaxValue) {
+    pbprogresso->Max = MaxValue;
+    pbprogresso->Position = Value;
+    // The product is taken in 32 bits and wraps as the original arithmetic does.
+    // With no maximum there is nothing to measure against: 0% rather than a
+    // division by zero.
+    long long percent = 0;
+    if (MaxValue != 0) {
+        auto scaled = static_cast<std::int32_t>(static_cast<std::uint32_t>(Value) * 100u);
+        percent = static_cast<long long>(static_cast<long double>(scaled) / static_cast<long double>(MaxValue));
+    }
+    pnl1->Caption = "Atualizando banco... " + std::to_string(percent) + "%";
+}
+
+void TfrmAtualizaBanco::GravarLog(const std::string& Texto) {
+    // A log that cannot be written (folder read-only, file held by another
+    // program) loses this line but must not stop the update: the exception
+    // would reach the engine component that raised the event, which either
+    // miscounts it as a failed step or abandons the run half way.
+    try {
+        std::string arquivo = (std::filesystem::path(LogFolder) / "logUpdate.txt").string();
+        rtl::TStringList linhas;
+        if (rtl::FileExists(arquivo)) {
+            linhas.LoadFromFile(arquivo);
+            if (linhas.Count() >= kMaxLogLines) {
+                linhas.Clear();
+                linhas.Add(rtl::FormatDateTime(kStampFormat, rtl::Now()) + "] : Limite de Linhas Atingido! Limpando log...");
+                linhas.SaveToFile(arquivo);
+            }
+        }
+        linhas.Add(rtl::FormatDateTime(kStampFormat, rtl::Now()) + "] : " + Texto);
+        linhas.SaveToFile(arquivo);
+    } catch (const std::exception& e) {
+        std::cerr << "logUpdate.txt: " << e.what() << std::endl;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The update window: one structure update of one database pair, with the
+// window's progress display and the log file every event of the run goes to.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Types.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/zeos/ZConnection.h"
+
+class TfrmAtualizaBanco : public vcl::TForm {
+public:
+    explicit TfrmAtualizaBanco(dbc::TComponent* Owner);
+    ~TfrmAtualizaBanco() override;
+    std::string ClassName() const override { return "TfrmAtualizaBanco"; }
+
+    // "PDV" or "SERVER" selects the database pair of the run; anything else
+    // runs with no database names and fails at the connection.
+    std::string Tipo;
+
+    std::unique_ptr<vcl::TPanel> pnl1;
+    std::unique_ptr<vcl::TImage> img1;
+    std::unique_ptr<vcl::TImage> img2;
+    std::unique_ptr<vcl::TProgressBar> pbprogresso;
+    std::unique_ptr<vcl::TStatusBar> statSB;
+
+    std::unique_ptr<zeos::TZConnection> Conexao;      // live database (target)
+    std::unique_ptr<zeos::TZConnection> ConexaoNovo;  // reference database (master)
+
+    // Folder of logUpdate.txt; the executable's folder unless changed.
+    std::string LogFolder;
+
+    // One run for the current Tipo. Never raises: a failing run is abandoned
+    // without a word, and the caller goes on with the next one.
+    void ExecutarComparer();
+
+    void Comparador2LogNextLine(dbc::TObject* Sender, const std::string& LogText);
+    void ExtractErrorMessage(dbc::TObject* Sender, const std::string& ErrText);
+    void Comparador2ProgressUpdate(dbc::TObject* Sender, int Value, int MaxValue);
+    // Appends one time-stamped line to the log file.
+    void GravarLog(const std::string& Texto);
+
+    void FormCreate(dbc::TObject* Sender);
+    void FormShow(dbc::TObject* Sender);
+    void img1Click(dbc::TObject* Sender);
+};

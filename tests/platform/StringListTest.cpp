@@ -1,0 +1,101 @@
+#include "platform/rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "tests/support/TempDir.h"
+
+using rtl::TEncoding;
+using rtl::TStringList;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct EncodingCase {
+    const char* name;
+    TEncoding::Kind kind;
+    std::string bom;
+};
+
+class StringListEncoding : public testing::TestWithParam<EncodingCase> {};
+
+std::string Encode(const EncodingCase& c, const std::string& utf8) { return TEncoding(c.kind).GetBytes(utf8); }
+
+}  // namespace
+
+// A file is written back in the encoding it was read in, byte-order mark
+// included, and every line (the last too) ends with CR LF.
+TEST_P(StringListEncoding, RoundTripKeepsTheEncodingAndItsMark) {
+    const EncodingCase& c = GetParam();
+    TempDir dir;
+    std::string path = dir.file("log.txt");
+    WriteFile(path, c.bom + Encode(c, "primeira linha\r\nsegunda: ação\nterceira\rúltima sem quebra"));
+
+    TStringList list;
+    list.LoadFromFile(path);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[1], "segunda: ação");
+    EXPECT_EQ(list[3], "última sem quebra");
+    EXPECT_EQ(list.Encoding(), c.kind);
+
+    list.Add("nova é");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path),
+              c.bom + Encode(c, "primeira linha\r\nsegunda: ação\r\nterceira\r\núltima sem quebra\r\nnova é\r\n"));
+
+    // Emptying the list does not forget how the file was written.
+    list.Clear();
+    list.Add("só esta");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), c.bom + Encode(c, "só esta\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, StringListEncoding,
+                         testing::Values(EncodingCase{"Utf8Bom", TEncoding::UTF8, "\xEF\xBB\xBF"},
+                                         EncodingCase{"Utf16LE", TEncoding::UTF16LE, "\xFF\xFE"},
+                                         EncodingCase{"Utf16BE", TEncoding::UTF16BE, "\xFE\xFF"},
+                                         EncodingCase{"AnsiNoBom", TEncoding::ANSI, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringList, NewListWritesWithoutMarkAndKeepsEmbeddedBreaks) {
+    TempDir dir;
+    std::string path = dir.file("novo.txt");
+    TStringList list;
+    list.Add("linha com\r\nquebra");
+    list.Add("");
+    list.Add("fim");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), "linha com\r\nquebra\r\n\r\nfim\r\n");
+
+    // Reading it again counts every physical line.
+    TStringList again;
+    again.LoadFromFile(path);
+    EXPECT_EQ(again.Count(), 4);
+}
+
+TEST(StringList, EmptyFileAndTrailingBreakGiveNoExtraLine) {
+    TempDir dir;
+    TStringList list;
+    WriteFile(dir.file("vazio.txt"), "");
+    list.LoadFromFile(dir.file("vazio.txt"));
+    EXPECT_EQ(list.Count(), 0);
+
+    WriteFile(dir.file("um.txt"), "\xEF\xBB\xBF" "a\r\n");
+    list.LoadFromFile(dir.file("um.txt"));
+    EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(StringList, FileErrorsRaise) {
+    TempDir dir;
+    TStringList list;
+    EXPECT_THROW(list.LoadFromFile(dir.file("nao-existe.txt")), rtl::EFOpenError);
+    list.Add("x");
+    // A folder in place of the file, and a folder that does not exist.
+    EXPECT_THROW(list.SaveToFile(dir.path().string()), rtl::EFCreateError);
+    EXPECT_THROW(list.SaveToFile(dir.file("falta/x.txt")), rtl::EFCreateError);
+}
