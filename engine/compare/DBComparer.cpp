@@ -1,0 +1,421 @@
+#include "engine/compare/DBComparer.h"
+
+#include <iostream>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/SQLExec.h"
+#include "engine/extract/CustomExtract.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/IdxData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/kinds/ViwData.h"
+#include "engine/model/DBStructure.h"
+#include "engine/parse/IbReservedWords.h"
+
+namespace dbc {
+
+namespace {
+
+using TPass = void (*)(TDBComparer&);
+
+enum class Needs { Always, Kind, AnyConstraint, AnyGrant };
+
+struct TPassRow {
+    int number;
+    Needs needs;
+    TCmpObjType kind;  // when needs == Kind
+    TPass pass;        // none: a pass of another dialect, or of a kind not built yet
+};
+
+void AddScriptHeaderPass(TDBComparer& c) { c.AddScriptHeader(); }
+
+// The one place where the order of the comparison passes lives. Dependants are
+// emptied or dropped before what they use changes, new base objects are created
+// before what uses them, and emptied bodies are restored at the end.
+const TPassRow kPasses[] = {
+    {1, Needs::Always, coTable, &TTblData::PreCompare},
+    {2, Needs::Always, coTable, &AddScriptHeaderPass},
+    {3, Needs::Always, coTable, nullptr},  // database character set: run by CompareDatabases itself
+    {4, Needs::Always, coTable, nullptr},  // schemas: other dialects
+    {5, Needs::AnyConstraint, coTable, &TCtrData::DropConstraints},
+    {6, Needs::Kind, coDomain, &TDmnData::CreateDomains},
+    {7, Needs::Kind, coFunction, nullptr},
+    {8, Needs::Kind, coTrigger, nullptr},
+    {9, Needs::Kind, coProcedure, nullptr},
+    {10, Needs::Kind, coTrigger, nullptr},
+    {11, Needs::Kind, coIndex, &TIdxData::DropIndices},
+    {12, Needs::Kind, coView, nullptr},
+    {13, Needs::Kind, coFunction, nullptr},
+    {14, Needs::Kind, coException, nullptr},
+    {15, Needs::Kind, coFunction, nullptr},
+    {16, Needs::Kind, coDomain, &TDmnData::AlterDomains},
+    {17, Needs::Kind, coTable, &TTblData::CreateTables},
+    {18, Needs::Kind, coTable, &TTblData::AlterTables},
+    {19, Needs::Kind, coTable, &TTblData::DropTables},
+    {20, Needs::Kind, coProcedure, nullptr},
+    {21, Needs::Kind, coDomain, &TDmnData::DropDomains},
+    {22, Needs::Kind, coView, nullptr},
+    {23, Needs::Kind, coView, nullptr},
+    {24, Needs::Kind, coRule, nullptr},  // rules: other dialects
+    {25, Needs::Kind, coIndex, &TIdxData::CreateIndices},
+    {26, Needs::Kind, coIndex, &TIdxData::AlterIndices},
+    {27, Needs::Kind, coGenerator, nullptr},
+    {28, Needs::Kind, coException, nullptr},
+    {29, Needs::Kind, coException, nullptr},
+    {30, Needs::AnyConstraint, coTable, &TCtrData::CreateConstraints},
+    {31, Needs::Kind, coProcedure, nullptr},
+    {32, Needs::Kind, coTrigger, nullptr},
+    {33, Needs::Kind, coView, nullptr},
+    {34, Needs::Kind, coTrigger, nullptr},
+    {35, Needs::Kind, coGenerator, nullptr},
+    {36, Needs::Kind, coProcedure, nullptr},
+    {37, Needs::Always, coTable, nullptr},  // packages: other dialects
+    {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
+    {39, Needs::Kind, coTable, nullptr},  // publications: other dialects
+    {40, Needs::Kind, coRole, nullptr},
+    {41, Needs::Always, coTable, nullptr},  // events: other dialects
+    {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects
+    {43, Needs::AnyGrant, coTable, nullptr},
+    {44, Needs::Kind, coRole, nullptr},
+};
+
+bool PassSelected(const TPassRow& row, const TCmpObjSetType& objs) {
+    switch (row.needs) {
+        case Needs::Always: return true;
+        case Needs::Kind: return objs.Contains(row.kind);
+        case Needs::AnyConstraint:
+            return objs.Contains(coPrimaryKey) || objs.Contains(coForeignKey) || objs.Contains(coUnique) ||
+                   objs.Contains(coCheck);
+        case Needs::AnyGrant:
+            return objs.Contains(coGrant) || objs.Contains(coRoleGrant) || objs.Contains(coUserGrant);
+    }
+    return false;
+}
+
+}  // namespace
+
+TCustomDBComparer::TCustomDBComparer(TComponent* owner) : TComponent(owner) {}
+
+TCustomDBComparer::~TCustomDBComparer() {
+    // The structures stay; they must not point at each other through us.
+    if (TCustomObjs* m = MObjs()) m->SetLinkedObjs(nullptr);
+}
+
+void TCustomDBComparer::SetShowFullLog(bool v) {
+    fShowFullLog = v;
+    for (TDBStructure* s : {fDBMaster.get(), fDBTarget.get()})
+        if (s && s->Extractor()) s->Extractor()->ShowFullLog = v;
+}
+
+void TCustomDBComparer::LinkStructure(TDBStructure* s, TCompareRoleType role) {
+    if (!s) return;
+    if (s->Extractor()) {
+        s->Extractor()->ShowFullLog = fShowFullLog;
+        DatabaseType = s->Extractor()->DatabaseType();
+    }
+    s->Objs()->SetCompareRole(role);
+}
+
+void TCustomDBComparer::SetDBStructureMaster(TDBStructure* s) {
+    TDBStructure* old = fDBMaster.get();
+    if (old && old != s && old->Objs()) old->Objs()->SetLinkedObjs(nullptr);
+    fDBMaster = s;
+    LinkStructure(s, crMasterRole);
+    LinkStructures();
+}
+
+void TCustomDBComparer::SetDBStructureTarget(TDBStructure* s) {
+    TDBStructure* old = fDBTarget.get();
+    if (old && old != s && old->Objs()) old->Objs()->SetLinkedObjs(nullptr);
+    fDBTarget = s;
+    LinkStructure(s, crTargetRole);
+    LinkStructures();
+}
+
+void TCustomDBComparer::LinkStructures() {
+    if (!fDBMaster.get() || !fDBTarget.get()) return;
+    MObjs()->SetCompareRole(crMasterRole);
+    TObjs()->SetCompareRole(crTargetRole);
+    MObjs()->SetLinkedObjs(TObjs());
+}
+
+void TCustomDBComparer::Notification(TComponent* aComponent, TOperation operation) {
+    TComponent::Notification(aComponent, operation);
+    // A structure that went away leaves its partner unlinked.
+    if (operation == TOperation::opRemove) {
+        if (!fDBMaster.get() && fDBTarget.get()) fDBTarget->Objs()->SetLinkedObjs(nullptr);
+        if (!fDBTarget.get() && fDBMaster.get()) fDBMaster->Objs()->SetLinkedObjs(nullptr);
+    }
+}
+
+void TCustomDBComparer::SetExtractorMaster(TCustomExtract* e) { fExtractorMaster = e; }
+void TCustomDBComparer::SetExtractorTarget(TCustomExtract* e) { fExtractorTarget = e; }
+void TCustomDBComparer::SetSQLExec(TCustomSQLExec* e) { fSQLExec = e; }
+
+TCustomSQLExec* TCustomDBComparer::SQLExec() const {
+    if (fSQLExec.get()) return fSQLExec.get();
+    return fInternalSQLExec.get();
+}
+
+TSQLExec* TCustomDBComparer::InternalSQLExec() {
+    if (!fInternalSQLExec) {
+        fInternalSQLExec = std::make_unique<TSQLExec>(this);
+        fInternalSQLExec->OnErrorMessage = OnErrorMessage;
+        fInternalSQLExec->OnLogNextLine = OnLogNextLine;
+        fInternalSQLExec->OnProgressUpdate = OnProgressUpdate;
+    }
+    return fInternalSQLExec.get();
+}
+
+TCustomObjs* TCustomDBComparer::MObjs() const { return fDBMaster.get() ? fDBMaster->Objs() : nullptr; }
+TCustomObjs* TCustomDBComparer::TObjs() const { return fDBTarget.get() ? fDBTarget->Objs() : nullptr; }
+
+std::string TCustomDBComparer::QuoteIdent(const std::string& ident) const {
+    if (DatabaseType != dbInterBase) return ident;
+    return IbQuoteIdent(ident, fIBServerOptions.SQLDialect, fIBServerOptions.SQLServerVersion);
+}
+
+void TCustomDBComparer::DoLogNextLine(const std::string& text) {
+    if (OnLogNextLine) OnLogNextLine(this, text);
+}
+
+void TCustomDBComparer::DoErrorMessage(const std::string& text) {
+    if (OnErrorMessage) OnErrorMessage(this, text);
+    else std::cerr << text << std::endl;
+}
+
+void TCustomDBComparer::AddWarning(const std::string& text, TStatement* statement) {
+    WrnScript.push_back(TWrnLine{text, statement});
+}
+
+void TCustomDBComparer::PairObjects() {
+    TCustomObjs* m = MObjs();
+    TCustomObjs* t = TObjs();
+    if (!m || !t) return;
+    auto mLists = m->KindLists();
+    auto tLists = t->KindLists();
+    // Forget an earlier comparison first: a stale counterpart would be wrong.
+    for (TCustomObjs* objs : {m, t})
+        for (TObjList* l : objs->KindLists())
+            for (auto& e : *l) {
+                e.Obj->SetRefObj(nullptr);
+                if (auto* tb = dynamic_cast<TTblData*>(e.Obj.get()))
+                    for (auto& f : tb->Flds) f.Obj->SetRefObj(nullptr);
+                if (auto* v = dynamic_cast<TViwData*>(e.Obj.get()))
+                    for (auto& f : v->Flds)
+                        if (f.Obj) f.Obj->SetRefObj(nullptr);
+            }
+    auto pairFields = [](TNamedList<TFldData>& a, TNamedList<TFldData>& b) {
+        for (auto& f : a) {
+            if (!f.Obj) continue;
+            if (TFldData* g = b.Find(f.Key)) {
+                f.Obj->SetRefObj(g);
+                g->SetRefObj(f.Obj.get());
+            }
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        auto& firstLists = pass == 0 ? mLists : tLists;
+        auto& otherLists = pass == 0 ? tLists : mLists;
+        for (size_t k = 0; k < firstLists.size(); ++k) {
+            for (auto& e : *firstLists[k]) {
+                TDbObj* a = e.Obj.get();
+                TDbObj* b = otherLists[k]->Find(a->ObjKeyDef());
+                if (!b) continue;
+                a->SetRefObj(b);
+                b->SetRefObj(a);
+                if (auto* ta = dynamic_cast<TTblData*>(a)) {
+                    if (auto* tb = dynamic_cast<TTblData*>(b)) pairFields(ta->Flds, tb->Flds);
+                } else if (auto* va = dynamic_cast<TViwData*>(a)) {
+                    if (auto* vb = dynamic_cast<TViwData*>(b)) pairFields(va->Flds, vb->Flds);
+                }
+            }
+        }
+    }
+    if (m->DatabaseType() == dbInterBase && t->DatabaseType() == dbInterBase) {
+        static const std::string kCheck = "WITH CHECK OPTION";
+        for (auto& e : m->Viw) {
+            TDbObj* mv = e.Obj.get();
+            TDbObj* tv = mv->RefObj();
+            if (!tv || mv->Body.size() < kCheck.size() || tv->Body.size() < kCheck.size()) continue;
+            std::string mt = mv->Body.substr(mv->Body.size() - kCheck.size());
+            std::string tt = tv->Body.substr(tv->Body.size() - kCheck.size());
+            if (SameText(mt, kCheck) && SameText(tt, kCheck) && mt != tt)
+                tv->Body.replace(tv->Body.size() - kCheck.size(), kCheck.size(), mt);
+        }
+    }
+    m->SetSourceDefinition();
+    t->SetSourceDefinition();
+    for (TCustomObjs* objs : {m, t}) {
+        const bool master = objs == m;
+        for (TObjList* l : objs->KindLists())
+            for (auto& e : *l) {
+                TDbObj* o = e.Obj.get();
+                o->SetObjCreated(master ? o->RefObj() != nullptr : true);
+                if (auto* tb = dynamic_cast<TTblData*>(o))
+                    for (auto& f : tb->Flds) f.Obj->SetObjCreated(master ? f.Obj->RefObj() != nullptr : true);
+            }
+    }
+}
+
+TDBComparer::TDBComparer(TComponent* owner) : TCustomDBComparer(owner) {
+    AllowExtractMaster = true;
+    AllowExtractTarget = true;
+    AllowCompare = true;
+}
+
+TDBComparer::~TDBComparer() = default;
+
+void TDBComparer::CompareDatabases() {
+    if (!AllowCompare) return;
+    if (!DBStructureTarget()) {
+        DoErrorMessage(ClassName() + "(" + Name + "): property DBStructureTarget not assigned.");
+        return;
+    }
+    if (!DBStructureMaster()) {
+        DoErrorMessage(ClassName() + "(" + Name + "): property DBStructureMaster not assigned.");
+        return;
+    }
+    WrnScript.clear();
+    fMsgMngr.Clear();
+    for (TCustomObjs* o : {MObjs(), TObjs()}) {
+        o->CurrentSchema.clear();
+        o->CurrentSchemaPath.clear();
+    }
+    LinkStructures();
+    PairObjects();
+    if (OnBeforeCompare) OnBeforeCompare(this);
+
+    TCustomSQLExec* exec = SQLExec();
+    if (!exec) exec = InternalSQLExec();
+    exec->Clear();
+    if (auto* sqlExec = dynamic_cast<TSQLExec*>(exec)) {
+        sqlExec->SetIBServerOptions(TObjs()->IBServerOptions());
+        sqlExec->SetConnectionOptions(TObjs()->ConnectionOptions());
+    }
+    for (TCustomObjs* o : {MObjs(), TObjs()}) {
+        o->IBServerOptions().IBCompareOptions.Assign(IBServerOptions().IBCompareOptions);
+        o->SetSQLExec(exec);
+    }
+    ConnectionOptions.Assign(TObjs()->ConnectionOptions());
+
+    DoLogNextLine("Comparing databases...");
+    for (const TPassRow& row : kPasses) {
+        if (row.number == 3) {
+            CompareDatabaseCharSet();
+            continue;
+        }
+        if (!row.pass || !PassSelected(row, CompareObjects)) continue;
+        if (row.number == 22) {
+            // A failing view creation must not end the comparison.
+            try {
+                row.pass(*this);
+            } catch (const std::exception& e) {
+                DoErrorMessage(e.what());
+            }
+            continue;
+        }
+        row.pass(*this);
+    }
+    if (OnAfterCompare) OnAfterCompare(this);
+}
+
+void TDBComparer::AddScriptHeader() {
+    TCustomSQLExec* exec = SQLExec();
+    TCustomObjs* t = TObjs();
+    if (!exec || !t) return;
+    const TIBServerOptions& to = t->IBServerOptions();
+    if (!Trim(to.DBInfoDef()).empty()) exec->AddComment(to.DBInfoDef() + CRLF);
+    std::string names = to.DBCharSetDef();
+    if (!Trim(names).empty()) exec->Add(names, stSetNames, to.DBCharSet(), dboUnknown, odbUnknown, "", "");
+    if (to.SQLDialect == 2 || to.SQLDialect == 3)
+        exec->Add(to.SQLDialectDef(), stSqlDialect, IntToStr(to.SQLDialect), dboUnknown, odbUnknown, "", "");
+    std::string con = IBServerOptions().ConnectDatabaseDef(t->ConnectionOptions());
+    if (!con.empty()) exec->Add(con, stConnect, "", dboUnknown, odbUnknown, "", "");
+    if (!IBServerOptions().IBCompareOptions.GenerateCOMMIT)
+        exec->Add("SET AUTODDL ON", stSet, "", dboUnknown, odbUnknown, "", "");
+}
+
+void TDBComparer::CompareDatabaseCharSet() {
+    if (DatabaseType != dbInterBase || !IBServerOptions().IBCompareOptions.DbCharsetCompare) return;
+    const std::string ms = MObjs()->IBServerOptions().DBCharSet();
+    if (ms == TObjs()->IBServerOptions().DBCharSet()) return;
+    TCustomSQLExec* exec = SQLExec();
+    if (!ms.empty()) {
+        exec->Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + QuoteLiteral(ms), stStatement, "",
+                  dboUnknown, odbUnknown, "", "");
+        exec->Add("SET NAMES " + ms, stCharSet, "", dboUnknown, odbUnknown, "", "");
+    } else {
+        exec->Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = Null", stStatement, "", dboUnknown, odbUnknown,
+                  "", "");
+        exec->Add("SET NAMES NONE", stCharSet, "", dboUnknown, odbUnknown, "", "");
+    }
+    exec->AddReConnect();
+}
+
+bool TDBComparer::ExtractSide(bool master) {
+    TCustomExtract* ex = master ? ExtractorMaster() : ExtractorTarget();
+    TDBStructure* s = master ? DBStructureMaster() : DBStructureTarget();
+    if (TNotifyEvent& before = master ? OnBeforeExtractMaster : OnBeforeExtractTarget) before(this);
+    const char* side = master ? "Master" : "Target";
+    if (!ex) {
+        DoErrorMessage(ClassName() + "(" + Name + "): property Extractor" + side + " not assigned.");
+        return false;
+    }
+    if (!s) {
+        DoErrorMessage(ClassName() + "(" + Name + "): property DBStructure" + side + " not assigned.");
+        return false;
+    }
+    ex->SetDBStructure(s);
+    ex->ShowFullLog = ShowFullLog();
+    s->Objs()->IBServerOptions().IBCompareOptions.Assign(IBServerOptions().IBCompareOptions);
+    DatabaseType = ex->DatabaseType();
+    ex->ExtractObjects = IBServerOptions().IBCompareOptions.ExtractOnlyComparedObjects ? CompareObjects
+                                                                                      : AllCmpObjTypes();
+    s->Objs()->CompareObjects = CompareObjects;
+    if (master && fMsgMngr.IsErr()) {
+        AllowCompare = false;
+    } else {
+        ex->ExtractDatabase();
+        if (!master) {
+            ConnectionOptions.Assign(s->Objs()->ConnectionOptions());
+            IBServerOptions().IBDatabaseOptions.Assign(s->Objs()->IBServerOptions().IBDatabaseOptions);
+        }
+        fMsgMngr.CopyFrom(ex->MsgManager());
+    }
+    if (TNotifyEvent& after = master ? OnAfterExtractMaster : OnAfterExtractTarget) after(this);
+    return true;
+}
+
+bool TDBComparer::ExtractDatabases() {
+    fMsgMngr.Clear();
+    AllowExtractTarget = AllowExtractMaster = AllowCompare = true;
+    WrnScript.clear();
+    fMsgMngr.Clear();
+    if (OnBeforeExtract) OnBeforeExtract(this);
+    if (AllowExtractTarget && !ExtractSide(false)) return false;
+    if (AllowExtractMaster && !ExtractSide(true)) return false;
+    if (fMsgMngr.IsErr()) AllowCompare = false;
+    TDBStructure* from = AllowExtractTarget ? DBStructureTarget() : DBStructureMaster();
+    if (from && from->Objs()) {
+        DatabaseType = from->Objs()->DatabaseType();
+        ConnectionOptions.Assign(from->Objs()->ConnectionOptions());
+        if (DatabaseType == dbInterBase) {
+            const TIBServerOptions& o = from->Objs()->IBServerOptions();
+            IBServerOptions().IBDatabaseOptions.Assign(o.IBDatabaseOptions);
+            IBServerOptions().SQLDialect = o.SQLDialect;
+            IBServerOptions().SetDBCharSet(o.DBCharSet());
+        }
+    }
+    LinkStructures();
+    PairObjects();
+    if (OnAfterExtract) OnAfterExtract(this);
+    return !fMsgMngr.IsErr();
+}
+
+void TDBComparer::ExtractAndCompareDatabases() {
+    if (ExtractDatabases()) CompareDatabases();
+}
+
+}  // namespace dbc

@@ -1,0 +1,598 @@
+#include "engine/exec/SQLExec.h"
+
+#include <filesystem>
+
+#include "engine/access/DBCConnection.h"
+#include "engine/parse/SQLParser.h"
+#include "engine/core/TextHelpers.h"
+#include "engine/parse/IbReservedWords.h"
+#include "platform/vcl/Forms.h"
+
+namespace dbc {
+
+TSQLExec::TSQLExec(TComponent* owner) : TCustomSQLExec(owner) {}
+
+TSQLExec::~TSQLExec() = default;
+
+void TSQLExec::SetDBCConnection(TDBCCustomConnection* c) { fConnection = c; }
+
+TStatement* TSQLExec::AddComment(const std::string& Comment) {
+    return Add(Comment, stComment, "/*  */", dboUnknown, odbComment, "", "");
+}
+
+void TSQLExec::Add_Commit() {
+    if (DatabaseType == dbSybaseASA)
+        Add("Commit Work\r\ngo", st_Commit, "Commit Work", dboUnknown, odbCommit, "", "");
+    else
+        Add("COMMIT WORK;", st_Commit, "COMMIT WORK", dboUnknown, odbCommit, "", "");
+}
+
+void TSQLExec::AddReConnect() {
+    if (DatabaseType != dbInterBase) return;
+    if (fIBServerOptions.IBCompareOptions.UseRECONNECT) {
+        Add("RECONNECT", stReconnect, "", dboUnknown, odbUnknown, "", "");
+    } else {
+        std::string con = fIBServerOptions.ConnectDatabaseDef(fConnectionOptions);
+        if (!con.empty()) Add(con, stConnect, "", dboUnknown, odbUnknown, "", "");
+    }
+}
+
+void TSQLExec::Clear() {
+    TCustomSQLExec::Clear();
+    fConnectionOptions.Clear();
+    fIBServerOptions.Clear();
+}
+
+std::string TSQLExec::QuoteObjName(const std::string& name) const {
+    return IbQuoteIdent(name, 3, fIBServerOptions.SQLServerVersion);
+}
+
+void TSQLExec::GetScript(std::vector<std::string>& sList, bool LineReNumber) {
+    if (DatabaseType != dbInterBase) return;
+    auto append = [&sList](const std::string& piece) {
+        // A piece is split at every CR LF; one that ends with CR LF adds an empty line.
+        size_t start = 0;
+        while (true) {
+            size_t p = piece.find("\r\n", start);
+            if (p == std::string::npos) {
+                sList.push_back(piece.substr(start));
+                break;
+            }
+            sList.push_back(piece.substr(start, p - start));
+            start = p + 2;
+        }
+    };
+    const bool commits = fIBServerOptions.IBCompareOptions.GenerateCOMMIT;
+    Line = static_cast<int>(sList.size());
+    bool termBlock = false;
+    for (auto& up : fStatSeq) {
+        TStatement* st = up.get();
+        if (LineReNumber) st->Line = static_cast<int>(sList.size());
+        if (st->Disabled) continue;
+        const bool body = st->Typ == stProcedure || st->Typ == stTrigger;
+        if (body && !termBlock) {
+            append("SET TERM ^ ;\r\n");
+            if (LineReNumber) st->Line = static_cast<int>(sList.size());
+            termBlock = true;
+        }
+        if (!body && st->Typ != stComment && termBlock) {
+            append("SET TERM ; ^\r\n");
+            if (LineReNumber) st->Line = static_cast<int>(sList.size());
+            termBlock = false;
+        }
+        const std::string text = Trim(st->FullText());
+        if (body || (st->Typ == stStatement && st->ObjType == dboPackage && st->Operation == odbCreate)) {
+            std::string t;
+            for (const std::string& l : st->Text) t += l + CRLF;
+            append(t + "^\r\n");
+        } else if (st->Typ == stDescription) {
+            append(text + ";\r\n");
+        } else if (st->ObjType == dboView) {
+            if (st->Text.size() == 1) {
+                append(text + ";\r\n");
+            } else {
+                append(text);
+                append(";\r\n");
+            }
+        } else {
+            switch (st->Typ) {
+                case stConnect: case stCreateDb: case stSet: case stStatement: case stSetNames: case stCharSet:
+                case stSqlDialect:
+                    append(text + st->Term);
+                    break;
+                case stReconnect: case stSetBlobFile: case stInsert: case stUpdate: case stDelete:
+                    append(text + ";\r\n");
+                    break;
+                default:
+                    append(text);
+                    break;
+            }
+        }
+        if (commits && (st->Typ == stStatement || body || st->Typ == stDescription))
+            sList.push_back(termBlock ? "COMMIT WORK ^" : "COMMIT WORK;");
+    }
+    if (termBlock) append("SET TERM ; ^\r\n");
+}
+
+void TSQLExec::DoErrorMessage(const std::string& text) {
+    if (fStatement) fStatement->ErrMsg = text;
+    TCustomSQLExec::DoErrorMessage(text);
+}
+
+void TSQLExec::DoGetParamValue(db::TParam* Param) {
+    Param->Clear();
+    if (OnGetParamValue) OnGetParamValue(this, Param);
+}
+
+std::unique_ptr<TCustomSQLParser> TSQLExec::CreateParser() { return nullptr; }
+
+void TSQLExec::CopyOptionsToConnection() {
+    fConnection->SetConnectionOptions(fConnectionOptions);
+    fConnection->SetIBServerOptions(fIBServerOptions);
+}
+
+void TSQLExec::LogExecSQL(TStatement* st) {
+    if (ShowFullLog()) {
+        DoLogNextLine("< Exec SQL >:");
+        DoLogNextLine(Trim(st->FullText()));
+    } else {
+        DoLogNextLine("< Exec SQL >: " + st->Caption());
+    }
+}
+
+bool TSQLExec::ExecuteScript() {
+    Errors = 0;
+    fStatement = nullptr;
+    if (fStatSeq.empty()) {
+        DoLogNextLine("Update script is empty.");
+        return true;
+    }
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) {
+        DoErrorMessage(ClassName() + "(" + Name + "): Connection property not assigned.");
+        return false;
+    }
+    const bool wasConnected = conn->Connected();
+    fQuery = conn->CreateQuery(this);
+    DoLogNextLine("Updating target database...");
+    const int maxValue = StatementsCount() - 1;
+    DoProgressUpdate(0, maxValue);
+    bool result = true;
+    for (int i = 0; i < StatementsCount(); ++i) {
+        if (!result && BreakOnError) {
+            DoLogNextLine("< Break on Error! >");
+            break;
+        }
+        DoBeforeStatementExecute(i);
+        TStatement* st = GetStatement(i);
+        if (!st->Disabled) {
+            bool ok = ExecStatement(st);
+            result = result && ok;
+        } else if (ShowFullLog()) {
+            DoLogNextLine("< Skipping statement >:");
+            for (const std::string& l : st->Text) DoLogNextLine("// " + l);
+        } else {
+            DoLogNextLine("< Skipping statement >: " + st->Caption());
+        }
+        DoProgressUpdate(i, maxValue);
+        DoAfterStatementExecute(i);
+        if (vcl::Application) vcl::Application->ProcessMessages();
+    }
+    fStatement = nullptr;
+    fBlobFile.reset();
+    // The connection may have gone while the script ran.
+    if ((conn = fConnection.get())) {
+        if (conn->InTransaction()) conn->Commit();
+        if (!wasConnected) conn->SetConnected(false);
+    }
+    bool ret;
+    if (Errors != 0) {
+        DoLogNextLine("< Script executed: " + IntToStr(Errors) + " errors... >");
+        ret = false;
+    } else {
+        DoLogNextLine("< Script executed succesfully! >");
+        ret = result;
+    }
+    fQuery.reset();
+    return ret;
+}
+
+bool TSQLExec::ExecStatement(TStatement* st) {
+    fStatement = st;
+    TDBCCustomConnection* conn = fConnection.get();
+    switch (st->Typ) {
+        case stStatement: case stProcedure: case stTrigger: case stDescription:
+        case stInsert: case stUpdate: case stDelete:
+            if (conn && !conn->Connected()) conn->SetConnected(true);
+            break;
+        default:
+            break;
+    }
+    switch (st->Typ) {
+        case stConnect: return ExecConnect(st);
+        case stReconnect: return ExecReconnect(st);
+        case stCreateDb: return ExecCreateDatabase(st);
+        case stSetBlobFile: return ExecSetBlobFile(st);
+        case stStatement: case stProcedure: case stTrigger: return ExecSQLStatement(st);
+        case stDescription: return ExecDescriptionStatement(st);
+        case stInsert: case stUpdate: case stDelete: return ExecDML(st);
+        default: return true;  // client settings, comments and commits are not sent
+    }
+}
+
+bool TSQLExec::ExecSQLStatement(TStatement* st) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn || !conn->Connected() || !fQuery) {
+        DoErrorMessage("Disconnected from database...");
+        return false;
+    }
+    LogExecSQL(st);
+    return RunInTransaction(st, false);
+}
+
+bool TSQLExec::ExecDML(TStatement* st) {
+    if (!fConnection.get() || !fQuery) {
+        DoErrorMessage("Disconnected from database...");
+        return false;
+    }
+    return RunInTransaction(st, true);
+}
+
+bool TSQLExec::RunInTransaction(TStatement* st, bool withParams) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn->InTransaction()) conn->StartTransaction();
+    bool ok = true;
+    try {
+        fQuery->SetParamCheck(withParams);
+        fQuery->Params().Clear();
+        fQuery->SetSQLText(st->FullText());
+        if (withParams && fQuery->Params().Count() > 0 && !BindParams()) {
+            ok = false;
+        } else {
+            fQuery->ExecSQL();
+            if (conn->InTransaction()) conn->Commit();
+        }
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        if (conn->InTransaction()) conn->Rollback();
+        ok = false;
+    }
+    fQuery->SQL().clear();
+    fQuery->SetParamCheck(true);
+    return ok;
+}
+
+// A blob slice parameter is named H<offset:8 hex>_<length:8 hex>.
+static bool ParseBlobSlice(const std::string& name, unsigned long long& offset, unsigned long long& length) {
+    if (name.size() != 18 || (name[0] != 'H' && name[0] != 'h') || name[9] != '_') return false;
+    auto hex = [](const std::string& s, unsigned long long& v) {
+        if (s.empty()) return false;
+        v = 0;
+        for (char c : s) {
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return false;
+            v = v * 16 + static_cast<unsigned>(d);
+        }
+        return true;
+    };
+    return hex(name.substr(1, 8), offset) && hex(name.substr(10, 8), length);
+}
+
+bool TSQLExec::BindParams() {
+    db::TParams& params = fQuery->Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        db::TParam* p = params.Items(i);
+        unsigned long long offset = 0, length = 0;
+        if (!fBlobFile || !ParseBlobSlice(p->Name(), offset, length)) {
+            DoGetParamValue(p);
+            continue;
+        }
+        std::string bytes(length, '\0');
+        fBlobFile->clear();
+        fBlobFile->seekg(static_cast<std::streamoff>(offset));
+        fBlobFile->read(bytes.data(), static_cast<std::streamsize>(length));
+        if (!*fBlobFile) {
+            DoErrorMessage("Cann't read BlobFile: " + BlobFileName);
+            return false;
+        }
+        p->SetAsBlob(bytes);
+    }
+    return true;
+}
+
+bool TSQLExec::ExecSetBlobFile(TStatement* st) {
+    namespace fs = std::filesystem;
+    fs::path name = st->ObjName;
+    if (!name.has_parent_path()) {
+        if (ScriptFileName.empty()) {
+            DoErrorMessage("ScriptFileName not specified (for BlobFile).");
+            return false;
+        }
+        name = fs::path(ScriptFileName).parent_path() / name;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(name, ec)) {
+        DoErrorMessage("BlobFile not found: " + name.string());
+        return false;
+    }
+    BlobFileName = name.string();
+    fBlobFile = std::make_unique<std::ifstream>(name, std::ios::binary);
+    return true;
+}
+
+bool TSQLExec::ExecConnect(TStatement* st) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) return false;
+    try {
+        if (conn->Connected()) conn->SetConnected(false);
+        ParseConnect(st->FullText());
+        CopyOptionsToConnection();
+        conn->SetConnected(true);
+        DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
+        std::string line = "Dialect: " + IntToStr(fIBServerOptions.SQLDialect) + ".";
+        if (!fIBServerOptions.DBCharSet().empty()) line += " DBCharSet: " + fIBServerOptions.DBCharSet() + ".";
+        DoLogNextLine(line);
+        return true;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecReconnect(TStatement*) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) return false;
+    DoLogNextLine("ReConnect...");
+    try {
+        conn->SetConnected(false);
+        CopyOptionsToConnection();
+        conn->SetConnected(true);
+        return true;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecCreateDatabase(TStatement*) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) return false;
+    try {
+        conn->SetConnected(false);
+        CopyOptionsToConnection();
+        if (conn->CreateDatabase()) {
+            conn->SetConnected(true);
+            return true;
+        }
+        DoErrorMessage("Cann't create database.");
+        return false;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecDescriptionStatement(TStatement* st) {
+    if (ShowFullLog()) {
+        DoLogNextLine("< Update Description >:");
+        DoLogNextLine(st->FullText());
+    } else {
+        DoLogNextLine("<Update Description>");
+    }
+    return ExecDescription(st);
+}
+
+bool TSQLExec::ExecDescription(TStatement* st) { return ExecSQLStatement(st); }
+
+void TSQLExec::ExecuteStatement(TStatement* st) {
+    if (!st) return;
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) {
+        DoErrorMessage(ClassName() + "(" + Name + "): Connection property not assigned.");
+        return;
+    }
+    const bool wasConnected = conn->Connected();
+    if (!wasConnected) conn->SetConnected(true);
+    if (!fQuery) fQuery = conn->CreateQuery(this);
+    ExecStatement(st);
+    fStatement = nullptr;
+    if (!wasConnected) conn->SetConnected(false);
+    fQuery.reset();
+}
+
+TIBSQLExec::TIBSQLExec(TComponent* owner) : TSQLExec(owner) { DatabaseType = dbInterBase; }
+
+TIBSQLExec::~TIBSQLExec() = default;
+
+bool TIBSQLExec::ExecuteScript() { return TSQLExec::ExecuteScript(); }
+
+bool TIBSQLExec::ExecStatement(TStatement* st) {
+    if (st->Typ == stSetNames) {
+        fStatement = st;
+        fIBServerOptions.SetDBCharSet(st->ObjName);
+        return true;
+    }
+    return TSQLExec::ExecStatement(st);
+}
+
+// The system table and key columns a description update writes, by object kind.
+struct DescriptionTarget {
+    const char* table;
+    const char* keyLine;
+    const char* secondKeyLine;
+};
+
+static const DescriptionTarget* DescriptionTargetOf(TDbObject t) {
+    static const DescriptionTarget tbl{"update rdb$relations", "where Rdb$relation_name = :TBLNAME", nullptr};
+    static const DescriptionTarget prc{"update rdb$procedures", "where Rdb$procedure_name = :OBJNAME", nullptr};
+    static const DescriptionTarget trg{"update rdb$triggers", "where Rdb$trigger_name = :OBJNAME", nullptr};
+    static const DescriptionTarget udf{"update rdb$functions", "where Rdb$function_name = :OBJNAME", nullptr};
+    static const DescriptionTarget exc{"update rdb$exceptions", "where Rdb$exception_name = :OBJNAME", nullptr};
+    static const DescriptionTarget idx{"update rdb$indices", "where Rdb$index_name = :OBJNAME", nullptr};
+    static const DescriptionTarget dmn{"update rdb$fields", "where Rdb$field_name = :OBJNAME", nullptr};
+    static const DescriptionTarget gnr{"update Rdb$Generators", "where Rdb$Generator_name = :OBJNAME", nullptr};
+    static const DescriptionTarget fld{"update rdb$relation_fields", "where Rdb$relation_name = :TBLNAME",
+                                       "and Rdb$field_name = :FLDNAME"};
+    static const DescriptionTarget prm{"update rdb$procedure_parameters", "where Rdb$procedure_name = :OBJNAME",
+                                       "and Rdb$parameter_name = :FLDNAME"};
+    static const DescriptionTarget db{"update rdb$database", nullptr, nullptr};
+    static const DescriptionTarget rol{"update rdb$Roles", "where Rdb$Role_name = :OBJNAME", nullptr};
+    switch (t) {
+        case dboTable: case dboView: return &tbl;
+        case dboProcedure: return &prc;
+        case dboTrigger: return &trg;
+        case dboFunction: return &udf;
+        case dboException: return &exc;
+        case dboIndex: return &idx;
+        case dboDomain: return &dmn;
+        case dboGenerator: return &gnr;
+        case dboField: return &fld;
+        case dboParam: return &prm;
+        case dboDatabase: return &db;
+        case dboRole: return &rol;
+        default: return nullptr;
+    }
+}
+
+bool TIBSQLExec::ExecDescription(TStatement* st) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn || !fQuery) {
+        DoErrorMessage("Disconnected from database...");
+        return false;
+    }
+    bool ok = true;
+    try {
+        fQuery->SetParamCheck(true);
+        if (!conn->InTransaction()) conn->StartTransaction();
+        fQuery->Params().Clear();
+        if (fIBServerOptions.IBCompareOptions.UpdateDescriptionMode == udComment) {
+            fQuery->SetParamCheck(false);
+            fQuery->SetSQLText(st->FullText());
+        } else {
+            std::vector<std::string> lines;
+            if (const DescriptionTarget* t = DescriptionTargetOf(st->ObjType)) {
+                lines.push_back(t->table);
+                lines.push_back("set rdb$description = :DESCRIPTION");
+                if (t->keyLine) lines.push_back(t->keyLine);
+                if (t->secondKeyLine) lines.push_back(t->secondKeyLine);
+            }
+            fQuery->SetSQLText(JoinLines(lines, "\n"));
+            auto set = [this](const char* name, const std::string& v) {
+                if (db::TParam* p = fQuery->Params().FindParam(name)) p->SetAsString(v);
+            };
+            set("DESCRIPTION", st->Description);
+            const bool owned = st->ObjType == dboField || st->ObjType == dboParam;
+            set("TBLNAME", owned ? st->OwnName : st->ObjName);
+            set("OBJNAME", st->ObjType == dboParam ? st->OwnName : st->ObjName);
+            set("FLDNAME", st->ObjName);
+        }
+        fQuery->ExecSQL();
+        conn->Commit();
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        if (conn->InTransaction()) conn->Rollback();
+        ok = false;
+    }
+    fQuery->SQL().clear();
+    fQuery->SetParamCheck(true);
+    return ok;
+}
+
+void TIBSQLExec::ExecuteStatement(TStatement* st) {
+    if (!st) return;
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) {
+        DoErrorMessage(ClassName() + "(" + Name + "): Connection property not assigned.");
+        return;
+    }
+    if (!fQuery) fQuery = conn->CreateQuery(this);
+    switch (st->Typ) {
+        case stStatement: case stProcedure: case stTrigger: case stDescription:
+        case stInsert: case stUpdate: case stDelete: {
+            fStatement = st;
+            try {
+                fQuery->Close();
+                fQuery->SQL().clear();
+                fQuery->SetParamCheck(false);
+                fQuery->SetSQLText(st->FullText());
+                LogExecSQL(st);
+                fQuery->ExecSQL();
+                fQuery->SetParamCheck(true);
+                fQuery->Close();
+                fQuery->SQL().clear();
+                st->Disabled = true;
+                conn->Commit();
+            } catch (const std::exception& e) {
+                st->ErrMsg = e.what();
+                DoErrorMessage(e.what());
+                fQuery->Close();
+                fQuery->SQL().clear();
+                ++Errors;
+                conn->Rollback();
+            }
+            conn->StartTransaction();
+            fStatement = nullptr;
+            break;
+        }
+        default:
+            break;
+    }
+    fQuery.reset();
+}
+
+void TIBSQLExec::ParseConnect(const std::string& text) {
+    fConnectionOptions.DatabaseName.clear();
+    fConnectionOptions.UserName.clear();
+    fConnectionOptions.Password.clear();
+    fConnectionOptions.RoleName.clear();
+    std::string rest = text;
+    std::string upper = UpperCase(rest);
+    size_t p = upper.find("CONNECT '");
+    if (p != std::string::npos) rest.erase(p, 9);
+    size_t q = rest.find('\'');
+    fConnectionOptions.DatabaseName = rest.substr(0, q);
+    // The following quoted values are taken by position: user, password, role.
+    std::vector<std::string> values;
+    while (q != std::string::npos && values.size() < 3) {
+        size_t open = rest.find('\'', q + 1);
+        if (open == std::string::npos) break;
+        size_t close = rest.find('\'', open + 1);
+        if (close == std::string::npos) break;
+        values.push_back(rest.substr(open + 1, close - open - 1));
+        q = close;
+    }
+    if (values.size() > 0) fConnectionOptions.UserName = values[0];
+    if (values.size() > 1) fConnectionOptions.Password = values[1];
+    if (values.size() > 2) fConnectionOptions.RoleName = values[2];
+}
+
+void TIBSQLExec::ConnectToDatabase() {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) return;
+    try {
+        if (conn->Connected()) conn->SetConnected(false);
+        CopyOptionsToConnection();
+        conn->SetConnected(true);
+        DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+    }
+}
+
+void TIBSQLExec::DisconnectFromDatabase() {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn) return;
+    try {
+        if (conn->Connected()) {
+            DoLogNextLine("Disconnect: \"" + conn->ConnectionOptions().DatabaseName + "\"");
+            conn->SetConnected(false);
+        }
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+    }
+}
+
+}  // namespace dbc

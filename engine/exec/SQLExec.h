@@ -1,0 +1,86 @@
+#pragma once
+// TSQLExec: a script holder that can run its statements through an engine
+// connection. TIBSQLExec adds the InterBase/Firebird specifics.
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Options.h"
+#include "engine/exec/CustomSQLExec.h"
+
+namespace dbc {
+
+class TDBCCustomConnection;
+class TDBCQuery;
+class TCustomSQLParser;
+
+class TSQLExec : public TCustomSQLExec {
+public:
+    explicit TSQLExec(TComponent* owner = nullptr);
+    ~TSQLExec() override;
+    std::string ClassName() const override { return "TSQLExec"; }
+
+    TConnectionOptions& ConnectionOptions() { return fConnectionOptions; }
+    void SetConnectionOptions(const TConnectionOptions& o) { fConnectionOptions.Assign(o); }
+    TIBSQLExecOptions& IBServerOptions() { return fIBServerOptions; }
+    void SetIBServerOptions(const TIBServerOptions& o) { fIBServerOptions.Assign(o); }
+    TDBCCustomConnection* DBCConnection() const { return fConnection.get(); }
+    virtual void SetDBCConnection(TDBCCustomConnection* c);
+    std::string BlobFileName;
+    TGetParamValueEvent OnGetParamValue;
+
+    TStatement* AddComment(const std::string& Comment) override;
+    void Add_Commit() override;
+    void AddReConnect() override;
+    void Clear() override;
+    void GetScript(std::vector<std::string>& sList, bool LineReNumber) override;
+    bool ExecuteScript() override;
+    void ExecuteStatement(TStatement* st) override;
+    void DoErrorMessage(const std::string& text) override;
+
+    // Operations added by the executor, in the engine's slot order.
+    virtual std::string QuoteObjName(const std::string& name) const;
+    virtual bool ExecDescription(TStatement* st);
+    virtual bool BindParams();
+    virtual bool ExecConnect(TStatement* st);
+    virtual bool ExecReconnect(TStatement* st);
+    virtual bool ExecCreateDatabase(TStatement* st);
+    virtual bool ExecDescriptionStatement(TStatement* st);
+    virtual bool ExecSetBlobFile(TStatement* st);
+    virtual bool ExecDML(TStatement* st);
+    virtual bool ExecSQLStatement(TStatement* st);
+    virtual std::unique_ptr<TCustomSQLParser> CreateParser();
+    virtual void DoGetParamValue(db::TParam* Param);
+    virtual bool ExecStatement(TStatement* st);
+
+protected:
+    void LogExecSQL(TStatement* st);
+    // Runs the statement's text in a transaction of its own (committed, or
+    // rolled back with the error reported); parameters are bound on request.
+    bool RunInTransaction(TStatement* st, bool withParams);
+    void CopyOptionsToConnection();
+    TConnectionOptions fConnectionOptions;
+    TIBSQLExecOptions fIBServerOptions;
+    TCompRef<TDBCCustomConnection> fConnection{this};
+    std::unique_ptr<TDBCQuery> fQuery;
+    std::unique_ptr<std::ifstream> fBlobFile;
+};
+
+class TIBSQLExec : public TSQLExec {
+public:
+    explicit TIBSQLExec(TComponent* owner = nullptr);
+    ~TIBSQLExec() override;
+    std::string ClassName() const override { return "TIBSQLExec"; }
+
+    void ConnectToDatabase() override;
+    void DisconnectFromDatabase() override;
+    void ExecuteStatement(TStatement* st) override;
+    void ParseConnect(const std::string& text) override;
+    bool ExecuteScript() override;
+    bool ExecDescription(TStatement* st) override;
+    bool ExecStatement(TStatement* st) override;
+};
+
+}  // namespace dbc

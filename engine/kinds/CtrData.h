@@ -1,0 +1,56 @@
+#pragma once
+// TCtrData: a table constraint (primary key, unique key, foreign key, check).
+
+#include <string>
+#include <vector>
+
+#include "engine/model/DbObj.h"
+
+namespace dbc {
+
+class TDBComparer;
+
+enum TConstraintType { ctKey, ctPKey, ctUnique, ctFKey, ctCheck, ctDefault, ctNotNull, ctReferences };
+enum TUDAction { udaNoAction, udaRestrict, udaCascade, udaDefault, udaNull };
+enum TMatchAction { maNone, maFull, maPartial, maSimple };
+
+class TCtrData : public TDbObj {
+public:
+    explicit TCtrData(TCustomObjs* aObjs);
+    std::string ClassName() const override { return "TCtrData"; }
+
+    TConstraintType ctType() const { return fCtType; }
+    void SetCtType(TConstraintType t);  // also sets the object kind
+
+    std::string TblName;
+    std::string RefTblName;
+    std::vector<std::string> Flds;     // columns in key order
+    std::vector<std::string> RefFlds;  // referenced columns of a foreign key
+    TUDAction OnUpdate = udaNoAction;
+    TUDAction OnDelete = udaNoAction;
+    bool UsingDescIndex = false;
+    std::string UsingIndex;
+
+    std::string FieldsSeq() const;
+    std::string RefFldsSeq() const;
+    std::string ConstraintDef(bool ForField) const;
+
+    // Comparison passes.
+    static void DropConstraints(TDBComparer& c);
+    static void CreateConstraints(TDBComparer& c);
+    static void CreateDefaults(TDBComparer& c);
+    // Whether the comparison covers constraints of this type.
+    static bool TypeSelected(TConstraintType t, const TCmpObjSetType& objs);
+
+    std::string GetCaption() const override;
+    std::string ObjKeyDef() const override;
+    std::string Def() const override;
+    void DoBeforeDrop() override;
+    void DoBeforeCreate() override;
+    std::string DropDef() const override;
+
+private:
+    TConstraintType fCtType = ctFKey;
+};
+
+}  // namespace dbc

@@ -1,0 +1,18 @@
+#pragma once
+// TExcData: an exception with its message.
+
+#include "engine/model/DbObj.h"
+
+namespace dbc {
+
+class TExcData : public TDbObj {
+public:
+    explicit TExcData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboException); }
+    std::string ClassName() const override { return "TExcData"; }
+    std::string Msg;
+    bool Compare = false;
+    std::string Def() const override;
+    std::string AlterDef() const override;
+};
+
+}  // namespace dbc

@@ -1,0 +1,428 @@
+#include "engine/kinds/FldAlteration.h"
+
+#include "engine/compare/DBComparer.h"
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/CustomSQLExec.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/FldData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+namespace {
+
+bool IsCharOrVarchar(TDBFieldType t) { return t == iftChar || t == iftVarchar || t == iftCstring; }
+
+// The type a field's storage has: its own, or its domain's.
+const TFldData& TypeSource(const TFldData& f) {
+    if (f.FieldType == iftDomain)
+        if (const TDmnData* d = f.DmnData()) return d->Data();
+    return f;
+}
+
+}  // namespace
+
+TFldAlteration::TFldAlteration(TDBComparer& cmp, TTblData& masterTable, TFldData& m, TFldData& t)
+    : c(cmp), fTable(masterTable), M(m), T(t), fTableName(masterTable.ObjName), fColumn(m.ObjName),
+      fADC(cmp.IBServerOptions().IBCompareOptions.AllowDataTypeConversion) {}
+
+void TFldAlteration::AlterFields(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const bool describe = c.CompareObjects.Contains(coDescription);
+    bool blank = false;
+    for (auto& e : c.MObjs()->Tbl) {
+        auto* mt = static_cast<TTblData*>(e.Obj.get());
+        auto* tt = dynamic_cast<TTblData*>(mt->RefObj());
+        if (!tt) continue;
+        for (auto& fe : mt->Flds) {
+            TFldData* M = fe.Obj.get();
+            TFldData* T = tt->FieldByName(M->ObjName);
+            if (!T) continue;
+            if (M->Def() != T->Def()) {
+                TFldAlteration a(c, *mt, *M, *T);
+                a.Alter();
+                blank = blank || a.fNeedsBlank;
+            }
+            if (describe && M->Description != T->Description) exec->AddDescription(M);
+        }
+    }
+    if (blank) exec->AddComment(CRLF);
+}
+
+bool TFldAlteration::OldServer() const {
+    TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
+    return v == st_InterBase_4x || v == st_InterBase_5x;
+}
+
+std::string TFldAlteration::Q(const std::string& ident) const { return c.QuoteIdent(ident); }
+
+std::string TFldAlteration::Tag() const { return "/" + fTableName + "(" + fColumn + ")" + "/"; }
+
+std::string TFldAlteration::Selector() const {
+    return std::string("  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS") + CRLF +
+           "  WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "')";
+}
+
+std::string TFldAlteration::LiteralSelector() const {
+    return std::string("  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS") + CRLF +
+           "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) +
+           ")";
+}
+
+std::string TFldAlteration::SpacedSelector() const {
+    return std::string("  WHERE RDB$FIELD_NAME = (SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS") + CRLF +
+           "  WHERE RDB$FIELD_NAME = " + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME = " +
+           QuoteLiteral(fTableName) + ")" + CRLF;
+}
+
+TStatement* TFldAlteration::Statement(const std::string& text) {
+    TStatement* st = c.SQLExec()->Add(text, stStatement, fColumn, dboField, odbAlter, fTableName, "");
+    if (st) fLast = st;
+    return st;
+}
+
+void TFldAlteration::Comment(const std::string& text) { c.SQLExec()->AddComment("/* " + text + " */"); }
+
+TStatement* TFldAlteration::CommentStatement(const std::string& text) {
+    return c.SQLExec()->AddComment("/* " + text + " */");
+}
+
+void TFldAlteration::Warn(const std::string& text, TStatement* st) { c.AddWarning(text, st); }
+
+void TFldAlteration::RecreateViews() { fTable.SetViewsReCreateFlag(); }
+
+void TFldAlteration::Alter() {
+    const bool mDomain = M.FieldType == iftDomain;
+    const bool tDomain = T.FieldType == iftDomain;
+    const bool lengthOnly = M.FieldType == T.FieldType && IsCharOrVarchar(M.FieldType) && !M.Computed() &&
+                            M.CharLength != T.CharLength;
+    const bool fldCharset = c.IBServerOptions().IBCompareOptions.FldCharsetCompare;
+
+    // 1. Type, domain, expression, length or character set: the first that applies.
+    if (M.FieldTypeDef() != T.FieldTypeDef() && !M.Computed() && !T.Computed() && !mDomain && !lengthOnly) {
+        const int cdt = TFldData::CompareDataType(M, T);
+        if (OldServer()) {
+            if (fADC || cdt >= 0) SystemTableConversion();
+        } else {
+            auto floating = [](TDBFieldType t) { return t == iftFloat || t == iftDoublePrecision; };
+            if ((floating(M.FieldType) && T.FieldType == iftTimeStamp) ||
+                (floating(T.FieldType) && M.FieldType == iftTimeStamp)) {
+                SystemTableConversion();
+            } else if (fADC) {
+                if (cdt < 0) SystemTableConversion();
+                else TypeAlteration();
+            } else if (cdt < 0) {
+                std::string text = std::string("WARNING:") + CRLF + "Cannot perform safe conversion of " +
+                                   Q(fTableName) + "." + Q(fColumn) + " datatype from " + T.FieldTypeDef() + " to " +
+                                   M.FieldTypeDef();
+                Comment(text);
+            } else {
+                TypeAlteration();
+            }
+        }
+    } else if (mDomain && tDomain && M.DomainName != T.DomainName) {
+        if (OldServer() || fADC) {
+            TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE='" + M.DomainName +
+                                       "' WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" +
+                                       fTableName + "'" + CRLF);
+            Warn("DataType conversion: replace DOMAIN /" + fTableName + " (" + fColumn + ")" + "/", st);
+        } else {
+            TypeAlteration();
+        }
+        RecreateViews();
+    } else if (M.Body != T.Body) {
+        Comment("Alter Field (Computed)...");
+        T.DropDependDef();
+        M.SetObjCreated(false);
+        M.CreateDependDef();
+        RecreateViews();
+        fNeedsBlank = true;
+    } else if (lengthOnly) {
+        Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
+        if (OldServer()) {
+            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
+                                       "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
+                                       "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" +
+                                       CRLF + "  WHERE RDB$RELATION_NAME='" + fTableName + "' AND  RDB$FIELD_NAME='" +
+                                       fColumn + "')" + CRLF);
+            Warn("DataType conversion: field LENGTH change " + Tag() + " from " + IntToStr(T.CharLength) + " to " +
+                     IntToStr(M.CharLength),
+                 st);
+        } else {
+            TypeAlteration();
+        }
+        RecreateViews();
+        fNeedsBlank = true;
+    } else if (fldCharset && M.CharSet != T.CharSet &&
+               (IsCharOrVarchar(M.FieldType) || M.FieldType == iftBlob)) {
+        TStatement* st = nullptr;
+        if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
+            T.DoBeforeDrop();
+            st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL") + CRLF +
+                           "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
+                           "  WHERE RDB$RELATION_NAME='" + fTableName + "' and RDB$FIELD_NAME='" + fColumn + "')" +
+                           CRLF);
+        } else if (!M.CharSet.empty() && M.CharSet != "NONE") {
+            T.DoBeforeDrop();
+            st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =") + CRLF +
+                           "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + CRLF +
+                           "where C.Rdb$Character_Set_Name='" + M.CharSet + "')" + CRLF + Selector() + CRLF);
+        }
+        Warn("DataType conversion: Charset difference " + Tag(), st);
+        RecreateViews();
+    }
+
+    // 2. Collation.
+    if (fldCharset && M.Collation != T.Collation && !M.Computed() && M.IsCharType()) {
+        if (!M.Collation.empty()) {
+            TStatement* st = Statement(
+                std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
+                "(Select C.Rdb$Collation_ID from Rdb$Collations C" + CRLF +
+                "where C.Rdb$Collation_Name=" + QuoteLiteral(M.Collation) + CRLF +
+                " and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
+                "Rdb$character_set_name = " +
+                QuoteLiteral(M.DefaultCharSet()) + "))" + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+            Warn("DataType conversion: Collation difference (replace) " + Tag(), st);
+        } else {
+            TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null") + CRLF +
+                                       "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                       " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+            Warn("DataType conversion: Collation difference (clear) " + Tag(), st);
+        }
+        RecreateViews();
+    }
+
+    // 3 and 4. BLOB sub type and segment size.
+    if (M.FieldType == iftBlob && T.FieldType == iftBlob) {
+        if (M.BlobSubType != T.BlobSubType) {
+            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + IntToStr(M.BlobSubType) + CRLF +
+                                       Selector() + CRLF);
+            Warn("DataType conversion: Blob SUB_TYPE " + Tag(), st);
+        }
+        if (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0) {
+            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + IntToStr(M.BlobSegSize) + CRLF +
+                                       Selector() + CRLF);
+            Warn("DataType conversion: Blob SEGMENT_SIZE " + Tag(), st);
+        }
+    }
+
+    // 5. Two columns of unknown types defined by different domains.
+    if (M.FieldType == iftUnknown && T.FieldType == iftUnknown && M.DomainName != T.DomainName)
+        Warn("-- Table: " + fTableName + " Field: " + fColumn + " [Domain-defined Field's difference]", nullptr);
+
+    // 6. Nullability.
+    if (!M.Computed() && M.Nullable != T.Nullable) {
+        Comment("Alter Field (Null / Not Null)...");
+        TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") +
+                                   (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME='" + fColumn +
+                                   "' AND RDB$RELATION_NAME='" + fTableName + "'" + CRLF);
+        Warn("DataType conversion: Nullable difference " + Tag(), st);
+        fNeedsBlank = true;
+    }
+
+    // 7. Default.
+    if (!M.Computed() && M.DefValue() != T.DefValue()) DefaultChange();
+
+    // 8. A domain-typed master column against a plain target column.
+    if (mDomain && !tDomain && !T.Computed()) {
+        const TFldData& D = TypeSource(M);
+        const int cdt = TFldData::CompareDataType(D, T);
+        if (fADC) {
+            if (cdt < 0 || OldServer()) SystemTableConversion();
+            else TypeAlteration();
+        } else if (cdt < 0) {
+            Comment(std::string("DataType conversion not supported: ") + CRLF + "ALTER TABLE " + Q(fTableName) +
+                    " ALTER COLUMN " + Q(fColumn) + " TYPE " + M.FieldTypeDef());
+        } else if (OldServer()) {
+            SystemTableConversion();
+        } else {
+            TypeAlteration();
+        }
+    }
+}
+
+void TFldAlteration::DefaultChange() {
+    const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
+    const std::string def = M.DefValue();
+    if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25) {
+        T.DoBeforeDrop();
+        Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " " +
+                  (def.empty() ? std::string("DROP DEFAULT") : "SET DEFAULT " + def));
+        return;
+    }
+    // Other servers take the default through a temporary domain.
+    TFldData tmp(M.Objs());
+    tmp.Assign(M.FieldType == iftDomain ? TypeSource(M) : M);
+    tmp.ObjName.clear();
+    tmp.DomainName.clear();
+    tmp.FDefValue = M.FDefValue;
+    tmp.Nullable = true;
+    tmp.CheckDef.clear();
+    if (tmp.FieldType == iftDomain) tmp.FieldType = iftUnknown;
+    Statement("CREATE DOMAIN IBCXXX AS " + tmp.Def());
+    TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DEFAULT_SOURCE=") + CRLF +
+                               "(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')," + CRLF +
+                               "RDB$DEFAULT_VALUE=" + CRLF +
+                               "(SELECT RDB$DEFAULT_VALUE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')" + CRLF +
+                               "WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "'");
+    Statement("DROP DOMAIN IBCXXX");
+    if (M.FieldType != iftDomain)
+        Statement(std::string("UPDATE RDB$FIELDS SET RDB$DEFAULT_VALUE = NULL,") + CRLF +
+                  "RDB$DEFAULT_SOURCE = '' WHERE RDB$FIELD_NAME =" + CRLF +
+                  "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF + "WHERE RDB$FIELD_NAME = '" + fColumn +
+                  "' AND RDB$RELATION_NAME = '" + fTableName + "')");
+    Warn("DataType conversion: DEFAULT difference " + Tag(), st);
+}
+
+void TFldAlteration::TypeAlteration() {
+    const std::string from = T.FieldTypeDef();
+    const std::string to = M.FieldTypeDef();
+    if (from == to) return;
+    const TFldData& ms = TypeSource(M);
+    const TFldData& ts = TypeSource(T);
+    const std::string alter = "ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to;
+    TStatement* written = nullptr;
+    std::string newType;
+    if (M.FieldType == iftBlob || T.FieldType == iftBlob || ms.FieldType == iftBlob || ts.FieldType == iftBlob) {
+        written = CommentStatement(std::string("BLOB-datatype conversion not supported:") + CRLF + alter);
+        newType = to;
+    } else {
+        auto charLength = [](const TFldData& f, const TFldData& src) {
+            return IsCharOrVarchar(src.FieldType) ? src.CharLength : f.CharLength;
+        };
+        const int mLen = charLength(M, ms), tLen = charLength(T, ts);
+        if (mLen > 0 && tLen > 0 && mLen < tLen) {
+            if (fADC) {
+                SystemTableConversion();
+                return;
+            }
+            written = CommentStatement(std::string("String-length truncation not supported:") + CRLF + alter);
+            newType = to;
+        } else {
+            T.DoBeforeDrop();
+            if (fADC && M.FieldType == iftSmallInt && T.FieldType == iftInteger) {
+                SystemTableConversion();
+                return;
+            }
+            if (M.ArrayBoundsDiff(T)) written = CommentStatement(std::string("Array conversion not supported:") + CRLF + alter);
+            else written = Statement(alter);
+            newType = to;
+        }
+    }
+    Warn("DataType conversion: " + from + " -> " + newType + " " + Tag(), written);
+}
+
+void TFldAlteration::SystemTableConversion() {
+    const bool mDomain = M.FieldType == iftDomain;
+    const bool tDomain = T.FieldType == iftDomain;
+    if (mDomain && !tDomain) {
+        TStatement* st = Statement("Update rdb$Relation_Fields set Rdb$Field_Source = '" + M.DomainName + "'" + CRLF +
+                                   "WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "'");
+        Warn("SimpleType > Domain conversion", st);
+        RecreateViews();
+    } else if (!mDomain && tDomain) {
+        TFldData tmp(M.Objs());
+        tmp.Assign(M);
+        tmp.ObjName = "IBCTEMP";
+        tmp.FDefValue.clear();
+        tmp.Nullable = true;
+        Statement("Alter Table " + Q(fTableName) + " ADD " + tmp.Def());
+        TStatement* st = Statement(std::string("Update Rdb$Relation_Fields Set Rdb$Field_Source=") + CRLF +
+                                   "(Select R.Rdb$Field_Source from Rdb$Relation_Fields R" + CRLF +
+                                   "where R.Rdb$Relation_Name = '" + fTableName + "' and R.Rdb$Field_Name='" +
+                                   "IBCTEMP" + "')" + CRLF + "WHERE RDB$FIELD_NAME='" + fColumn +
+                                   "' AND RDB$RELATION_NAME='" + fTableName + "'");
+        Statement("Alter Table " + Q(fTableName) + " DROP " + "IBCTEMP");
+        Warn("Domain > SimpleType conversion", st);
+        RecreateViews();
+    } else if (!mDomain && !tDomain && !M.Computed() && M.FieldTypeDef() != T.FieldTypeDef()) {
+        PlainTypeConversion();
+    }
+}
+
+void TFldAlteration::PlainTypeConversion() {
+    const std::string heading = "Alter Field: " + Q(fTableName) + "." + Q(fColumn) + ": (" + T.TypeDef() + " -> " +
+                                M.TypeDef() + ")";
+    Comment(heading);
+    fLast = nullptr;
+    const std::string head = std::string("UPDATE RDB$FIELDS SET") + CRLF;
+    TDBFieldType mt = M.FieldType;
+    const int dialect = c.IBServerOptions().SQLDialect;
+    if (mt == iftDate && dialect == 1) mt = iftTimeStamp;
+    switch (mt) {
+        case iftDoublePrecision: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + CRLF + Selector()); break;
+        case iftFloat: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + CRLF + Selector()); break;
+        case iftBigInt: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16" + CRLF + Selector()); break;
+        case iftInteger: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + LiteralSelector()); break;
+        case iftSmallInt: Statement(head + " RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + CRLF + Selector()); break;
+        case iftVarchar:
+        case iftChar:
+            if (M.FieldLength > 0)
+                Statement(head + " RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + "," + " RDB$CHARACTER_LENGTH=" +
+                          IntToStr(M.CharLength) + "," + CRLF + " RDB$FIELD_TYPE=" + (mt == iftVarchar ? "37" : "14") +
+                          CRLF + Selector());
+            break;
+        case iftBlob:
+            Statement(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=8," + CRLF +
+                      " RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" + IntToStr(M.BlobSubType) + CRLF + Selector());
+            break;
+        case iftDate:
+        case iftTime:
+        case iftTimeStamp: {
+            const bool ts = mt == iftTimeStamp;
+            const char* code = mt == iftDate ? "12" : mt == iftTime ? "13" : "35";
+            Statement(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=" + (ts ? "8" : "4") + "," +
+                      CRLF + "  RDB$FIELD_TYPE = " + code + CRLF + SpacedSelector());
+            break;
+        }
+        case iftNumeric:
+        case iftDecimal: {
+            int type, length;
+            if (M.Precision <= 4) type = 7, length = 2;
+            else if (M.Precision <= 9) type = 8, length = 4;
+            else if (c.TObjs()->IBServerOptions().ODS_GE10()) type = 16, length = 8;
+            else type = 27, length = 8;
+            Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(length) + ", RDB$FIELD_TYPE=" +
+                      IntToStr(type) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
+                      IntToStr(M.Precision) + ", " + "RDB$FIELD_SCALE=" + IntToStr(-M.Scale) + ", " +
+                      "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + LiteralSelector());
+            NumericScaleAndPrecision();
+            break;
+        }
+        default:
+            break;
+    }
+    ArrayBoundsConversion();
+    if (fLast) {
+        Warn(heading, fLast);
+        RecreateViews();
+    }
+}
+
+void TFldAlteration::NumericScaleAndPrecision() {
+    const bool tNumeric = T.FieldType == iftNumeric || T.FieldType == iftDecimal;
+    if (!tNumeric) return;
+    if (M.Scale != T.Scale) Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SCALE = " + IntToStr(-M.Scale) + SpacedSelector());
+    if (M.Precision != T.Precision)
+        Statement("UPDATE RDB$FIELDS SET RDB$FIELD_PRECISION = " + IntToStr(M.Precision) + SpacedSelector());
+}
+
+void TFldAlteration::ArrayBoundsConversion() {
+    if (!M.ArrayBoundsDiff(T)) return;
+    if (M.ArrayBounds.size() != T.ArrayBounds.size()) {
+        Comment("Array conversion - not supported: " + Q(fTableName) + "(" + Q(fColumn) + ")");
+        return;
+    }
+    for (size_t i = 0; i < M.ArrayBounds.size(); ++i) {
+        if (M.ArrayBounds[i] == T.ArrayBounds[i]) continue;
+        Statement("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.ArrayBounds[i].LowerBound) +
+                  ", rdb$upper_bound = " + IntToStr(M.ArrayBounds[i].UpperBound) + CRLF +
+                  "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + CRLF +
+                  "where rdb$relation_name = " + QuoteLiteral(fTableName) + " and rdb$field_name = " +
+                  QuoteLiteral(fColumn) + ")" + CRLF + "and rdb$dimension = " + IntToStr(static_cast<long long>(i)));
+    }
+}
+
+}  // namespace dbc

@@ -1,0 +1,58 @@
+#pragma once
+// TFldAlteration: the field alteration pass. For every column both sides have
+// with a different definition it writes the statements that change the live
+// column into the master's shape: ALTER TABLE ... ALTER COLUMN where the server
+// can, direct system-table updates where it cannot, each risky update paired
+// with a warning line, and a comment naming what it will not attempt.
+
+#include <string>
+
+namespace dbc {
+
+class TDBComparer;
+class TFldData;
+class TStatement;
+class TTblData;
+
+class TFldAlteration {
+public:
+    static void AlterFields(TDBComparer& c);
+
+private:
+    TFldAlteration(TDBComparer& c, TTblData& masterTable, TFldData& M, TFldData& T);
+    void Alter();
+    void TypeAlteration();
+    void SystemTableConversion();
+    void PlainTypeConversion();
+    void NumericScaleAndPrecision();
+    void ArrayBoundsConversion();
+    void DefaultChange();
+
+    TStatement* Statement(const std::string& text);
+    void Comment(const std::string& text);
+    TStatement* CommentStatement(const std::string& text);
+    void Warn(const std::string& text, TStatement* st);
+    void RecreateViews();
+    std::string Q(const std::string& ident) const;
+    std::string Tag() const;  // "/TABLE(COLUMN)/"
+    // "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE ..." in its three spellings.
+    std::string Selector() const;
+    std::string LiteralSelector() const;
+    std::string SpacedSelector() const;
+    bool OldServer() const;
+
+    TDBComparer& c;
+    TTblData& fTable;
+    TFldData& M;
+    TFldData& T;
+    const std::string fTableName;
+    const std::string fColumn;
+    bool fADC;
+    TStatement* fLast = nullptr;
+
+public:
+    // Whether this alteration wrote a length, computed-column or nullability change.
+    bool fNeedsBlank = false;
+};
+
+}  // namespace dbc

@@ -1,0 +1,375 @@
+#include "engine/kinds/FldData.h"
+
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/CustomSQLExec.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/IdxData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/kinds/UdfData.h"
+#include "engine/kinds/ViwData.h"
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+const char* FieldTypeName(TDBFieldType t) {
+    switch (t) {
+        case iftUnknown: return "? DataType";
+        case iftInteger: return "INTEGER";
+        case iftBigInt: return "BIGINT";
+        case iftFloat: return "FLOAT";
+        case iftDoublePrecision: return "DOUBLE PRECISION";
+        case iftVarchar: return "VARCHAR";
+        case iftChar: return "CHAR";
+        case iftDate: return "DATE";
+        case iftTime: return "TIME";
+        case iftTimeStamp: return "TIMESTAMP";
+        case iftBlob: return "BLOB";
+        case iftNumeric: return "NUMERIC";
+        case iftDecimal: return "DECIMAL";
+        case iftNChar: return "NCHAR";
+        case iftNVarChar: return "NVARCHAR";
+        case iftSmallInt: return "SMALLINT";
+        case iftQuad: return "QUAD";
+        case iftCstring: return "CSTRING";
+        case iftBoolean: return "BOOLEAN";
+        case iftDomain: return "DOMAIN";
+    }
+    return "? DataType";
+}
+
+TFldData::TFldData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboField); }
+
+TFldData::~TFldData() = default;
+
+std::string TFldData::DefValue() const {
+    const std::string& v = FDefValue;
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return QuoteLiteral(v.substr(1, v.size() - 2));
+    return v;
+}
+
+TDmnData* TFldData::DmnData() const {
+    if (FieldType != iftDomain || !Objs()) return nullptr;
+    return Objs()->GetDomain(DomainName);
+}
+
+static bool IsCharTypeCode(TDBFieldType t, int blobSubType) {
+    return t == iftVarchar || t == iftChar || t == iftNChar || t == iftCstring ||
+           (t == iftBlob && blobSubType == 1);
+}
+
+bool TFldData::IsCharType() const {
+    if (FieldType == iftDomain) {
+        const TDmnData* d = DmnData();
+        return d && IsCharTypeCode(d->Data().FieldType, d->Data().BlobSubType);
+    }
+    return IsCharTypeCode(FieldType, BlobSubType);
+}
+
+std::string TFldData::DefaultCharSet() const {
+    if (!IsCharType()) return "";
+    if (!CharSet.empty()) return CharSet;
+    if (const TDmnData* d = DmnData(); d && !d->Data().CharSet.empty()) return d->Data().CharSet;
+    return Objs() ? Objs()->IBServerOptions().DBCharSet() : std::string();
+}
+
+std::string TFldData::FieldTypeDef() const {
+    if (FncParameter != 0) return "PARAMETER " + IntToStr(FncParameter);
+    if (FieldType == iftDomain) {
+        std::string s = TypeOf ? "TYPE OF " : "";
+        if (!TypeOfTbl.empty() && !TypeOfFld.empty())
+            s += "COLUMN " + QuoteIdent(TypeOfTbl) + "." + QuoteIdent(TypeOfFld);
+        else
+            s += QuoteIdent(DomainName);
+        return s;
+    }
+    if (Computed()) return "COMPUTED BY " + Body;
+    const int dialect = Objs() ? Objs()->IBServerOptions().SQLDialect : 3;
+    if (dialect != 3 && (FieldType == iftTime || FieldType == iftTimeStamp)) return "DATE";
+    std::string s = FieldTypeName(FieldType);
+    switch (FieldType) {
+        case iftChar: case iftNChar:
+            if (CharLength > 1) s += "(" + IntToStr(CharLength) + ")";
+            break;
+        case iftVarchar: case iftNVarChar: case iftCstring:
+            if (CharLength > 0) s += "(" + IntToStr(CharLength) + ")";
+            break;
+        default:
+            break;
+    }
+    // The precision belongs to the type name; Firebird reads an array's bounds
+    // after it (NUMERIC(15,2) [1:10]).
+    if ((FieldType == iftNumeric || FieldType == iftDecimal) && Precision != 0) {
+        s += "(" + IntToStr(Precision);
+        if (Scale != 0) s += "," + IntToStr(Scale);
+        s += ")";
+    }
+    if (!ArrayBounds.empty()) {
+        s += " [";
+        for (size_t i = 0; i < ArrayBounds.size(); ++i) {
+            if (i) s += ", ";
+            s += IntToStr(ArrayBounds[i].LowerBound) + ":" + IntToStr(ArrayBounds[i].UpperBound);
+        }
+        s += "]";
+    }
+    if (FieldType == iftBlob) {
+        if (BlobSubType != 0) s += " SUB_TYPE " + IntToStr(BlobSubType);
+        if (BlobSegSize != 0 && BlobSegSize != 80 && !dynamic_cast<const TUdfData*>(OwnObj))
+            s += " SEGMENT SIZE " + IntToStr(BlobSegSize);
+    }
+    return s;
+}
+
+std::string TFldData::TypeDef() const {
+    std::string s = FieldTypeDef();
+    if (FncParameter != 0) return s;
+    if (FncByDescriptor) s += " BY DESCRIPTOR";
+    if (FncByValue) s += " BY VALUE";
+    const bool fldCharset = Objs() && Objs()->IBServerOptions().IBCompareOptions.FldCharsetCompare;
+    if (!CharSet.empty() && DomainName.empty() && Body.empty() && fldCharset &&
+        (CharSet != Objs()->IBServerOptions().DBCharSet() || !Collation.empty()))
+        s += " CHARACTER SET " + CharSet;
+    if (Identity && Objs() && Objs()->IBServerOptions().SQLServerVersion == st_Firebird_30)
+        s += " GENERATED BY DEFAULT AS IDENTITY";
+    const std::string def = DefValue();
+    if (!def.empty()) {
+        if (ObjType() == dboParam || dynamic_cast<const TPrcData*>(OwnObj)) {
+            s += " = " + def;
+        } else {
+            const TDmnData* d = Objs() && !DomainName.empty() ? Objs()->GetDomain(DomainName) : nullptr;
+            std::string dmnDef = d ? d->Data().DefValue() : std::string();
+            if (def != dmnDef || TypeOf) s += " DEFAULT " + def;
+        }
+    }
+    if (!Identity && !Nullable) s += " NOT NULL";
+    if (!CheckDef.empty()) s += " CHECK" + CheckDef;
+    if (fldCharset && !Collation.empty()) s += " COLLATE " + Collation;
+    return s;
+}
+
+std::string TFldData::Def() const {
+    if (ObjName.empty()) return TypeDef();
+    return ObjFullName() + " " + TypeDef();
+}
+
+std::string TFldData::CreateDef() {
+    if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
+    std::string owner = OwnObj ? OwnObj->RefObjName() : OwnName;
+    return "ALTER TABLE " + QuoteIdent(owner) + " ADD " + Def();
+}
+
+std::string TFldData::DropDef() const {
+    return "ALTER TABLE " + QuoteIdent(OwnName) + " DROP " + QuoteIdent(ObjName);
+}
+
+void TFldData::GetCharsetCollation(int aCharSetID, const std::string& aCharSet, int aCollationID,
+                                   const std::string& aCollation) {
+    if (IsCharType()) {
+        CharSetID = aCharSetID;
+        CharSet = aCharSet;
+        CollationID = aCollationID;
+        Collation = aCollation;
+        bool clearCollation;
+        if (FieldType == iftDomain) {
+            const TDmnData* d = DmnData();
+            clearCollation = d && Collation == d->Data().Collation;
+        } else {
+            clearCollation = Collation == DefaultCharSet();
+        }
+        if (clearCollation) {
+            Collation.clear();
+            CollationID = 0;
+        }
+        const std::string dbCharSet = Objs() ? Objs()->IBServerOptions().DBCharSet() : std::string();
+        if (CharSet == dbCharSet || (CharSet == "NONE" && dbCharSet.empty())) {
+            CharSet.clear();
+            CharSetID = 0;
+        }
+    } else {
+        Collation.clear();
+        CollationID = 0;
+    }
+    if (Computed()) {
+        CharSet.clear();
+        CharSetID = 0;
+        Collation.clear();
+        CollationID = 0;
+    }
+}
+
+TDBFieldType TFldData::FldTypeFromIbType(int ibType) const {
+    switch (ibType) {
+        case 7: return iftSmallInt;
+        case 8: return iftInteger;
+        case 9: return iftQuad;
+        case 10: return iftFloat;
+        case 12: return iftDate;
+        case 13: return iftTime;
+        case 14: return iftChar;
+        case 16: return iftBigInt;
+        case 17: case 23: return iftBoolean;
+        case 27: return iftDoublePrecision;
+        case 35: {
+            const int dialect = Objs() ? Objs()->IBServerOptions().SQLDialect : 3;
+            return dialect == 3 ? iftTimeStamp : iftDate;
+        }
+        case 37: return iftVarchar;
+        case 40: return iftCstring;
+        case 261: return iftBlob;
+        default: return iftUnknown;
+    }
+}
+
+bool TFldData::ArrayBoundsDiff(const TFldData& other) const { return ArrayBounds != other.ArrayBounds; }
+
+void TFldData::AssignDataType(const TFldData& src) {
+    FieldType = src.FieldType;
+    NumericFieldType = src.NumericFieldType;
+    FieldLength = src.FieldLength;
+    CharLength = src.CharLength;
+    FldType = src.FldType;
+    Precision = src.Precision;
+    Scale = src.Scale;
+    DomainName = src.DomainName;
+    DomainSchema = src.DomainSchema;
+    CharSet = src.CharSet;
+    CharSetID = src.CharSetID;
+    Body = src.Body;
+    Collation = src.Collation;
+    CollationID = src.CollationID;
+    BlobSubType = src.BlobSubType;
+    BlobSubTypeIdent = src.BlobSubTypeIdent;
+    BlobSegSize = src.BlobSegSize;
+    TypeOf = src.TypeOf;
+    TypeOfTbl = src.TypeOfTbl;
+    TypeOfFld = src.TypeOfFld;
+    ArrayBounds = src.ArrayBounds;
+}
+
+void TFldData::Assign(const TFldData& src) {
+    AssignDataType(src);
+    ObjName = src.ObjName;
+    Nullable = src.Nullable;
+    Position = src.Position;
+    FDefValue = src.FDefValue;
+    Exists = src.Exists;
+    Compare = src.Compare;
+    CheckDef = src.CheckDef;
+    CtrName = src.CtrName;
+    Description = src.Description;
+    InOut = src.InOut;
+    FncByValue = src.FncByValue;
+    FncByDescriptor = src.FncByDescriptor;
+    FncParameter = src.FncParameter;
+    IndexSortType = src.IndexSortType;
+    Identity = src.Identity;
+    Logged = src.Logged;
+    Compact = src.Compact;
+}
+
+// The type a comparison of data types sees: a domain-typed field stands for its
+// domain's type.
+static const TFldData* EffectiveType(const TFldData& f) {
+    if (f.FieldType != iftDomain) return &f;
+    const TDmnData* d = f.DmnData();
+    return d ? &d->Data() : nullptr;
+}
+
+static TDBFieldType StorageType(const TFldData& f) {
+    if ((f.FieldType == iftNumeric || f.FieldType == iftDecimal) && f.NumericFieldType != iftUnknown)
+        return f.NumericFieldType;
+    return f.FieldType;
+}
+
+int TFldData::CompareDataType(const TFldData& master, const TFldData& target) {
+    const TFldData* M = EffectiveType(master);
+    const TFldData* T = EffectiveType(target);
+    if (!M || !T) return 1;
+    if (M->ArrayBoundsDiff(*T)) return -1;
+    if (M->FieldType == T->FieldType && M->NumericFieldType == T->NumericFieldType) {
+        if (M->FieldType == iftChar || M->FieldType == iftVarchar) {
+            if (T->CharLength < M->CharLength) return 1;
+            if (T->CharLength > M->CharLength) return -1;
+        }
+        return 0;
+    }
+    const TDBFieldType m = StorageType(*M);
+    switch (StorageType(*T)) {
+        case iftInteger:
+            return (m == iftFloat || m == iftDoublePrecision || m == iftSmallInt) ? -1 : 1;
+        case iftBigInt:
+            return (m == iftInteger || m == iftFloat || m == iftDoublePrecision || m == iftSmallInt) ? -1 : 1;
+        case iftFloat:
+            return m == iftDoublePrecision ? 1 : -1;
+        case iftDoublePrecision:
+            return -1;
+        case iftChar: case iftVarchar:
+            return (m == iftChar || m == iftVarchar) ? 1 : -1;
+        case iftBlob:
+            return -1;
+        case iftSmallInt:
+            return (m == iftInteger || m == iftBigInt || m == iftFloat || m == iftDoublePrecision) ? 1 : -1;
+        default:
+            return 1;
+    }
+}
+
+void TFldData::DoBeforeCreate() {
+    TDbObj::DoBeforeCreate();
+    if (FieldType == iftDomain) {
+        TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr;
+        if (TDmnData* d = master ? master->GetDomain(DomainName) : nullptr; d && !d->ObjCreated())
+            d->CreateDependDef();
+    }
+    if (Computed()) {
+        for (auto& e : UseOf()) {
+            TDependObj* L = e.Obj.get();
+            if (L->Active && dynamic_cast<TUdfData*>(L->Obj)) {
+                L->Obj->CreateDependDef();
+                L->Active = false;
+            }
+        }
+    }
+}
+
+void TFldData::DoBeforeDrop() {
+    for (int i = 0; i < UseIn().Count(); ++i) {
+        TDependObj* L = UseIn()[i];
+        if (!L->Active || !L->Obj) continue;
+        if (auto* P = dynamic_cast<TPrcData*>(L->Obj)) {
+            if (P->Body != P->EmptyBody()) {
+                AddComment("/* Empty " + P->ObjName + " for drop " + OwnName + "(" + ObjName + ") */");
+                P->AssignEmptyBody(true);
+            }
+            L->Active = false;
+        } else if (auto* F = dynamic_cast<TFldData*>(L->Obj); F && F->Computed()) {
+            AddComment("/* Drop " + F->OwnName + "(" + F->ObjName + ") for drop " + OwnName + "(" + ObjName + ") */");
+            F->DropDependDef();
+            L->Active = false;
+        } else if (dynamic_cast<TIdxData*>(L->Obj) || dynamic_cast<TCtrData*>(L->Obj)) {
+            L->Obj->DropDependDef();
+            L->Active = false;
+        }
+    }
+    if (TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr) {
+        for (auto& ve : target->Viw) {
+            TDbObj* view = ve.Obj.get();
+            for (auto& le : view->UseOf()) {
+                TDependObj* L = le.Obj.get();
+                if (L->Active && dynamic_cast<TTblData*>(L->Obj) && L->Obj->ObjName == OwnName) {
+                    view->DropDependDef();
+                    break;
+                }
+            }
+        }
+    }
+    TDbObj::DoBeforeDrop();
+}
+
+void TFldData::DoAfterDrop() {
+    TDbObj::DoAfterDrop();
+    if (auto* t = dynamic_cast<TTblData*>(OwnObj)) t->SetUpdateFieldPosition(true);
+}
+
+}  // namespace dbc

@@ -1,0 +1,106 @@
+#pragma once
+// TFldData: a column of a table or view, a parameter of a procedure or external
+// function, or the data type of a domain.
+
+#include <string>
+#include <vector>
+
+#include "engine/model/DbObj.h"
+
+namespace dbc {
+
+class TDmnData;
+class TGnrData;
+
+enum TDBFieldType {
+    iftUnknown, iftInteger, iftBigInt, iftFloat, iftDoublePrecision, iftVarchar, iftChar, iftDate,
+    iftTime, iftTimeStamp, iftBlob, iftNumeric, iftDecimal, iftNChar, iftNVarChar, iftSmallInt,
+    iftQuad, iftCstring, iftBoolean, iftDomain
+};
+
+struct TDbArrayBound {
+    int LowerBound = 0;
+    int UpperBound = 0;
+    bool operator==(const TDbArrayBound&) const = default;
+};
+
+class TFldData : public TDbObj {
+public:
+    explicit TFldData(TCustomObjs* aObjs);
+    ~TFldData() override;
+    std::string ClassName() const override { return "TFldData"; }
+
+    std::string FDefValue;  // default clause text without the keyword
+    TDBFieldType FieldType = iftUnknown;
+    TDBFieldType NumericFieldType = iftUnknown;  // storage type of NUMERIC/DECIMAL
+    int FieldLength = 0;
+    int CharLength = 0;
+    int FldType = 0;  // raw system-table type code
+    int Precision = 0;
+    int Scale = 0;    // positive number of decimal places
+    bool Nullable = true;
+    int Position = 0;
+    int PositionTarget = -1;
+    int DBPosition = 0;
+    bool Exists = false;
+    bool Compare = false;
+    std::string DomainName;
+    std::string DomainSchema;
+    std::string OwnName;
+    TDbObj* OwnObj = nullptr;  // not owned
+    std::string CharSet;
+    int CharSetID = 0;
+    std::string CheckDef;
+    std::string CtrName;
+    std::string Collation;
+    int CollationID = 0;
+    int BlobSubType = 0;
+    std::string BlobSubTypeIdent;
+    int BlobSegSize = 0;
+    bool TypeOf = false;
+    std::string TypeOfTbl;
+    std::string TypeOfFld;
+    std::vector<TDbArrayBound> ArrayBounds;
+    TParamInOutType InOut = ioUnknown;
+    bool FncByValue = false;
+    bool FncByDescriptor = false;
+    int FncParameter = 0;
+    int IndexSortType = 0;
+    bool Identity = false;
+    int Logged = -1;
+    int Compact = -1;
+
+    // A parameter of a procedure is a field of kind dboParam.
+    void SetParamKind() { SetObjType(dboParam); }
+
+    std::string DefValue() const;
+    TDmnData* DmnData() const;
+    bool Computed() const { return !Body.empty(); }
+    bool IsCharType() const;
+    std::string DefaultCharSet() const;
+
+    std::string FieldTypeDef() const;
+    std::string TypeDef() const;
+    void GetCharsetCollation(int aCharSetID, const std::string& aCharSet, int aCollationID,
+                             const std::string& aCollation);
+    TDBFieldType FldTypeFromIbType(int ibType) const;
+    bool ArrayBoundsDiff(const TFldData& other) const;
+    void Assign(const TFldData& src);
+    void AssignDataType(const TFldData& src);
+    // 1: the target converts into the master without loss, 0: no change,
+    // -1: the conversion is not safe.
+    static int CompareDataType(const TFldData& master, const TFldData& target);
+
+    std::string GetCaption() const override { return ObjName; }
+    std::string Def() const override;
+    void DoBeforeDrop() override;
+    void DoAfterDrop() override;
+    void DoBeforeCreate() override;
+    std::string CreateDef() override;
+    std::string DropDef() const override;
+};
+
+// The SQL name of a field type.
+const char* FieldTypeName(TDBFieldType t);
+
+}  // namespace dbc

@@ -1,0 +1,95 @@
+#include "engine/kinds/GntData.h"
+
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+std::string TGntData::FldsSeq() const {
+    if (Flds.empty()) return "";
+    std::string s = " (";
+    for (size_t i = 0; i < Flds.size(); ++i) {
+        if (i) s += ", ";
+        s += QuoteIdent(Flds[i]);
+    }
+    return s + ")";
+}
+
+std::string TGntData::ObjKeyDef() const { return UnquotedDef(); }
+
+static const std::pair<TGrantPrivilege, const char*> kTablePrivileges[] = {
+    {gntDelete, "DELETE"},       {gntInsert, "INSERT"},
+    {gntSelect, "SELECT"},       {gntUpdate, "UPDATE"},
+    {gntReferences, "REFERENCES"}, {gntTruncateTable, "TRUNCATE TABLE"},
+    {gntUpdateStatistics, "UPDATE STATISTICS"}, {gntDeleteStatistics, "DELETE STATISTICS"}};
+
+static bool ExactlyTableFive(const TGrantPrivilegeSet& p) {
+    return p == TGrantPrivilegeSet{gntInsert, gntUpdate, gntDelete, gntSelect, gntReferences};
+}
+
+static std::string Join(const std::vector<std::string>& parts) {
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) s += ", ";
+        s += parts[i];
+    }
+    return s;
+}
+
+std::string TGntData::PrivilegeList() const {
+    if (Privilege.Contains(gntAll)) return "ALL";
+    std::vector<std::string> names;
+    if (GntObjType == dboTable || GntObjType == dboView || GntObjType == dboUnknown) {
+        if (ExactlyTableFive(Privilege)) return "ALL";
+        for (const auto& [p, n] : kTablePrivileges)
+            if (Privilege.Contains(p)) names.push_back(n);
+    }
+    if (Privilege.Contains(gntConnect)) names.push_back("CONNECT");
+    if (Privilege.Contains(gntExecute)) names.push_back("EXECUTE");
+    return Join(names);
+}
+
+std::string TGntData::Grantee() const {
+    switch (GntUserType) {
+        case dboProcedure: return "PROCEDURE " + QuoteIdent(User);
+        case dboTrigger: return "TRIGGER " + QuoteIdent(User);
+        case dboView: return "VIEW " + QuoteIdent(User);
+        default: return QuoteIdent(User);
+    }
+}
+
+std::string TGntData::Def() const {
+    if (GntObjType == dboRole) {
+        std::string s = "GRANT " + QuoteIdent(GntObjName) + " TO " + QuoteIdent(User);
+        if (Option == 1) s += " WITH ADMIN OPTION";
+        return s;
+    }
+    if (GntObjType == dboUnknown && !Body.empty()) return Body;
+    std::string s = "GRANT " + PrivilegeList() + FldsSeq();
+    if (!GntObjName.empty())
+        s += std::string(" ON ") + (GntObjType == dboProcedure ? "PROCEDURE " : "") + QuoteIdent(GntObjName);
+    s += " TO " + Grantee();
+    if (Option == 1) s += " WITH GRANT OPTION";
+    return s;
+}
+
+std::string TGntData::DropDef() const {
+    if (GntObjType == dboRole) return "REVOKE " + QuoteIdent(GntObjName) + " FROM " + QuoteIdent(User);
+    std::string s;
+    if (Privilege.Contains(gntExecute)) {
+        s = "EXECUTE ON PROCEDURE " + QuoteIdent(GntObjName);
+    } else {
+        std::vector<std::string> names;
+        if (GntObjType == dboTable && ExactlyTableFive(Privilege)) {
+            names.push_back("ALL");
+        } else {
+            for (const auto& [p, n] : kTablePrivileges)
+                if (Privilege.Contains(p)) names.push_back(n);
+        }
+        s = Join(names) + " ON " + QuoteIdent(GntObjName);
+    }
+    s += " FROM " + Grantee();
+    if (Option == 1) s = "GRANT OPTION FOR " + s;
+    return "REVOKE " + s;
+}
+
+}  // namespace dbc

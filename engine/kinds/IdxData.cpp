@@ -1,0 +1,116 @@
+#include "engine/kinds/IdxData.h"
+
+#include "engine/compare/DBComparer.h"
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+TIdxData::TIdxData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboIndex); }
+
+TIdxData::~TIdxData() { ClearFlds(); }
+
+void TIdxData::ClearFlds() {
+    Flds.Clear();
+    IncludeCols.Clear();
+}
+
+std::string TIdxData::FieldsSeq() const {
+    std::string s;
+    for (int i = 0; i < Flds.Count(); ++i) {
+        if (i) s += ", ";
+        s += QuoteIdent(Flds.Key(i));
+        if (Flds[i] && Flds[i]->IndexSortType == 2) s += " DESC";
+    }
+    return s;
+}
+
+std::string TIdxData::Def() const {
+    std::string s = "CREATE ";
+    if (Unique) s += "UNIQUE ";
+    if (Desc) s += "DESC ";
+    s += "INDEX " + QuoteIdent(ObjName) + " ON " + QuoteIdent(TblName);
+    if (Body.empty()) s += "(" + FieldsSeq() + ")";
+    else s += " COMPUTED BY" + Body;
+    return s;
+}
+
+void TIdxData::DoBeforeDrop() {
+    TDbObj::DoBeforeDrop();
+    if (DatabaseType() == dbInterBase) AddReConnect();
+}
+
+std::string TIdxData::DropDef() const { return TDbObj::DropDef(); }
+
+// ---- Comparison passes ----------------------------------------------------
+
+void TIdxData::DropIndices(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    bool any = false;
+    TObjList& list = c.TObjs()->Idx;
+    for (int i = 0; i < list.Count(); ++i) {
+        TDbObj* t = list[i];
+        if (t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
+        if (!any) exec->AddComment("/* Drop Index... */");
+        any = true;
+        t->DropDependDef();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TIdxData::CreateIndices(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const bool describe = c.CompareObjects.Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Idx) {
+        auto* m = static_cast<TIdxData*>(e.Obj.get());
+        if (m->CompExclude) continue;
+        if (m->RefObj() && m->RefObj()->ObjCreated()) continue;
+        if (!any) exec->AddComment("/* Create index... */");
+        any = true;
+        const bool wasCreated = m->ObjCreated();
+        m->CreateDependDef();
+        if (!wasCreated && m->ObjCreated() && !m->Active)
+            exec->Add("ALTER INDEX " + m->QuoteIdent(m->ObjName) + " INACTIVE", stStatement, m->ObjName, dboIndex,
+                      odbAlter, "", "");
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TIdxData::AlterIndices(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const bool describe = c.CompareObjects.Contains(coDescription);
+    bool any = false;
+    auto heading = [&] {
+        if (!any) exec->AddComment("/* Alter index (Drop, Create)... */");
+        any = true;
+    };
+    auto activity = [&](TIdxData* m) {
+        exec->Add("ALTER INDEX " + m->ObjFullName() + (m->Active ? " ACTIVE" : " INACTIVE"), stStatement, m->ObjName,
+                  dboIndex, odbAlter, "", "");
+    };
+    for (auto& e : c.MObjs()->Idx) {
+        auto* m = static_cast<TIdxData*>(e.Obj.get());
+        auto* t = dynamic_cast<TIdxData*>(m->RefObj());
+        if (m->CompExclude || !t) continue;
+        if (m->Def() != t->Def()) {
+            heading();
+            if (t->ObjCreated()) t->DropDependDef();
+            if (!m->ObjCreated()) {
+                m->CreateDependDef();
+                // A recreated index comes back active; keep the master's state.
+                if (m->ObjCreated() && !m->Active) activity(m);
+            }
+        } else if (m->Active != t->Active) {
+            heading();
+            activity(m);
+            t->Active = m->Active;
+        }
+        if (describe && m->Description != t->Description) exec->AddDescription(m);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+}  // namespace dbc

@@ -1,0 +1,39 @@
+#pragma once
+// TIdxData: a user index of a table (constraint indices belong to the constraint).
+
+#include "engine/kinds/FldData.h"
+
+namespace dbc {
+
+class TDBComparer;
+
+class TIdxData : public TDbObj {
+public:
+    explicit TIdxData(TCustomObjs* aObjs);
+    ~TIdxData() override;
+    std::string ClassName() const override { return "TIdxData"; }
+
+    bool Unique = false;
+    bool Desc = false;
+    std::string TblName;
+    // Index columns in key order; each field carries the name and IndexSortType.
+    TNamedList<TFldData> Flds{false, true};
+    TNamedList<TFldData> IncludeCols{false, true};
+    bool Active = true;
+    int SegmentCount = 0;
+
+    void ClearFlds();
+    std::string FieldsSeq() const;
+
+    // Comparison passes.
+    static void DropIndices(TDBComparer& c);
+    static void CreateIndices(TDBComparer& c);
+    static void AlterIndices(TDBComparer& c);
+
+    std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
+    std::string Def() const override;
+    void DoBeforeDrop() override;
+    std::string DropDef() const override;
+};
+
+}  // namespace dbc

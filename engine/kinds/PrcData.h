@@ -1,0 +1,41 @@
+#pragma once
+// TPrcData: a stored procedure with its input and output parameters and body.
+
+#include "engine/kinds/FldData.h"
+
+namespace dbc {
+
+class TPrcData : public TDbObj {
+public:
+    explicit TPrcData(TCustomObjs* aObjs);
+    ~TPrcData() override;
+    std::string ClassName() const override { return "TPrcData"; }
+
+    bool RestoreBody() const { return fRestoreBody; }
+    void SetRestoreBody(bool v);  // also on the counterpart
+
+    std::string SourceBody;
+    TNamedList<TFldData> Params{false, true};
+    TNamedList<TFldData> Returns{false, true};
+
+    std::string ParamDef() const;
+    std::string EmptyBody() const { return Returns.Empty() ? " BEGIN EXIT; END" : " BEGIN SUSPEND; END"; }
+    std::string EmptyDef() const;
+    std::string AlterEmptyDef() const;
+    void AssignEmptyBody(bool GenSQL);
+    void ClearParams();
+
+    std::string GetCaption() const override { return ObjKeyDef(); }
+    std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
+    std::string Def() const override;
+    void DoBeforeDrop() override;
+    void DoBeforeCreate() override;
+    std::string CreateDef() override { return TDbObj::CreateDef(); }
+    std::string DropDef() const override;
+    std::string AlterDef() const override;
+
+private:
+    bool fRestoreBody = false;
+};
+
+}  // namespace dbc

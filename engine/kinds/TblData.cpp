@@ -1,0 +1,333 @@
+#include "engine/kinds/TblData.h"
+
+#include "engine/compare/DBComparer.h"
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/CustomSQLExec.h"
+#include "engine/kinds/FldAlteration.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/IdxData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/kinds/ViwData.h"
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+TTblData::TTblData(TCustomObjs* aObjs) : TDbObj(aObjs) {
+    SetObjType(dboTable);
+    if (aObjs) Flds.SetCaseSensitive(!(aObjs->DatabaseType() == dbSybaseASA || aObjs->DatabaseType() == dbMSSQL ||
+                                       aObjs->DatabaseType() == dbSybaseASE));
+}
+
+TTblData::~TTblData() = default;
+
+void TTblData::SetUpdateFieldPosition(bool v) {
+    fUpdFldPos = v;
+    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
+}
+
+std::string TTblData::Def() const {
+    std::string s = "CREATE ";
+    if (GlobalTemporary) s += "GLOBAL TEMPORARY ";
+    s += "TABLE " + ObjFullName();
+    if (!ExternalFile.empty()) s += std::string(CRLF) + "EXTERNAL FILE " + QuoteLiteral(ExternalFile) + CRLF;
+    if (!Flds.Empty()) {
+        std::string cols;
+        for (const auto& e : Flds) {
+            if (fSkipComputedDef && e.Obj->Computed()) continue;
+            cols += e.Obj->Def() + "," + CRLF;
+        }
+        if (cols.size() >= 3) cols.erase(cols.size() - 3);
+        s += "(" + cols + ")";
+    }
+    if (TblOnCommit == tocDelete) s += std::string(CRLF) + " ON COMMIT DELETE ROWS";
+    else if (TblOnCommit == tocPreserve) s += std::string(CRLF) + " ON COMMIT PRESERVE ROWS";
+    return s;
+}
+
+std::string TTblData::DropDef() const { return "DROP TABLE " + ObjFullName(); }
+
+void TTblData::DoBeforeCreate() {
+    for (auto& e : Flds) {
+        TFldData* f = e.Obj.get();
+        if (f->Computed() && fSkipComputedDef) continue;
+        f->SetObjCreated(true);
+        if (f->Computed()) f->DoBeforeCreate();
+    }
+}
+
+void TTblData::DoAfterCreate() { TDbObj::DoAfterCreate(); }
+
+void TTblData::CreateDependDef() {
+    if (ObjCreated()) {
+        if (fSkipComputedDef) return;
+        for (auto& e : Flds) {
+            TFldData* f = e.Obj.get();
+            if (f->Computed() && !f->ObjCreated() && !f->UseOfActive()) {
+                f->CreateDependDef();
+                SetUpdateFieldPosition(true);
+            }
+        }
+        return;
+    }
+    DoBeforeCreate();
+    if (ObjCreated()) return;
+    AddStatement(CreateDef(), stStatement, ObjName, dboTable, odbCreate);
+    AddComment(CRLF);
+    SetObjCreated(true);
+    DoAfterCreate();
+}
+
+void TTblData::DoBeforeDrop() {
+    if (TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr) {
+        for (int i = 0; i < target->Trg.Count(); ++i) {
+            auto* t = static_cast<TTrgData*>(target->Trg[i]);
+            if (t->OwnName() == ObjName && t->ObjCreated()) t->DropDependDef();
+        }
+        for (int i = 0; i < target->Idx.Count(); ++i) {
+            auto* x = static_cast<TIdxData*>(target->Idx[i]);
+            if (x->TblName == ObjName) x->DropDependDef();
+        }
+    }
+    for (int i = 0; i < UseIn().Count(); ++i) {
+        TDependObj* L = UseIn()[i];
+        if (!L->Active || !L->Obj) continue;
+        if (dynamic_cast<TCtrData*>(L->Obj)) {
+            L->Obj->DropDependDef();
+            L->Active = false;
+        } else if (auto* f = dynamic_cast<TFldData*>(L->Obj); f && f->Computed()) {
+            f->DropDependDef();
+        }
+    }
+    for (auto& e : Flds)
+        if (e.Obj->Computed() && e.Obj->ObjCreated()) e.Obj->DoBeforeDrop();
+    TDbObj::DoBeforeDrop();
+}
+
+void TTblData::CreateComputedFields() {
+    for (auto& e : Flds)
+        if (e.Obj->Computed() && !e.Obj->ObjCreated()) e.Obj->CreateDependDef();
+}
+
+void TTblData::SetViewsReCreateFlag() {
+    for (auto& e : UseIn())
+        if (auto* v = dynamic_cast<TViwData*>(e.Obj->Obj)) v->SetReCreate(true);
+}
+
+bool TTblData::HasIdentity() const {
+    for (const auto& e : Flds)
+        if (e.Obj->Identity) return true;
+    return false;
+}
+
+bool TTblData::HasComputedColumns() const {
+    for (const auto& e : Flds)
+        if (e.Obj->Computed()) return true;
+    return false;
+}
+
+}  // namespace dbc
+
+// ---- Comparison passes ----------------------------------------------------
+
+namespace dbc {
+
+namespace {
+
+TTblData* AsTable(TDbObj* o) { return static_cast<TTblData*>(o); }
+
+// Writes a heading comment before the first object a pass acts on.
+class THeading {
+public:
+    THeading(TCustomSQLExec* exec, std::string text) : fExec(exec), fText(std::move(text)) {}
+    void Write() {
+        if (fWritten) return;
+        fWritten = true;
+        fExec->AddComment(fText);
+    }
+    bool Written() const { return fWritten; }
+
+private:
+    TCustomSQLExec* fExec;
+    std::string fText;
+    bool fWritten = false;
+};
+
+}  // namespace
+
+void TTblData::PreCompare(TDBComparer& c) {
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        auto* t = dynamic_cast<TTblData*>(m->RefObj());
+        if (!t) continue;
+        m->Exists = true;
+        m->SetObjCreated(true);
+        m->Compare = m->Description == t->Description &&
+                     (m->DatabaseType() != dbInterBase ||
+                      (m->GlobalTemporary == t->GlobalTemporary && m->TblOnCommit == t->TblOnCommit));
+        for (auto& fe : m->Flds) {
+            TFldData* mf = fe.Obj.get();
+            TFldData* tf = t->FieldByName(mf->ObjName);
+            if (!tf) {
+                m->Compare = false;
+                continue;
+            }
+            mf->Exists = true;
+            mf->SetObjCreated(true);
+            tf->SetObjCreated(true);
+            mf->PositionTarget = tf->Position;
+            tf->PositionTarget = mf->Position;
+            if (mf->Computed()) mf->Compare = mf->Body == tf->Body;
+            else if (mf->FieldType == iftDomain && tf->FieldType == iftDomain)
+                mf->Compare = mf->DomainName == tf->DomainName;
+            else
+                mf->Compare = mf->FieldTypeDef() == tf->FieldTypeDef() && mf->FieldLength == tf->FieldLength &&
+                              mf->Nullable == tf->Nullable && mf->DomainName == tf->DomainName &&
+                              mf->DefValue() == tf->DefValue();
+            if (!mf->Compare) m->Compare = false;
+        }
+    }
+}
+
+void TTblData::CreateTables(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const bool describe = c.CompareObjects.Contains(coDescription);
+    THeading heading(exec, "/* Create Table... */");
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        if (m->CompExclude || m->ObjCreated()) continue;
+        heading.Write();
+        m->SetSkipComputedDef(true);
+        m->CreateDependDef();
+        m->SetSkipComputedDef(false);
+        m->CreateDependDef();
+        if (describe) {
+            if (!m->Description.empty()) exec->AddDescription(m);
+            for (auto& f : m->Flds)
+                if (!f.Obj->Description.empty()) exec->AddDescription(f.Obj.get());
+        }
+    }
+    if (heading.Written()) exec->AddComment(CRLF);
+}
+
+void TTblData::AlterTables(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const bool describe = c.CompareObjects.Contains(coDescription);
+    // New columns: plain ones of existing tables first, then computed ones of
+    // every table, so an expression finds the columns it reads.
+    for (bool skipComputed : {true, false}) {
+        for (auto& e : c.MObjs()->Tbl) {
+            TTblData* m = AsTable(e.Obj.get());
+            if (m->CompExclude || (skipComputed && !m->RefObj())) continue;
+            m->SetSkipComputedDef(skipComputed);
+            for (auto& fe : m->Flds) {
+                TFldData* f = fe.Obj.get();
+                if (f->CompExclude || f->ObjCreated() || (skipComputed && f->Computed())) continue;
+                try {
+                    f->CreateDependDef();
+                    m->SetUpdateFieldPosition(true);
+                } catch (const std::exception& ex) {
+                    c.DoErrorMessage("Create field: " + m->ObjName + "/" + f->ObjName + ": " + ex.what());
+                }
+            }
+            m->SetSkipComputedDef(false);
+        }
+    }
+
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        auto* t = dynamic_cast<TTblData*>(m->RefObj());
+        if (!t || !m->Exists || m->Compare) continue;
+        if (describe && m->Description != t->Description) exec->AddDescription(m);
+        if (m->GlobalTemporary != t->GlobalTemporary) {
+            if (t->GlobalTemporary) {
+                // A temporary table holds no lasting rows: it may be recreated.
+                exec->Add(t->DropDef(), stStatement, t->ObjName, dboTable, odbDrop, "", "");
+                exec->Add(m->Def(), stStatement, m->ObjName, dboTable, odbCreate, "", "");
+                if (describe)
+                    for (auto& f : m->Flds)
+                        if (!f.Obj->Description.empty()) exec->AddDescription(f.Obj.get());
+            } else {
+                // Recreating a table that holds rows as a temporary one would lose them.
+                std::string text = "WARNING:\r\nTable " + c.QuoteIdent(m->ObjName) +
+                                   " holds rows: not recreated as a GLOBAL TEMPORARY table";
+                c.AddWarning(text, exec->AddComment("/* " + text + " */"));
+            }
+        }
+    }
+
+    TFldAlteration::AlterFields(c);
+
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        auto* t = dynamic_cast<TTblData*>(m->RefObj());
+        if (!t || t->Flds.Count() != m->Flds.Count()) continue;
+        bool allPaired = true, moved = false;
+        for (auto& fe : m->Flds) {
+            TFldData* tf = t->FieldByName(fe.Key);
+            if (!tf) {
+                allPaired = false;
+                break;
+            }
+            if (tf->Position != fe.Obj->Position) moved = true;
+        }
+        if (allPaired && moved) m->SetUpdateFieldPosition(true);
+    }
+}
+
+void TTblData::DropTables(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    THeading fields(exec, "/* Drop table-fields... */");
+    for (auto& e : c.TObjs()->Tbl) {
+        TTblData* t = AsTable(e.Obj.get());
+        auto* m = dynamic_cast<TTblData*>(t->RefObj());
+        if (t->CompExclude || !m) continue;
+        for (int i = 0; i < t->Flds.Count(); ++i) {
+            TFldData* f = t->Flds[i];
+            if (!f->ObjCreated() || m->Flds.Contains(f->ObjName)) continue;
+            fields.Write();
+            f->DropDependDef();
+            m->SetUpdateFieldPosition(true);
+        }
+    }
+    if (fields.Written()) exec->AddComment(CRLF);
+
+    bool any = false;
+    for (auto& e : c.TObjs()->Tbl) {
+        TTblData* t = AsTable(e.Obj.get());
+        if (!t->ObjCreated() || t->RefObj()) continue;
+        if (!any) {
+            exec->AddReConnect();
+            exec->AddComment("/* Drop tables... */");
+            any = true;
+        }
+        t->DropDependDef();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TTblData::UpdateFieldPositions(TDBComparer& c) {
+    if (c.DatabaseType != dbInterBase || !c.IBServerOptions().IBCompareOptions.UpdateFieldPosition) return;
+    TCustomSQLExec* exec = c.SQLExec();
+    const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        if (m->CompExclude || !m->UpdateFieldPosition()) continue;
+        int p = 0;
+        for (auto& fe : m->Flds) {
+            ++p;
+            const std::string& col = fe.Obj->ObjName;
+            std::string text;
+            if (v == st_InterBase_4x || v == st_InterBase_5x)
+                text = "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + IntToStr(p) + CRLF +
+                       " WHERE RDB$RELATION_NAME = " + QuoteLiteral(m->ObjName) +
+                       " AND RDB$FIELD_NAME = " + QuoteLiteral(col);
+            else
+                text = "ALTER TABLE " + c.QuoteIdent(m->ObjName) + " ALTER COLUMN " + c.QuoteIdent(col) +
+                       " POSITION " + IntToStr(p);
+            exec->Add(text, stStatement, col, dboField, odbAlter, m->ObjName, "");
+        }
+        m->fUpdFldPos = false;
+    }
+}
+
+}  // namespace dbc

@@ -1,0 +1,61 @@
+#pragma once
+// TTblData: a table with its ordered list of columns.
+
+#include "engine/kinds/FldData.h"
+
+namespace dbc {
+
+class TDBComparer;
+
+using TFldList = TNamedList<TFldData>;  // position order, case-sensitive, owns the fields
+
+class TTblData : public TDbObj {
+public:
+    explicit TTblData(TCustomObjs* aObjs);
+    ~TTblData() override;
+    std::string ClassName() const override { return "TTblData"; }
+
+    TFldList Flds{false, true};
+    bool Exists = false;
+    bool Compare = false;
+    TGrantPrivilegeSet Grant;
+    std::string ExternalFile;
+    bool GlobalTemporary = false;
+    bool LocalTemporary = false;
+    bool Temporary = false;
+    TTblOnCommit TblOnCommit = tocUnknown;
+
+    bool SkipComputedDef() const { return fSkipComputedDef; }
+    void SetSkipComputedDef(bool v) { fSkipComputedDef = v; }
+    bool UpdateFieldPosition() const { return fUpdFldPos; }
+    // Raising or clearing the mark also raises the counterpart's.
+    void SetUpdateFieldPosition(bool v);
+
+    TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
+    void CreateComputedFields();
+    void SetViewsReCreateFlag();
+    bool HasIdentity() const;
+    bool HasComputedColumns() const;
+
+    // Comparison passes.
+    static void PreCompare(TDBComparer& c);
+    static void CreateTables(TDBComparer& c);
+    static void AlterTables(TDBComparer& c);
+    static void DropTables(TDBComparer& c);
+    static void UpdateFieldPositions(TDBComparer& c);
+
+    bool GetObjCreated() const override { return fObjCreated; }
+    std::string Def() const override;
+    void CreateDependDef() override;
+    void DoBeforeDrop() override;
+    void DoBeforeCreate() override;
+    void DoAfterCreate() override;
+    std::string CreateDef() override { return Def(); }
+    std::string DropDef() const override;
+
+private:
+    bool fSkipComputedDef = false;
+    bool fUpdFldPos = false;
+};
+
+}  // namespace dbc

@@ -1,0 +1,53 @@
+#pragma once
+// TTrgData: a table, view or database trigger with its body.
+
+#include <set>
+#include <string>
+
+#include "engine/model/DbObj.h"
+
+namespace dbc {
+
+enum TBefAftType { baUnknown, baBefore, baAfter, baResolve, baFor, baInsteadOf };
+enum TInsUpdDelType { iudUnknown, iudInsert, iudUpdate, iudDelete, iudInsUpd, iudSelect };
+
+class TTrgData : public TDbObj {
+public:
+    explicit TTrgData(TCustomObjs* aObjs);
+    std::string ClassName() const override { return "TTrgData"; }
+
+    const std::string& OwnName() const { return fOwnName; }
+    // Resolves the owner object (a table, else a view of that name) as well.
+    void SetOwnName(const std::string& name);
+    TDbObj* OwnObj() const { return fOwnObj; }
+
+    bool RestoreBody() const { return fRestoreBody; }
+    void SetRestoreBody(bool v);  // also on the counterpart
+
+    std::string SourceBody;
+    std::string CreateBody;  // the body it was created with in this script
+    bool Active = true;
+    TBefAftType BefAft = baUnknown;
+    std::set<TInsUpdDelType> InsUpdDel;
+    int Position = 0;
+    int Typ = 0;
+    std::string EventType;
+
+    std::string EmptyBody() const { return " AS Declare variable I integer;\r\nBEGIN I = 0; END"; }
+    std::string EmptyDef() const;
+    void AssignEmptyBody();
+
+    std::string Def() const override;
+    std::string DropDef() const override;
+    std::string AlterDef() const override;
+    std::string SourceDef() const override;
+    void DoBeforeDrop() override;
+
+private:
+    std::string Header() const;
+    std::string fOwnName;
+    TDbObj* fOwnObj = nullptr;
+    bool fRestoreBody = false;
+};
+
+}  // namespace dbc

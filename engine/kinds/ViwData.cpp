@@ -1,0 +1,151 @@
+#include "engine/kinds/ViwData.h"
+
+#include "engine/core/TextHelpers.h"
+#include "engine/exec/CustomSQLExec.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/GnrData.h"
+#include "engine/kinds/GntData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/model/Objs.h"
+
+namespace dbc {
+
+TViwData::TViwData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboView); }
+
+TViwData::~TViwData() {
+    Flds.Clear();
+    Body.clear();
+}
+
+void TViwData::SetReCreate(bool v) {
+    fReCreate = v;
+    if (auto* ref = dynamic_cast<TViwData*>(RefObj())) ref->fReCreate = v;
+}
+
+std::string TViwData::GetFlds() const {
+    if (Flds.Empty()) return "";
+    std::string s = "(";
+    for (int i = 0; i < Flds.Count(); ++i) {
+        s += std::string(CRLF) + QuoteIdent(Flds.Key(i));
+        if (i + 1 < Flds.Count()) s += ",";
+    }
+    return s + ")";
+}
+
+std::string TViwData::Def() const {
+    return "CREATE VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS " + CRLF + Body;
+}
+
+std::string TViwData::DropDef() const { return CompExclude ? std::string() : "DROP VIEW " + ObjFullName(); }
+
+void TViwData::CreateDependDef() {
+    if (ObjCreated()) return;
+    DoBeforeCreate();
+    if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
+    AddComment(GenComment("Create view: " + ObjName + " (ViwData.CreateDependDef)"));
+    AddStatement(CreateDef(), stStatement, ObjName, dboView, odbCreate);
+    SetObjCreated(true);
+    TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr;
+    TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr;
+    if (master) {
+        for (int i = 0; i < master->Trg.Count(); ++i) {
+            auto* t = static_cast<TTrgData*>(master->Trg[i]);
+            if (t->OwnObj() != this || t->ObjCreated()) continue;
+            std::string empty = t->EmptyDef();
+            AddStatement(empty, stTrigger, t->ObjName, dboTrigger, odbEmptyCreate);
+            t->SetRestoreBody(true);
+            t->SetObjCreated(true);
+            if (TTrgData* tt = target ? target->GetTrigger(t->ObjName) : nullptr) tt->CurrentDefinition = empty;
+        }
+    }
+    DoAfterCreate();
+}
+
+void TViwData::DoBeforeCreate() {
+    TDbObj::DoBeforeCreate();
+    TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr;
+    TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr;
+    for (int i = 0; i < UseOf().Count(); ++i) {
+        TDependObj* L = UseOf()[i];
+        if (auto* W = dynamic_cast<TViwData*>(L->Obj)) {
+            if (!W->ObjCreated()) {
+                AddComment(GenComment("Create view: " + W->ObjName + " for view: " + ObjName));
+                W->CreateDependDef();
+            }
+            TViwData* mw = master ? master->GetView(W->ObjName) : nullptr;
+            TViwData* tw = target ? target->GetView(W->ObjName) : nullptr;
+            if (mw && tw && mw->CurrentDefinition != tw->CurrentDefinition) {
+                AddComment(GenComment("Alter view (drop/create): " + W->ObjName + " for view: " + ObjName));
+                AddComment(GenComment("Alter view (drop): " + W->ObjName + " for view: " + ObjName));
+                tw->DropDependDef();
+                AddComment(GenComment("Alter view (create): " + W->ObjName + " for view: " + ObjName));
+                mw->CreateDependDef();
+                tw->CurrentDefinition = mw->CurrentDefinition;
+            }
+        } else if (auto* T = dynamic_cast<TTblData*>(L->Obj); T && !L->ObjField.empty()) {
+            for (auto& fe : T->Flds) {
+                TFldData* F = fe.Obj.get();
+                if (F->ObjName != L->ObjField) continue;
+                TFldData* tf = target ? target->GetTableField(T->ObjName, F->ObjName) : nullptr;
+                if (tf && !tf->ObjCreated() && F->UseOf().Empty()) {
+                    F->CreateDependDef();
+                    F->SetObjCreated(true);
+                    tf->SetObjCreated(true);
+                }
+            }
+        } else if (dynamic_cast<TGnrData*>(L->Obj)) {
+            L->Obj->CreateDependDef();
+        }
+    }
+}
+
+void TViwData::DoAfterCreate() {
+    TDbObj::DoAfterCreate();
+    for (auto& e : UseIn()) {
+        TDependObj* L = e.Obj.get();
+        if (!dynamic_cast<TViwData*>(L->Obj) && !dynamic_cast<TDmnData*>(L->Obj)) continue;
+        L->Active = true;
+        for (auto& u : L->Obj->UseOf())
+            if (u.Obj->Obj == this) u.Obj->Active = true;
+    }
+}
+
+void TViwData::DoBeforeDrop() {
+    for (int i = 0; i < UseIn().Count(); ++i) {
+        TDependObj* L = UseIn()[i];
+        if (L->Obj == this) L->Active = false;
+        if (!L->Active || !L->Obj) continue;
+        if (auto* t = dynamic_cast<TTrgData*>(L->Obj)) {
+            t->AssignEmptyBody();
+            L->Active = false;
+        } else if (auto* p = dynamic_cast<TPrcData*>(L->Obj)) {
+            p->AssignEmptyBody(true);
+            L->Active = false;
+        } else if (dynamic_cast<TCtrData*>(L->Obj)) {
+            L->Obj->DropDependDef();
+            L->Active = false;
+        }
+    }
+    if (TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr) {
+        for (int i = 0; i < target->Trg.Count(); ++i) {
+            auto* t = static_cast<TTrgData*>(target->Trg[i]);
+            if (t->OwnObj() == this && t->ObjCreated()) t->DropDependDef();
+        }
+    }
+    TDbObj::DoBeforeDrop();
+}
+
+void TViwData::DoAfterDrop() {
+    TDbObj::DoAfterDrop();
+    if (TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr) {
+        for (auto& e : master->Gnt) {
+            auto* g = static_cast<TGntData*>(e.Obj.get());
+            if (g->GntObjName == ObjName) g->SetObjCreated(false);
+        }
+    }
+}
+
+}  // namespace dbc

@@ -1,0 +1,32 @@
+#pragma once
+// TViwData: a view with its query text and column list.
+
+#include "engine/kinds/FldData.h"
+
+namespace dbc {
+
+class TViwData : public TDbObj {
+public:
+    explicit TViwData(TCustomObjs* aObjs);
+    ~TViwData() override;
+    std::string ClassName() const override { return "TViwData"; }
+
+    TNamedList<TFldData> Flds{false, true};
+    bool ReCreate() const { return fReCreate; }
+    void SetReCreate(bool v);  // also on the counterpart
+    std::string GetFlds() const;
+    TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
+
+    std::string Def() const override;
+    std::string DropDef() const override;
+    void CreateDependDef() override;
+    void DoBeforeCreate() override;
+    void DoAfterCreate() override;
+    void DoBeforeDrop() override;
+    void DoAfterDrop() override;
+
+private:
+    bool fReCreate = false;
+};
+
+}  // namespace dbc
