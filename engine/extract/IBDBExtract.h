@@ -1,0 +1,125 @@
+#pragma once
+// TIBDBExtract: reads the metadata of one InterBase/Firebird database from its
+// system tables into a structure: connect, probe which optional system-table
+// columns the server has, run one reader per object kind, then let the body
+// parser link the dependencies.
+//
+// The readers live in IBDBExtract*.cpp, one file per group of kinds; the
+// decoding rules they share with each other are declared at the end.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/access/DBCConnection.h"
+#include "engine/extract/CustomExtract.h"
+
+namespace dbc {
+
+class TCtrData;
+class TCustomObjs;
+class TFldData;
+
+class TIBDBExtract : public TCustomExtract {
+public:
+    explicit TIBDBExtract(TComponent* owner = nullptr);
+    ~TIBDBExtract() override;
+    std::string ClassName() const override { return "TIBDBExtract"; }
+
+    TDBCCustomConnection* DBCConnection() const { return fConnection.get(); }
+    void SetDBCConnection(TDBCCustomConnection* value) { fConnection = value; }
+
+    // Clears the structure and fills it from the database; false after any
+    // error, which has then been reported through DoErrorMessage. The
+    // connection is left disconnected in every case.
+    bool ExtractDatabase() override;
+
+    // What the last capability probe found (all false before the first run).
+    bool RdbRoles() const { return fRdbRoles; }
+    bool RdbFldPrecision() const { return fRdbFldPrecision; }
+    bool RdbUdfPrecision() const { return fRdbUdfPrecision; }
+    bool RdbPrcPrecision() const { return fRdbPrcPrecision; }
+    bool RdbGnrDescription() const { return fRdbGnrDescription; }
+    bool RdbRolDescription() const { return fRdbRolDescription; }
+    bool RdbRolSysFlag() const { return fRdbRolSysFlag; }
+    bool RdbRelationType() const { return fRdbRelationType; }
+    bool RdbUpdateRule() const { return fRdbUpdateRule; }
+    bool RdbDeleteRule() const { return fRdbDeleteRule; }
+    bool RdbProcParamParameterMechanism() const { return fRdbProcParamParameterMechanism; }
+    bool RdbProcParamDefaultSource() const { return fRdbProcParamDefaultSource; }
+    bool RdbProcParamCollationID() const { return fRdbProcParamCollationID; }
+    bool RdbRelFldGeneratorName() const { return fRdbRelFldGeneratorName; }
+    bool RdbRelFldIdentityType() const { return fRdbRelFldIdentityType; }
+    bool RdbParamTableColumn() const { return fRdbParamTableColumn; }
+
+protected:
+    using TReader = void (TIBDBExtract::*)();
+
+    void RunSteps();
+    void ProbeCapabilities();
+    void ParseBodiesAndLink();
+
+    void ExtractDomains();
+    void ExtractTables();
+    void ExtractIndices();
+    void ExtractUniques();
+    void ExtractPrimaryKeys();
+    void ExtractForeignKeys();
+    void ExtractChecks();
+
+    TCustomObjs& Objs() const;
+    bool IgnoreIBEObjects() const;
+    // A query of the current run, bound to the connection; the caller owns it.
+    std::unique_ptr<TDBCQuery> NewQuery(const std::vector<std::string>& lines = {});
+    // Closes the shared query and empties its text, as each reader leaves it.
+    void ResetSharedQuery();
+    // Count(*) of a query text on the shared query, for detailed progress.
+    int CountRows(const std::vector<std::string>& lines);
+    bool WantsDetailedProgress() const { return static_cast<bool>(OnProgressUpdateEx); }
+    // The last step of every object: into the collection when accepted (and
+    // taken there), otherwise freed; then pending window messages.
+    void Store(std::unique_ptr<TDbObj> obj, bool accepted);
+
+    TCompRef<TDBCCustomConnection> fConnection{this};
+    std::unique_ptr<TDBCQuery> fQ;
+
+    bool fRdbRoles = false;
+    bool fRdbFldPrecision = false;
+    bool fRdbUdfPrecision = false;
+    bool fRdbPrcPrecision = false;
+    bool fRdbGnrDescription = false;
+    bool fRdbRolDescription = false;
+    bool fRdbRolSysFlag = false;
+    bool fRdbRelationType = false;
+    bool fRdbUpdateRule = false;
+    bool fRdbDeleteRule = false;
+    bool fRdbProcParamParameterMechanism = false;
+    bool fRdbProcParamDefaultSource = false;
+    bool fRdbProcParamCollationID = false;
+    bool fRdbRelFldGeneratorName = false;
+    bool fRdbRelFldIdentityType = false;
+    bool fRdbParamTableColumn = false;
+
+private:
+    // Reads the key columns of one index through a query prepared for it.
+    std::vector<std::string> ReadSegments(TDBCQuery& q, const std::string& param, const std::string& indexName);
+    bool AcceptConstraint(const TCtrData& c);
+};
+
+// Decoding rules shared by every reader that types a column, a parameter or an
+// argument from the system tables.
+
+// Turns the raw type code already in f.FldType (with f.FieldType derived from
+// it) into NUMERIC/DECIMAL with precision and scale where the codes say so.
+// precision counts only when hasPrecisionColumn; a null precision is 0.
+void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionColumn, int precision, bool odsGe10);
+
+// A stored default source as the kinds expect it: block comments outside
+// literals removed, without the keyword DEFAULT or a leading "=".
+std::string NormalizeDefaultSource(std::string_view source);
+
+// A validation source without a leading CONSTRAINT keyword and without CHECK.
+std::string StripDomainCheck(std::string_view source);
+
+}  // namespace dbc

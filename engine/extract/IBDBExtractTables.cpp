@@ -1,0 +1,347 @@
+// Readers of domains and of tables with their fields, and the decoding of
+// types and default sources that every typed object shares.
+
+#include <algorithm>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/extract/IBDBExtract.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/model/Objs.h"
+#include "platform/db/DataSet.h"
+
+namespace dbc {
+
+void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionColumn, int precision, bool odsGe10) {
+    const int t = f.FldType;
+    // BIGINT storage exists only from on-disk structure 10 on.
+    const bool integerLike = t == 7 || t == 8 || t == 27 || (t == 16 && odsGe10);
+    auto maxPrecision = [t](int otherwise) {
+        switch (t) {
+            case 7: return 4;
+            case 8: return 9;
+            case 16: return 18;
+            case 27: return 15;
+            default: return otherwise;
+        }
+    };
+    if (hasPrecisionColumn) {
+        f.Precision = precision;
+        if (integerLike && precision > 0) {
+            // The server may report more digits than the storage holds.
+            const int p = std::min(precision, maxPrecision(precision));
+            f.NumericFieldType = f.FieldType;
+            if (subType == 1 || subType == 2) {
+                f.FieldType = subType == 1 ? iftNumeric : iftDecimal;
+                f.Precision = p;
+                f.Scale = -scale;
+                return;
+            }
+        }
+    } else {
+        f.Precision = 0;
+    }
+    if (scale < 0) {
+        f.Precision = maxPrecision(f.Precision);
+        f.Scale = -scale;
+        if (subType == 0) {
+            f.NumericFieldType = f.FieldType;
+            f.FieldType = iftNumeric;
+        }
+    }
+}
+
+std::string NormalizeDefaultSource(std::string_view source) {
+    std::string s;
+    s.reserve(source.size());
+    const size_t n = source.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = source[i];
+        if (c == '\'' || c == '"') {
+            // A doubled quote closes and reopens the literal: copying up to
+            // each closing quote handles it.
+            size_t e = source.find(c, i + 1);
+            e = e == std::string_view::npos ? n : e + 1;
+            s.append(source.substr(i, e - i));
+            i = e;
+        } else if (c == '/' && i + 1 < n && source[i + 1] == '*') {
+            size_t e = source.find("*/", i + 2);
+            i = e == std::string_view::npos ? n : e + 2;
+        } else {
+            s += c;
+            ++i;
+        }
+    }
+    s = Trim(s);
+    if (StartsText("DEFAULT ", s)) s.erase(0, 8);
+    else if (!s.empty() && s[0] == '=') s.erase(0, 1);
+    return Trim(s);
+}
+
+std::string StripDomainCheck(std::string_view source) {
+    std::string s = Trim(source);
+    if (StartsText("CONSTRAINT", s)) s = Trim(std::string_view(s).substr(10));
+    if (StartsText("CHECK", s)) s.erase(0, 5);
+    return Trim(s);
+}
+
+namespace {
+
+std::string NameOf(const db::TField* f) { return Trim(f->AsString()); }
+
+void AppendIBECondition(std::vector<std::string>& lines, bool ignore, const char* line) {
+    if (ignore) lines.emplace_back(line);
+}
+
+}  // namespace
+
+void TIBDBExtract::ExtractDomains() {
+    DoLogNextLine("Extracting domains...");
+    TCustomObjs& objs = Objs();
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+    fQ->Close();
+    fQ->SQL() = {
+        "select F.*, (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
+        "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name from "
+        "Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
+        "C1.Rdb$Collation_ID=F.Rdb$Collation_ID) RDB$COLLATION_NAME from RDB$fields F where (F.rdb$system_flag<>1 "
+        "or F.rdb$system_flag is null) and (F.rdb$field_name not like 'RDB$%') order by F.rdb$field_name "};
+    fQ->Open();
+    TDBCQuery& q = *fQ;
+    db::TField* fName = q.FieldByName("RDB$FIELD_NAME");
+    db::TField* fType = q.FieldByName("RDB$FIELD_TYPE");
+    db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
+    db::TField* fLength = q.FieldByName("RDB$FIELD_LENGTH");
+    db::TField* fCharLength = q.FieldByName("RDB$CHARACTER_LENGTH");
+    db::TField* fComputed = q.FieldByName("RDB$COMPUTED_SOURCE");
+    db::TField* fNullFlag = q.FieldByName("RDB$NULL_FLAG");
+    db::TField* fSubType = q.FieldByName("RDB$FIELD_SUB_TYPE");
+    db::TField* fScale = q.FieldByName("RDB$FIELD_SCALE");
+    db::TField* fPrecision = fRdbFldPrecision ? q.FieldByName("RDB$FIELD_PRECISION") : nullptr;
+    db::TField* fSegment = q.FieldByName("RDB$SEGMENT_LENGTH");
+    db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
+    db::TField* fCharSet = q.FieldByName("RDB$CHARACTER_SET_NAME");
+    db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
+    db::TField* fCollation = q.FieldByName("RDB$COLLATION_NAME");
+    db::TField* fDescription = q.FieldByName("RDB$DESCRIPTION");
+    db::TField* fValidation = q.FieldByName("RDB$VALIDATION_SOURCE");
+
+    for (; !q.Eof(); q.Next()) {
+        auto dmn = std::make_unique<TDmnData>(&objs);
+        dmn->SetObjCreated(true);
+        TFldData& d = dmn->Data();
+        dmn->ObjName = NameOf(fName);
+        d.SysName = dmn->ObjName;
+        d.FldType = fType->AsInteger();
+        d.FieldType = d.FldTypeFromIbType(d.FldType);
+        d.FDefValue = NormalizeDefaultSource(fDefault->AsString());
+        d.FieldLength = fLength->AsInteger();
+        d.CharLength = fCharLength->AsInteger();
+        d.Body = Trim(fComputed->AsString());
+        d.Nullable = fNullFlag->AsInteger() == 0;
+        DecodeNumericType(d, fSubType->AsInteger(), fScale->AsInteger(), fPrecision != nullptr,
+                          fPrecision ? fPrecision->AsInteger() : 0, odsGe10);
+        d.BlobSubType = fSubType->AsInteger();
+        if (d.BlobSubType == 1) d.BlobSubTypeIdent = "TEXT";
+        else if (d.BlobSubType == 2) d.BlobSubTypeIdent = "BLR";
+        d.BlobSegSize = fSegment->AsInteger();
+        d.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(), NameOf(fCollation));
+        dmn->Description = fDescription->AsString();
+        d.CheckDef = StripDomainCheck(fValidation->AsString());
+
+        if (ShowFullLog) DoLogNextLine("---" + dmn->ObjName);
+        const bool accepted = AcceptObjName(dmn->ObjName, dboDomain);
+        Store(std::move(dmn), accepted);
+    }
+    ResetSharedQuery();
+}
+
+void TIBDBExtract::ExtractTables() {
+    DoLogNextLine("Extracting tables...");
+    TCustomObjs& objs = Objs();
+    const bool ibe = IgnoreIBEObjects();
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+
+    int count = 0;
+    if (WantsDetailedProgress()) {
+        std::vector<std::string> lines = {" select Count(*)", " from rdb$relations ",
+                                          " where (rdb$system_flag <> 1 or Rdb$System_Flag is null) ",
+                                          " and Rdb$View_BLR is null "};
+        AppendIBECondition(lines, ibe, " and rdb$relation_name not like 'IBE$%' ");
+        count = CountRows(lines);
+        ResetSharedQuery();
+        DoProgressUpdateEx(true, "Tables", 0, count);
+    }
+
+    std::vector<std::string> tableSQL = {" select rdb$Relation_Name, Rdb$Description, rdb$External_File,"};
+    if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
+    tableSQL.insert(tableSQL.end(), {" rdb$System_Flag, rdb$View_BLR", " from rdb$relations ",
+                                     " where (rdb$system_flag <> 1 or Rdb$System_Flag is null) ",
+                                     " and Rdb$View_BLR is null "});
+    AppendIBECondition(tableSQL, ibe, " and rdb$relation_name not like 'IBE$%' ");
+    tableSQL.emplace_back(" order by rdb$relation_name ");
+
+    std::vector<std::string> fieldSQL = {"Select R.Rdb$Field_Name, R.rdb$field_position,",
+                                         "R.Rdb$default_Value,R.Rdb$default_source,",
+                                         " R.Rdb$null_flag, R.Rdb$collation_ID,",
+                                         "F.Rdb$Character_Set_ID F_Character_Set_ID,",
+                                         "R.Rdb$DESCRIPTION,",
+                                         "F.Rdb$field_name F_Fld_Name,",
+                                         "F.Rdb$field_type,",
+                                         "F.Rdb$field_length F_Fld_length,",
+                                         "F.Rdb$character_length F_chr_length,",
+                                         "F.Rdb$field_sub_type F_Fld_sub_type,",
+                                         "F.Rdb$Segment_Length F_Segment_Length,",
+                                         "F.Rdb$VALIDATION_Source F_VALIDATION_SOURCE,",
+                                         "F.Rdb$default_Value F_DEFAULT_VALUE,",
+                                         "F.Rdb$default_Source F_DEFAULT_SOURCE,",
+                                         "F.Rdb$COMPUTED_Source,"};
+    if (fRdbFldPrecision) fieldSQL.emplace_back("F.RDB$FIELD_PRECISION,");
+    fieldSQL.insert(fieldSQL.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
+    if (fRdbRelFldGeneratorName) fieldSQL.emplace_back("R.Rdb$GENERATOR_NAME,");
+    if (fRdbRelFldIdentityType) fieldSQL.emplace_back("R.Rdb$IDENTITY_TYPE,");
+    fieldSQL.insert(fieldSQL.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
+                                     "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
+                                     "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
+                                     "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
+                                     "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
+                                     "from rdb$Relation_Fields R, RDB$FIELDS F",
+                                     "where R.Rdb$Relation_Name = :NAME and F.rdb$field_name=R.Rdb$field_source",
+                                     "order by R.rdb$field_position, R.rdb$field_name"});
+
+    std::unique_ptr<TDBCQuery> tq = NewQuery(tableSQL);
+    std::unique_ptr<TDBCQuery> fq = NewQuery(fieldSQL);
+    // Arrays are rare: their bounds query is prepared on the first one only.
+    std::unique_ptr<TDBCQuery> aq;
+
+    tq->Open();
+    db::TField* tName = tq->FieldByName("RDB$RELATION_NAME");
+    db::TField* tDescription = tq->FieldByName("RDB$DESCRIPTION");
+    db::TField* tExternal = tq->FieldByName("RDB$EXTERNAL_FILE");
+    db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
+    int done = 0;
+    for (; !tq->Eof(); tq->Next()) {
+        auto tbl = std::make_unique<TTblData>(&objs);
+        tbl->ObjName = NameOf(tName);
+        const std::string description = tDescription->AsString();
+        if (!description.empty()) tbl->Description = description;
+        tbl->ExternalFile = tExternal->AsString();
+        if (tType) {
+            const std::string type = Trim(tType->AsString());
+            if (type == "GLOBAL TEMPORARY") {
+                tbl->GlobalTemporary = true;
+            } else if (type == "GLOBAL TEMPORARY DELETE" || type == "5") {
+                tbl->GlobalTemporary = true;
+                tbl->TblOnCommit = tocDelete;
+            } else if (type == "GLOBAL TEMPORARY PRESERVE" || type == "4") {
+                tbl->GlobalTemporary = true;
+                tbl->TblOnCommit = tocPreserve;
+            }
+        }
+
+        fq->Close();
+        fq->ParamByName("NAME")->SetAsString(tbl->ObjName);
+        fq->Open();
+        db::TField* fName = fq->FieldByName("RDB$FIELD_NAME");
+        db::TField* fPosition = fq->FieldByName("RDB$FIELD_POSITION");
+        db::TField* fOwnDefaultValue = fq->FieldByName("RDB$DEFAULT_VALUE");
+        db::TField* fOwnDefault = fq->FieldByName("RDB$DEFAULT_SOURCE");
+        db::TField* fNullFlag = fq->FieldByName("RDB$NULL_FLAG");
+        db::TField* fCollationID = fq->FieldByName("RDB$COLLATION_ID");
+        db::TField* fCharSetID = fq->FieldByName("F_CHARACTER_SET_ID");
+        db::TField* fDescription = fq->FieldByName("RDB$DESCRIPTION");
+        db::TField* fSource = fq->FieldByName("F_FLD_NAME");
+        db::TField* fType = fq->FieldByName("RDB$FIELD_TYPE");
+        db::TField* fLength = fq->FieldByName("F_FLD_LENGTH");
+        db::TField* fCharLength = fq->FieldByName("F_CHR_LENGTH");
+        db::TField* fSubType = fq->FieldByName("F_FLD_SUB_TYPE");
+        db::TField* fSegment = fq->FieldByName("F_SEGMENT_LENGTH");
+        db::TField* fValidation = fq->FieldByName("F_VALIDATION_SOURCE");
+        db::TField* fSourceDefault = fq->FieldByName("F_DEFAULT_SOURCE");
+        db::TField* fComputed = fq->FieldByName("RDB$COMPUTED_SOURCE");
+        db::TField* fPrecision = fRdbFldPrecision ? fq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
+        db::TField* fScale = fq->FieldByName("F_FIELD_SCALE");
+        db::TField* fDimensions = fq->FieldByName("RDB$DIMENSIONS");
+        db::TField* fGenerator = fRdbRelFldGeneratorName ? fq->FieldByName("RDB$GENERATOR_NAME") : nullptr;
+        db::TField* fIdentity = fRdbRelFldIdentityType ? fq->FieldByName("RDB$IDENTITY_TYPE") : nullptr;
+        db::TField* fCollation = fq->FieldByName("RDB$COLLATION_NAME");
+        db::TField* fCharSet = fq->FieldByName("RDB$CHARACTER_SET_NAME");
+
+        int position = 0;
+        for (; !fq->Eof(); fq->Next()) {
+            auto fld = std::make_unique<TFldData>(&objs);
+            TFldData& f = *fld;
+            f.ObjName = NameOf(fName);
+            f.SysName = NameOf(fSource);
+            f.OwnName = tbl->ObjName;
+            f.OwnObj = tbl.get();
+            f.DBPosition = fPosition->AsInteger();
+            f.Position = position++;
+            f.FldType = fType->AsInteger();
+            f.FieldType = f.FldTypeFromIbType(f.FldType);
+            f.Description = fDescription->AsString();
+            // A column without a default of its own shows its field source's.
+            f.FDefValue = NormalizeDefaultSource(fOwnDefaultValue->IsNull() ? fSourceDefault->AsString()
+                                                                            : fOwnDefault->AsString());
+            f.Nullable = fNullFlag->AsInteger() == 0;
+            DecodeNumericType(f, fSubType->AsInteger(), fScale->AsInteger(), fPrecision != nullptr,
+                              fPrecision ? fPrecision->AsInteger() : 0, odsGe10);
+            f.CheckDef = Trim(fValidation->AsString());
+            f.Body = Trim(fComputed->AsString());
+            f.BlobSubType = fSubType->AsInteger();
+            f.BlobSegSize = fSegment->AsInteger();
+            f.FieldLength = fLength->AsInteger();
+            const int charLength = fCharLength->AsInteger();
+            if (f.FieldType == iftVarchar || f.FieldType == iftChar || f.FieldType == iftCstring)
+                f.CharLength = charLength != 0 ? charLength : f.FieldLength;
+            else
+                f.CharLength = charLength;
+            if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
+
+            if (!StartsStr("RDB$", f.SysName)) {
+                f.DomainName = f.SysName;
+                if (TDmnData* dmn = objs.GetDomain(f.DomainName)) {
+                    if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) f.FDefValue.clear();
+                } else {
+                    DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tbl->ObjName + "(" + f.ObjName +
+                                   ").");
+                }
+                f.FieldType = iftDomain;
+                f.CheckDef.clear();
+            }
+
+            if (!fCharSetID->IsNull() && !fCollationID->IsNull())
+                f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(),
+                                      NameOf(fCollation));
+
+            if (!fDimensions->IsNull()) {
+                f.ArrayBounds.clear();
+                if (!aq)
+                    aq = NewQuery({"Select dm.*", "from rdb$field_dimensions dm",
+                                   "where dm.rdb$field_name = :field_name", "order by dm.rdb$dimension"});
+                aq->ParamByName("FIELD_NAME")->SetAsString(f.SysName);
+                aq->Open();
+                db::TField* lower = aq->FieldByName("RDB$LOWER_BOUND");
+                db::TField* upper = aq->FieldByName("RDB$UPPER_BOUND");
+                for (; !aq->Eof(); aq->Next()) f.ArrayBounds.push_back({lower->AsInteger(), upper->AsInteger()});
+                aq->Close();
+            }
+
+            if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) f.Identity = true;
+
+            const std::string key = f.ObjName;
+            tbl->Flds.Add(key, fld);
+        }
+        fq->Close();
+
+        ++done;
+        DoProgressUpdateEx(true, tbl->ObjName, done, count);
+        if (ShowFullLog) DoLogNextLine("---" + tbl->ObjName);
+        const bool accepted = AcceptDbObj(tbl.get());
+        Store(std::move(tbl), accepted);
+    }
+    tq->Close();
+}
+
+}  // namespace dbc

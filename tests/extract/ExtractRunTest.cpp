@@ -1,0 +1,257 @@
+// The extraction run as a whole: its checks, connection handling, steps and
+// progress, the kinds to extract, the name masks, and what a failure leaves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/extract/ExtractFixture.h"
+#include "tests/support/TempDir.h"
+
+using namespace dbc;
+using extracttest::ExtractRun;
+
+namespace {
+
+const char* kSchema = R"(
+CREATE DOMAIN D_MONEY AS NUMERIC(15,2) DEFAULT 0;
+CREATE TABLE ORD (ID INTEGER NOT NULL, CONSTRAINT PK_ORD PRIMARY KEY (ID));
+CREATE TABLE ORDERS (ID INTEGER NOT NULL, PRICE D_MONEY, TAX D_MONEY, CREATED DATE,
+  CONSTRAINT PK_ORDERS PRIMARY KEY (ID), CONSTRAINT CHK_ORDERS CHECK (PRICE >= 0));
+CREATE TABLE ORDER_LINES (ORDER_ID INTEGER NOT NULL, LINE_NO INTEGER NOT NULL,
+  PRIMARY KEY (ORDER_ID, LINE_NO),
+  CONSTRAINT FK_LINES_ORDERS FOREIGN KEY (ORDER_ID) REFERENCES ORDERS (ID));
+CREATE TABLE XORD (ID INTEGER);
+CREATE TABLE SALES_LOG (ID INTEGER, ORD_ID INTEGER REFERENCES ORD (ID));
+CREATE TABLE IBE$LOG (ID INTEGER);
+CREATE INDEX IX_ORDERS_CREATED ON ORDERS (CREATED);
+CREATE INDEX IX_XORD ON XORD (ID);
+)";
+
+class ExtractRunTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new testsupport::TempDir();
+        path = dir->file("run.fdb");
+        testsupport::CreateTestDatabase(path, kSchema);
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static testsupport::TempDir* dir;
+    static std::string path;
+};
+
+testsupport::TempDir* ExtractRunTest::dir = nullptr;
+std::string ExtractRunTest::path;
+
+// Every link of every object of the structure points at an object the
+// structure holds: nothing refers to an object that was rejected and freed.
+void ExpectLinksStayInside(TCustomObjs& objs) {
+    std::set<const TDbObj*> held;
+    std::vector<const TDbObj*> all;
+    for (TObjList* list : objs.KindLists())
+        for (auto& e : *list) {
+            held.insert(e.Obj.get());
+            all.push_back(e.Obj.get());
+            if (auto* t = dynamic_cast<TTblData*>(e.Obj.get()))
+                for (auto& f : t->Flds) {
+                    held.insert(f.Obj.get());
+                    all.push_back(f.Obj.get());
+                }
+        }
+    for (const TDbObj* o : all)
+        for (const TDependList* side : {&o->UseIn(), &o->UseOf()})
+            for (const auto& l : *side)
+                EXPECT_TRUE(held.count(l.Obj->Obj)) << o->ObjName << " links to a freed " << l.Obj->ObjName;
+}
+
+TEST_F(ExtractRunTest, ReportsWhatIsMissingAndTouchesNothing) {
+    enum Missing { noConnection, noConnectionType, noStructure };
+    struct Case {
+        Missing missing;
+        const char* error;
+    } cases[] = {
+        {noConnection, "TIBDBExtract.ExtractDatabase(): Connection property not assigned."},
+        {noConnectionType, "TIBDBExtract.ExtractDatabase(): ConnectionType in Connection not specified."},
+        {noStructure, "TIBDBExtract.ExtractDatabase(): DBStructure not assigned."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ExtractRun r(path);
+        r.zconn.Connect();
+        auto kept = std::make_unique<TTblData>(&r.Objs());
+        kept->ObjName = "KEPT";
+        r.Objs().AddObj(std::move(kept));
+        TDBCCustomConnection untyped;
+        if (c.missing == noConnection) r.ex.SetDBCConnection(nullptr);
+        if (c.missing == noConnectionType) r.ex.SetDBCConnection(&untyped);
+        if (c.missing == noStructure) r.ex.SetDBStructure(nullptr);
+
+        EXPECT_FALSE(r.Run());
+        EXPECT_EQ(r.errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 1);
+        EXPECT_EQ(r.progress, (std::vector<std::pair<int, int>>{{0, 16}}));
+        EXPECT_TRUE(r.zconn.Connected());
+        EXPECT_NE(r.Table("KEPT"), nullptr);
+    }
+}
+
+TEST_F(ExtractRunTest, AMissingDatabaseEndsWithOneErrorAndAClosedConnection) {
+    ExtractRun r(dir->file("missing.fdb"));
+    auto stale = std::make_unique<TTblData>(&r.Objs());
+    stale->ObjName = "STALE";
+    r.Objs().AddObj(std::move(stale));
+
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(r.errors.size(), 1u) << testing::PrintToString(r.errors);
+    EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 1);
+    EXPECT_EQ(r.connErrors.size(), 1u);  // the server's reason, on the connection's own event
+    EXPECT_FALSE(r.conn.Connected());
+    EXPECT_EQ(r.Table("STALE"), nullptr);
+    EXPECT_NE(r.progress.back(), (std::pair<int, int>{16, 16}));
+
+    // The same extractor works once the database is there.
+    r.zconn.Database = path;
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 0);
+    EXPECT_NE(r.Table("ORDERS"), nullptr);
+}
+
+TEST_F(ExtractRunTest, OnlyTablesStillRunsEveryStep) {
+    ExtractRun r(path);
+    std::vector<std::string> steps;
+    r.ex.OnProgressUpdateEx = [&](TObject*, bool detailed, const std::string& text, int, int) {
+        if (!detailed) steps.push_back(text);
+    };
+    r.ex.ExtractObjects = TCmpObjSetType{coTable};
+
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.Names(r.Objs().Tbl), (std::vector<std::string>{"ORD", "ORDERS", "ORDER_LINES", "SALES_LOG", "XORD"}));
+    EXPECT_TRUE(r.Objs().Dmn.Empty());
+    EXPECT_TRUE(r.Objs().Idx.Empty());
+    EXPECT_TRUE(r.Objs().Ctr.Empty());
+    // Without its domain a column still comes, typed by the domain's name.
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"Domain: D_MONEY not found for: ORDERS(PRICE).",
+                                                  "Domain: D_MONEY not found for: ORDERS(TAX)."}));
+    EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 2);
+    EXPECT_EQ(r.Field("ORDERS", "PRICE")->FieldType, iftDomain);
+    EXPECT_EQ(r.Field("ORDERS", "PRICE")->DomainName, "D_MONEY");
+
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i <= 16; ++i) expected.emplace_back(i, 16);
+    expected.emplace_back(16, 16);
+    EXPECT_EQ(r.progress, expected);
+    EXPECT_EQ(steps, (std::vector<std::string>{"Starting", "Functions", "Domains", "Tables", "Views", "Generators",
+                                               "Procedures", "Triggers", "Indexes", "Exceptions", "Unique's",
+                                               "Primary keys", "Foreign keys", "Checks", "Roles", "Grants",
+                                               "Parsing bodies", "Finished"}));
+    EXPECT_EQ(r.logs, (std::vector<std::string>{"Extracting tables...", "Parsing bodies...",
+                                                "Linking dependencies..."}));
+}
+
+TEST_F(ExtractRunTest, NameMasksChooseTheTablesAndWhatBelongsToThem) {
+    struct Case {
+        std::vector<std::string> include, exclude;
+        std::vector<std::string> tables, indices;
+    } cases[] = {
+        {{"ORD*"}, {}, {"ORD", "ORDERS", "ORDER_LINES"}, {}},
+        {{"*_LOG"}, {}, {"SALES_LOG"}, {}},
+        {{"ORDERS"}, {}, {}, {}},  // a mask without a wildcard matches nothing
+        {{"ORD*", "IX*"}, {}, {"ORD", "ORDERS", "ORDER_LINES"}, {"IX_ORDERS_CREATED"}},
+        {{}, {"ORDERS*"}, {"ORD", "ORDER_LINES", "SALES_LOG", "XORD"}, {"IX_XORD"}},
+        {{}, {"*ORD"}, {"ORDERS", "ORDER_LINES", "SALES_LOG"}, {"IX_ORDERS_CREATED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.include) + " - " + testing::PrintToString(c.exclude));
+        ExtractRun r(path);
+        r.ex.SetIncludeObjsNames(c.include);
+        r.ex.SetExcludeObjsNames(c.exclude);
+        EXPECT_TRUE(r.Run());
+        EXPECT_EQ(r.Names(r.Objs().Tbl), c.tables);
+        EXPECT_EQ(r.Names(r.Objs().Idx), c.indices);
+        for (auto& e : r.Objs().Ctr) {
+            auto* k = static_cast<TCtrData*>(e.Obj.get());
+            EXPECT_NE(std::find(c.tables.begin(), c.tables.end(), k->TblName), c.tables.end()) << k->Caption();
+        }
+        if (c.tables.empty()) {
+            EXPECT_TRUE(r.Objs().Dmn.Empty());
+        }
+        ExpectLinksStayInside(r.Objs());
+    }
+}
+
+TEST_F(ExtractRunTest, ObjectsOfInterBaseExpertAreReadWhenAsked) {
+    ExtractRun r(path);
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.Table("IBE$LOG"), nullptr);
+    r.Objs().IBServerOptions().IBCompareOptions.IgnoreIBEObjects = false;
+    EXPECT_TRUE(r.Run());
+    EXPECT_NE(r.Table("IBE$LOG"), nullptr);
+}
+
+TEST_F(ExtractRunTest, DetailedProgressCountsTablesAndKeys) {
+    ExtractRun r(path);
+    std::vector<std::string> detail;
+    r.ex.OnProgressUpdateEx = [&](TObject*, bool detailed, const std::string& text, int value, int max) {
+        if (detailed) detail.push_back(text + " " + std::to_string(value) + "/" + std::to_string(max));
+    };
+    r.ex.ShowFullLog = true;
+    EXPECT_TRUE(r.Run());
+
+    // The server-named keys of ORDER_LINES and SALES_LOG show their system names.
+    std::vector<std::string> expected = {"Tables 0/5",       "ORD 1/5",          "ORDERS 2/5",
+                                         "ORDER_LINES 3/5",  "SALES_LOG 4/5",    "XORD 5/5",
+                                         "Primary keys 0/3", "PK_ORD 1/3",       "PK_ORDERS 2/3",
+                                         "INTEG_ 3/3",       "Foreign keys 0/2", "FK_LINES_ORDERS 1/2",
+                                         "INTEG_ 2/2"};
+    ASSERT_EQ(detail.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].rfind("INTEG_ ", 0) == 0) {
+            EXPECT_EQ(detail[i].rfind("INTEG_", 0), 0u) << detail[i];
+            EXPECT_EQ(detail[i].substr(detail[i].size() - 4), expected[i].substr(expected[i].size() - 4));
+        } else {
+            EXPECT_EQ(detail[i], expected[i]);
+        }
+    }
+
+    // One line per object with the full log, in the order of the steps.
+    auto at = [&](const std::string& line) {
+        return std::find(r.logs.begin(), r.logs.end(), line) - r.logs.begin();
+    };
+    std::vector<std::string> order = {"Extracting domains...",  "---D_MONEY",
+                                      "Extracting tables...",   "---ORDERS",
+                                      "Extracting indices...",  "---IX_ORDERS_CREATED",
+                                      "Extracting unique constraints...",
+                                      "Extracting primary keys...",
+                                      "---ALTER TABLE ORDERS ADD CONSTRAINT PK_ORDERS PRIMARY KEY (ID)",
+                                      "Extracting foreign keys...",
+                                      "Extracting check constraints...",
+                                      "ALTER TABLE ORDERS ADD CONSTRAINT CHK_ORDERS CHECK(PRICE >= 0)",
+                                      "Parsing bodies...",      "Linking dependencies..."};
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        ASSERT_LT(at(order[i]), static_cast<long>(r.logs.size()));
+        if (i > 0) {
+            EXPECT_LT(at(order[i - 1]), at(order[i]));
+        }
+    }
+}
+
+TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
+    testsupport::TempDir other;
+    const std::string otherPath = other.file("other.fdb");
+    testsupport::CreateTestDatabase(otherPath, "CREATE TABLE ONLY_HERE (ID INTEGER);");
+    ExtractRun r(path);
+    EXPECT_TRUE(r.Run());
+    EXPECT_NE(r.Table("ORDERS"), nullptr);
+    r.zconn.Database = otherPath;
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.Names(r.Objs().Tbl), std::vector<std::string>{"ONLY_HERE"});
+    EXPECT_TRUE(r.Objs().Ctr.Empty());
+    EXPECT_TRUE(r.Objs().Dmn.Empty());
+}
+
+}  // namespace
