@@ -18,3 +18,14 @@ int CompareKeys(std::string_view a, std::string_view b, bool caseSensitive) {
 }
 
 }  // namespace dbc
+
+namespace dbc {
+
+std::string FoldKey(std::string_view key) {
+    std::string r(key);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return r;
+}
+
+}  // namespace dbc

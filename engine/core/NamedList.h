@@ -6,18 +6,26 @@
 //  - unsorted: kept in insertion order, lookups scan from the start.
 // Keys compare case-sensitively or not (ASCII letters only; other bytes compare
 // as they are). The list owns its objects; an entry may also hold no object.
+//
+// A sorted list takes new entries into a pending buffer (their keys in a hash
+// set, so duplicates are still refused at once) and merges the buffer into
+// order when the list is next read. Filling a list of n entries in any order
+// thus costs O(n log n), not the O(n^2) of inserting into the middle each time.
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace dbc {
 
 // Three-way key comparison; the case-insensitive form folds ASCII letters only.
 int CompareKeys(std::string_view a, std::string_view b, bool caseSensitive);
+// The key as the case-insensitive comparison sees it.
+std::string FoldKey(std::string_view key);
 
 template <class T>
 class TNamedList {
@@ -32,32 +40,37 @@ public:
     explicit TNamedList(bool sorted = false, bool caseSensitive = true)
         : fSorted(sorted), fCaseSensitive(caseSensitive) {}
 
-    int Count() const { return static_cast<int>(fItems.size()); }
-    bool Empty() const { return fItems.empty(); }
-    const std::string& Key(int i) const { return fItems[static_cast<size_t>(i)].Key; }
-    T* Object(int i) const { return fItems[static_cast<size_t>(i)].Obj.get(); }
+    int Count() const { return static_cast<int>(fItems.size() + fPending.size()); }
+    bool Empty() const { return Count() == 0; }
+    const std::string& Key(int i) const { return Items()[static_cast<size_t>(i)].Key; }
+    T* Object(int i) const { return Items()[static_cast<size_t>(i)].Obj.get(); }
     T* operator[](int i) const { return Object(i); }
 
-    iterator begin() { return fItems.begin(); }
-    iterator end() { return fItems.end(); }
-    const_iterator begin() const { return fItems.begin(); }
-    const_iterator end() const { return fItems.end(); }
+    iterator begin() { return Items().begin(); }
+    iterator end() { return Items().end(); }
+    const_iterator begin() const { return Items().begin(); }
+    const_iterator end() const { return Items().end(); }
 
     bool Sorted() const { return fSorted; }
     bool CaseSensitive() const { return fCaseSensitive; }
 
-    // Adds the entry and takes the object, returning its index. A sorted list
-    // refuses a key it already holds: it returns -1 and leaves obj with the caller.
+    // Adds the entry and takes the object; the result is not negative. A sorted
+    // list refuses a key it already holds: it returns -1 and leaves obj with the
+    // caller.
     int Add(const std::string& key, std::unique_ptr<T>& obj) {
         if (!fSorted) {
             fItems.push_back(Entry{key, std::move(obj)});
             return Count() - 1;
         }
+        if (fPending.empty() && (fItems.empty() || Compare(fItems.back().Key, key) < 0)) {
+            fItems.push_back(Entry{key, std::move(obj)});  // keys arriving in order
+            return Count() - 1;
+        }
         bool found = false;
-        size_t pos = LowerBound(key, found);
-        if (found) return -1;
-        fItems.insert(fItems.begin() + static_cast<std::ptrdiff_t>(pos), Entry{key, std::move(obj)});
-        return static_cast<int>(pos);
+        LowerBound(fItems, key, found);
+        if (found || !fPendingKeys.insert(Folded(key)).second) return -1;
+        fPending.push_back(Entry{key, std::move(obj)});
+        return Count() - 1;
     }
     // As above; a refused object is freed.
     int Add(const std::string& key, std::unique_ptr<T>&& obj) {
@@ -67,13 +80,14 @@ public:
     int Add(const std::string& key) { return Add(key, std::unique_ptr<T>()); }
 
     int IndexOf(std::string_view key) const {
+        const std::vector<Entry>& items = Items();
         if (fSorted) {
             bool found = false;
-            size_t pos = LowerBound(key, found);
+            size_t pos = LowerBound(items, key, found);
             return found ? static_cast<int>(pos) : -1;
         }
-        for (size_t i = 0; i < fItems.size(); ++i)
-            if (CompareKeys(fItems[i].Key, key, fCaseSensitive) == 0) return static_cast<int>(i);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Compare(items[i].Key, key) == 0) return static_cast<int>(i);
         return -1;
     }
     bool Contains(std::string_view key) const { return IndexOf(key) >= 0; }
@@ -82,54 +96,77 @@ public:
         return i < 0 ? nullptr : Object(i);
     }
     int IndexOfObject(const T* obj) const {
-        for (size_t i = 0; i < fItems.size(); ++i)
-            if (fItems[i].Obj.get() == obj) return static_cast<int>(i);
+        const std::vector<Entry>& items = Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Obj.get() == obj) return static_cast<int>(i);
         return -1;
     }
 
     // Removes the entry and frees its object.
-    void Delete(int i) { fItems.erase(fItems.begin() + i); }
+    void Delete(int i) { Items().erase(fItems.begin() + i); }
     // Removes the entry and hands its object to the caller.
     std::unique_ptr<T> Extract(int i) {
-        std::unique_ptr<T> obj = std::move(fItems[static_cast<size_t>(i)].Obj);
+        std::unique_ptr<T> obj = std::move(Items()[static_cast<size_t>(i)].Obj);
         fItems.erase(fItems.begin() + i);
         return obj;
     }
-    void Clear() { fItems.clear(); }
+    void Clear() {
+        fItems.clear();
+        fPending.clear();
+        fPendingKeys.clear();
+    }
 
     // Changing a key is only meaningful while the list is unsorted; switching
     // sorting on again re-sorts (stably, duplicates kept as they are).
-    void SetKey(int i, const std::string& key) { fItems[static_cast<size_t>(i)].Key = key; }
+    void SetKey(int i, const std::string& key) { Items()[static_cast<size_t>(i)].Key = key; }
     void SetSorted(bool sorted) {
-        if (sorted && !fSorted) Resort();
+        Items();
+        if (sorted && !fSorted) Resort(fItems);
         fSorted = sorted;
     }
     void SetCaseSensitive(bool caseSensitive) {
         if (caseSensitive == fCaseSensitive) return;
+        Items();
         fCaseSensitive = caseSensitive;
-        if (fSorted) Resort();
+        if (fSorted) Resort(fItems);
     }
 
 private:
-    size_t LowerBound(std::string_view key, bool& found) const {
-        size_t lo = 0, hi = fItems.size();
+    int Compare(std::string_view a, std::string_view b) const { return CompareKeys(a, b, fCaseSensitive); }
+    std::string Folded(std::string_view key) const { return fCaseSensitive ? std::string(key) : FoldKey(key); }
+
+    size_t LowerBound(const std::vector<Entry>& items, std::string_view key, bool& found) const {
+        size_t lo = 0, hi = items.size();
         while (lo < hi) {
             size_t mid = lo + (hi - lo) / 2;
-            if (CompareKeys(fItems[mid].Key, key, fCaseSensitive) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
+            if (Compare(items[mid].Key, key) < 0) lo = mid + 1;
+            else hi = mid;
         }
-        found = lo < fItems.size() && CompareKeys(fItems[lo].Key, key, fCaseSensitive) == 0;
+        found = lo < items.size() && Compare(items[lo].Key, key) == 0;
         return lo;
     }
-    void Resort() {
-        std::stable_sort(fItems.begin(), fItems.end(), [this](const Entry& a, const Entry& b) {
-            return CompareKeys(a.Key, b.Key, fCaseSensitive) < 0;
-        });
+    void Resort(std::vector<Entry>& items) const {
+        std::stable_sort(items.begin(), items.end(),
+                         [this](const Entry& a, const Entry& b) { return Compare(a.Key, b.Key) < 0; });
+    }
+    // The entries in their order, with the pending ones merged in.
+    std::vector<Entry>& Items() const {
+        if (!fPending.empty()) {
+            Resort(fPending);
+            const size_t middle = fItems.size();
+            fItems.insert(fItems.end(), std::make_move_iterator(fPending.begin()),
+                          std::make_move_iterator(fPending.end()));
+            std::inplace_merge(fItems.begin(), fItems.begin() + static_cast<std::ptrdiff_t>(middle), fItems.end(),
+                               [this](const Entry& a, const Entry& b) { return Compare(a.Key, b.Key) < 0; });
+            fPending.clear();
+            fPendingKeys.clear();
+        }
+        return fItems;
     }
 
-    std::vector<Entry> fItems;
+    mutable std::vector<Entry> fItems;
+    mutable std::vector<Entry> fPending;
+    mutable std::unordered_set<std::string> fPendingKeys;
     bool fSorted;
     bool fCaseSensitive;
 };
