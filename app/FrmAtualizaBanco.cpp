@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <tuple>
 #include <iostream>
 
 #include "engine/core/Settings.h"
@@ -40,6 +41,14 @@ TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
       statSB(std::make_unique<vcl::TStatusBar>(this)),
       Conexao(std::make_unique<zeos::TZConnection>(this)),
       ConexaoNovo(std::make_unique<zeos::TZConnection>(this)),
+      Zconn(std::make_unique<dbc::TDBCConnectionZEOS>(this)),
+      ZConnNovo(std::make_unique<dbc::TDBCConnectionZEOS>(this)),
+      Estrutura(std::make_unique<dbc::TDBStructure>(this)),
+      EstruturaNovo(std::make_unique<dbc::TDBStructure>(this)),
+      Extract(std::make_unique<dbc::TIBDBExtract>(this)),
+      ExtractNovo(std::make_unique<dbc::TIBDBExtract>(this)),
+      Comparador(std::make_unique<dbc::TDBComparer>(this)),
+      SQLExec(std::make_unique<dbc::TIBSQLExec>(this)),
       LogFolder(std::filesystem::path(vcl::TApplication::ExeName()).parent_path().string()) {
     Name = "frmAtualizaBanco";
     Caption = "Atualização de Banco de Dados";
@@ -88,12 +97,66 @@ TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
     ConfigureConnection(*Conexao, true);
     ConexaoNovo->Name = "ConexaoNovo";
     ConfigureConnection(*ConexaoNovo, false);
+    ConfigureEngine();
 
     OnCreate = [this](dbc::TObject* s) { FormCreate(s); };
     OnShow = [this](dbc::TObject* s) { FormShow(s); };
 }
 
 TfrmAtualizaBanco::~TfrmAtualizaBanco() = default;
+
+void TfrmAtualizaBanco::ConfigureEngine() {
+    auto log = [this](dbc::TObject* s, const std::string& t) { Comparador2LogNextLine(s, t); };
+    auto error = [this](dbc::TObject* s, const std::string& t) { ExtractErrorMessage(s, t); };
+    auto progress = [this](dbc::TObject* s, int v, int m) { Comparador2ProgressUpdate(s, v, m); };
+
+    Zconn->Name = "Zconn";
+    Zconn->SetConnection(Conexao.get());
+    Zconn->OnErrorMessage = error;
+    ZConnNovo->Name = "ZConnNovo";
+    ZConnNovo->SetConnection(ConexaoNovo.get());
+    ZConnNovo->OnErrorMessage = error;
+
+    Estrutura->Name = "Estrutura";
+    EstruturaNovo->Name = "EstruturaNovo";
+    for (auto [extract, conn, structure, name] :
+         {std::tuple{Extract.get(), Zconn.get(), Estrutura.get(), "Extract"},
+          std::tuple{ExtractNovo.get(), ZConnNovo.get(), EstruturaNovo.get(), "ExtractNovo"}}) {
+        extract->Name = name;
+        extract->SetDBCConnection(conn);
+        extract->SetDBStructure(structure);
+        extract->ShowFullLog = false;
+        extract->OnProgressUpdate = progress;
+        extract->OnLogNextLine = log;
+        extract->OnErrorMessage = error;
+    }
+
+    Comparador->Name = "Comparador";
+    Comparador->DatabaseType = dbc::dbInterBase;
+    Comparador->SetDBStructureMaster(EstruturaNovo.get());
+    Comparador->SetDBStructureTarget(Estrutura.get());
+    Comparador->SetExtractorMaster(ExtractNovo.get());
+    Comparador->SetExtractorTarget(Extract.get());
+    Comparador->SetSQLExec(SQLExec.get());
+    Comparador->IBServerOptions().SQLServerVersion = dbc::st_Firebird_25;
+    Comparador->IBServerOptions().IBCompareOptions.ModifySystemTables = true;
+    Comparador->IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    Comparador->SetShowFullLog(false);
+    Comparador->Encode = dbc::encUTF8;
+    Comparador->OnLogNextLine = log;
+    Comparador->OnErrorMessage = error;
+    Comparador->OnProgressUpdate = progress;
+
+    SQLExec->Name = "SQLExec";
+    SQLExec->IBServerOptions().SQLServerVersion = dbc::st_Firebird_25;
+    SQLExec->IBServerOptions().IBCompareOptions.ModifySystemTables = true;
+    SQLExec->IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    SQLExec->SetDBCConnection(Zconn.get());
+    SQLExec->Encode = dbc::encUTF8;
+    SQLExec->OnLogNextLine = log;
+    SQLExec->OnErrorMessage = error;
+    SQLExec->OnProgressUpdate = progress;
+}
 
 void TfrmAtualizaBanco::FormCreate(dbc::TObject*) { Tipo = "NONE"; }
 
@@ -119,6 +182,14 @@ void TfrmAtualizaBanco::ExecutarComparer() {
 
         Conexao->Connect();
         ConexaoNovo->Connect();
+
+        // A structure read only in part would make everything it lacks look
+        // obsolete, and the live database would lose it: a failed extraction
+        // ends the run before anything is compared.
+        if (!Extract->ExtractDatabase()) return;
+        if (!ExtractNovo->ExtractDatabase()) return;
+        Comparador->CompareDatabases();
+        SQLExec->ExecuteScript();
 
         Conexao->Disconnect();
         ConexaoNovo->Disconnect();

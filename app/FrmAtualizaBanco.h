@@ -5,7 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/access/DBCConnectionZEOS.h"
+#include "engine/compare/DBComparer.h"
 #include "engine/core/Types.h"
+#include "engine/exec/SQLExec.h"
+#include "engine/extract/IBDBExtract.h"
+#include "engine/model/DBStructure.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/zeos/ZConnection.h"
@@ -28,6 +33,14 @@ public:
 
     std::unique_ptr<zeos::TZConnection> Conexao;      // live database (target)
     std::unique_ptr<zeos::TZConnection> ConexaoNovo;  // reference database (master)
+    std::unique_ptr<dbc::TDBCConnectionZEOS> Zconn;
+    std::unique_ptr<dbc::TDBCConnectionZEOS> ZConnNovo;
+    std::unique_ptr<dbc::TDBStructure> Estrutura;      // live database
+    std::unique_ptr<dbc::TDBStructure> EstruturaNovo;  // reference database
+    std::unique_ptr<dbc::TIBDBExtract> Extract;
+    std::unique_ptr<dbc::TIBDBExtract> ExtractNovo;
+    std::unique_ptr<dbc::TDBComparer> Comparador;
+    std::unique_ptr<dbc::TIBSQLExec> SQLExec;
 
     // Folder of logUpdate.txt; the executable's folder unless changed.
     std::string LogFolder;
@@ -45,4 +58,9 @@ public:
     void FormCreate(dbc::TObject* Sender);
     void FormShow(dbc::TObject* Sender);
     void img1Click(dbc::TObject* Sender);
+
+private:
+    // The component settings of the window: every engine event goes to the
+    // window's handlers; the comparer and executor write Firebird 2.5 scripts.
+    void ConfigureEngine();
 };

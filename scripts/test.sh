@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DATUALIZA_SANITIZE=ON >/dev/null
+ninja -C build-test
+# The embedded Firebird engine's threads make LeakSanitizer crash at exit.
+export ASAN_OPTIONS=detect_leaks=0
+ctest --test-dir build-test -j2 --output-on-failure "$@"
