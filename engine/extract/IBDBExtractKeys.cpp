@@ -318,6 +318,7 @@ void TIBDBExtract::ExtractChecks() {
         // only the condition.
         const std::string source = Trim(fSource->AsString());
         c->Body = Trim(NormalizeLineBreaks(source.size() > 5 ? std::string_view(source).substr(5) : ""));
+        c->CheckSource = NormalizeLineBreaks(source);
         ApplyConstraintName(*c, NameOf(fName));
         if (ShowFullLog) DoLogNextLine(c->Def());
         Store(std::move(c), true);

@@ -136,6 +136,7 @@ void TIBDBExtract::ExtractDomains() {
         d.FldType = fType->AsInteger();
         d.FieldType = d.FldTypeFromIbType(d.FldType);
         d.FDefValue = NormalizeDefaultSource(fDefault->AsString());
+        if (!d.FDefValue.empty()) d.DefaultSource = Trim(NormalizeLineBreaks(fDefault->AsString()));
         d.FieldLength = fLength->AsInteger();
         d.CharLength = fCharLength->AsInteger();
         d.Body = Trim(fComputed->AsString());
@@ -149,6 +150,7 @@ void TIBDBExtract::ExtractDomains() {
         d.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(), NameOf(fCollation));
         dmn->Description = fDescription->AsString();
         d.CheckDef = StripDomainCheck(fValidation->AsString());
+        if (!d.CheckDef.empty()) d.CheckSource = Trim(NormalizeLineBreaks(fValidation->AsString()));
 
         if (ShowFullLog) DoLogNextLine("---" + dmn->ObjName);
         const bool accepted = AcceptObjName(dmn->ObjName, dboDomain);
@@ -282,8 +284,10 @@ void TIBDBExtract::ExtractTables() {
             f.FieldType = f.FldTypeFromIbType(f.FldType);
             f.Description = fDescription->AsString();
             // A column without a default of its own shows its field source's.
-            f.FDefValue = NormalizeDefaultSource(fOwnDefaultValue->IsNull() ? fSourceDefault->AsString()
-                                                                            : fOwnDefault->AsString());
+            const std::string defaultSource =
+                fOwnDefaultValue->IsNull() ? fSourceDefault->AsString() : fOwnDefault->AsString();
+            f.FDefValue = NormalizeDefaultSource(defaultSource);
+            if (!f.FDefValue.empty()) f.DefaultSource = Trim(NormalizeLineBreaks(defaultSource));
             f.Nullable = fNullFlag->AsInteger() == 0;
             DecodeNumericType(f, fSubType->AsInteger(), fScale->AsInteger(), fPrecision != nullptr,
                               fPrecision ? fPrecision->AsInteger() : 0, odsGe10);
@@ -302,7 +306,10 @@ void TIBDBExtract::ExtractTables() {
             if (!StartsStr("RDB$", f.SysName)) {
                 f.DomainName = f.SysName;
                 if (TDmnData* dmn = objs.GetDomain(f.DomainName)) {
-                    if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) f.FDefValue.clear();
+                    if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) {
+                        f.FDefValue.clear();
+                        f.DefaultSource.clear();
+                    }
                 } else {
                     DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tbl->ObjName + "(" + f.ObjName +
                                    ").");

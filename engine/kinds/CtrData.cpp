@@ -98,6 +98,14 @@ std::string TCtrData::ConstraintDef(bool) const {
 
 std::string TCtrData::Def() const { return "ALTER TABLE " + QuoteIdent(TblName) + " ADD " + ConstraintDef(false); }
 
+std::string TCtrData::CreateDef() {
+    std::string def = TDbObj::CreateDef();
+    if (def.empty() || fCtType != ctCheck || CheckSource.empty()) return def;
+    std::string head = "ALTER TABLE " + QuoteIdent(TblName) + " ADD ";
+    if (!ObjName.empty()) head += "CONSTRAINT " + QuoteIdent(ObjName) + " ";
+    return head + CheckSource;
+}
+
 std::string TCtrData::DropDef() const {
     if (!ObjName.empty() || !SysName.empty())
         return "ALTER TABLE " + QuoteIdent(TblName) + " DROP CONSTRAINT " +

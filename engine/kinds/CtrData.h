@@ -30,6 +30,10 @@ public:
     TUDAction OnDelete = udaNoAction;
     bool UsingDescIndex = false;
     std::string UsingIndex;
+    // A check's source as the database stores it ("check (a > 0)"); the
+    // creating statement writes it back as it is. Def, which comparisons use,
+    // keeps "CHECK" + Body.
+    std::string CheckSource;
 
     std::string FieldsSeq() const;
     std::string RefFldsSeq() const;
@@ -45,6 +49,7 @@ public:
     std::string GetCaption() const override;
     std::string ObjKeyDef() const override;
     std::string Def() const override;
+    std::string CreateDef() override;
     void DoBeforeDrop() override;
     void DoBeforeCreate() override;
     std::string DropDef() const override;

@@ -17,7 +17,9 @@ TDmnData::TDmnData(TCustomObjs* aObjs) : TDbObj(aObjs), fData(std::make_unique<T
 
 TDmnData::~TDmnData() = default;
 
-std::string TDmnData::Def() const { return "CREATE DOMAIN " + QuoteIdent(ObjName) + " AS " + fData->Def(); }
+std::string TDmnData::Def() const {
+    return "CREATE DOMAIN " + QuoteIdent(ObjName) + " AS " + fData->ColumnDef(true);
+}
 
 std::string TDmnData::DropDef() const { return TDbObj::DropDef(); }
 
@@ -130,13 +132,15 @@ public:
             } else {
                 Comment("Alter Domain: " + q + " - Check(...)");
                 if (!TD.CheckDef.empty()) Statement("ALTER DOMAIN " + q + " DROP CONSTRAINT");
-                if (!MD.CheckDef.empty()) Statement("ALTER DOMAIN " + q + " ADD CHECK" + MD.CheckDef);
+                if (!MD.CheckDef.empty())
+                    Statement("ALTER DOMAIN " + q + " ADD " +
+                              (MD.CheckSource.empty() ? "CHECK" + MD.CheckDef : MD.CheckSource));
             }
         }
         if (MD.DefValue() != TD.DefValue()) {
             if (oldServer) TemporaryDomainDefault();
             else if (MD.DefValue().empty()) Statement("ALTER DOMAIN " + q + " DROP DEFAULT");
-            else Statement("ALTER DOMAIN " + q + " SET DEFAULT " + MD.DefValue());
+            else Statement("ALTER DOMAIN " + q + " SET " + MD.DefaultClause(true));
         }
         if (MD.Nullable != TD.Nullable)
             Warned(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +

@@ -249,7 +249,7 @@ void TFldAlteration::DefaultChange() {
     if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25) {
         T.DoBeforeDrop();
         Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " " +
-                  (def.empty() ? std::string("DROP DEFAULT") : "SET DEFAULT " + def));
+                  (def.empty() ? std::string("DROP DEFAULT") : "SET " + M.DefaultClause(true)));
         return;
     }
     // Other servers take the default through a temporary domain.

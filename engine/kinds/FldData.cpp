@@ -121,7 +121,17 @@ std::string TFldData::FieldTypeDef() const {
     return s;
 }
 
-std::string TFldData::TypeDef() const {
+std::string TFldData::DefaultClause(bool verbatim) const {
+    if (verbatim && !DefaultSource.empty()) return DefaultSource;
+    return "DEFAULT " + DefValue();
+}
+
+std::string TFldData::ColumnDef(bool verbatim) const {
+    if (ObjName.empty()) return TypeDef(verbatim);
+    return ObjFullName() + " " + TypeDef(verbatim);
+}
+
+std::string TFldData::TypeDef(bool verbatim) const {
     std::string s = FieldTypeDef();
     if (FncParameter != 0) return s;
     if (FncByDescriptor) s += " BY DESCRIPTOR";
@@ -139,24 +149,21 @@ std::string TFldData::TypeDef() const {
         } else {
             const TDmnData* d = Objs() && !DomainName.empty() ? Objs()->GetDomain(DomainName) : nullptr;
             std::string dmnDef = d ? d->Data().DefValue() : std::string();
-            if (def != dmnDef || TypeOf) s += " DEFAULT " + def;
+            if (def != dmnDef || TypeOf) s += " " + DefaultClause(verbatim);
         }
     }
     if (!Identity && !Nullable) s += " NOT NULL";
-    if (!CheckDef.empty()) s += " CHECK" + CheckDef;
+    if (!CheckDef.empty()) s += verbatim && !CheckSource.empty() ? " " + CheckSource : " CHECK" + CheckDef;
     if (fldCharset && !Collation.empty()) s += " COLLATE " + Collation;
     return s;
 }
 
-std::string TFldData::Def() const {
-    if (ObjName.empty()) return TypeDef();
-    return ObjFullName() + " " + TypeDef();
-}
+std::string TFldData::Def() const { return ColumnDef(false); }
 
 std::string TFldData::CreateDef() {
     if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
     std::string owner = OwnObj ? OwnObj->RefObjName() : OwnName;
-    return "ALTER TABLE " + QuoteIdent(owner) + " ADD " + Def();
+    return "ALTER TABLE " + QuoteIdent(owner) + " ADD " + ColumnDef(true);
 }
 
 std::string TFldData::DropDef() const {
@@ -253,6 +260,8 @@ void TFldData::Assign(const TFldData& src) {
     Nullable = src.Nullable;
     Position = src.Position;
     FDefValue = src.FDefValue;
+    DefaultSource = src.DefaultSource;
+    CheckSource = src.CheckSource;
     Exists = src.Exists;
     Compare = src.Compare;
     CheckDef = src.CheckDef;

@@ -31,6 +31,12 @@ public:
     std::string ClassName() const override { return "TFldData"; }
 
     std::string FDefValue;  // default clause text without the keyword
+    // The default clause and the check as the database stores their source
+    // ("default 'x'", "check (value > 0)"). Statements that create a column or
+    // domain write them back as they are, so the new object's source text reads
+    // like the reference's; comparisons use the normalized FDefValue/CheckDef.
+    std::string DefaultSource;
+    std::string CheckSource;
     TDBFieldType FieldType = iftUnknown;
     TDBFieldType NumericFieldType = iftUnknown;  // storage type of NUMERIC/DECIMAL
     int FieldLength = 0;
@@ -80,7 +86,13 @@ public:
     std::string DefaultCharSet() const;
 
     std::string FieldTypeDef() const;
-    std::string TypeDef() const;
+    std::string TypeDef() const { return TypeDef(false); }
+    // With verbatim, the default and check clauses come from their stored sources.
+    std::string TypeDef(bool verbatim) const;
+    // Name and type as a column definition of a creating statement.
+    std::string ColumnDef(bool verbatim) const;
+    // "DEFAULT <value>", or the stored default clause when verbatim and known.
+    std::string DefaultClause(bool verbatim) const;
     void GetCharsetCollation(int aCharSetID, const std::string& aCharSet, int aCollationID,
                              const std::string& aCollation);
     TDBFieldType FldTypeFromIbType(int ibType) const;

@@ -34,7 +34,7 @@ std::string TTblData::Def() const {
         std::string cols;
         for (const auto& e : Flds) {
             if (fSkipComputedDef && e.Obj->Computed()) continue;
-            cols += e.Obj->Def() + "," + CRLF;
+            cols += e.Obj->ColumnDef(true) + "," + CRLF;
         }
         if (cols.size() >= 3) cols.erase(cols.size() - 3);
         s += "(" + cols + ")";

@@ -9,9 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/TextHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
 
@@ -28,6 +31,12 @@ struct RunResult {
     std::string out, err;
     double seconds = 0;
 };
+
+int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+}
 
 std::string Quoted(const std::string& s) {
     std::string q = "'";
@@ -111,5 +120,130 @@ TEST_F(Updater, MissingPdvDatabaseLeavesTheServerRunIntact) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(root() / "Vantriso/PDV"));
+    // Only the SERVER run has lines: one comparison, one script.
+    const std::string text = ReadFile(log().string());
+    EXPECT_EQ(Count(text, "Comparing databases..."), 1) << text;
+    EXPECT_EQ(Count(text, "< Script executed succesfully! >"), 1) << text;
 
+}
+
+namespace {
+
+// The live database of a store, an older structure with rows, and the
+// reference with the newest one. Every change is one that the server here
+// takes as DDL.
+const char* const kLiveScript = R"(
+CREATE DOMAIN D_NAME AS VARCHAR(30);
+CREATE DOMAIN D_OLD AS INTEGER;
+CREATE TABLE CLIENTS (ID INTEGER NOT NULL, NAME D_NAME, CITY VARCHAR(20), OLD_COL D_OLD,
+  CONSTRAINT PK_CLIENTS PRIMARY KEY (ID));
+CREATE TABLE ORDERS (ID INTEGER NOT NULL, CLIENT_ID INTEGER, TOTAL INTEGER, NOTE VARCHAR(10), CODE CHAR(3),
+  CONSTRAINT PK_ORDERS PRIMARY KEY (ID), CONSTRAINT UQ_ORDERS_CODE UNIQUE (CODE),
+  CONSTRAINT CHK_ORDERS_NOTE CHECK (NOTE <> ''));
+CREATE INDEX IDX_ORDERS_TOTAL ON ORDERS (TOTAL);
+CREATE INDEX IDX_ORDERS_NOTE ON ORDERS (NOTE);
+CREATE INDEX IDX_ORDERS_GONE ON ORDERS (CLIENT_ID);
+CREATE TABLE SCRATCH (X INTEGER);
+INSERT INTO CLIENTS VALUES (1, 'Ana', 'Recife', 7);
+INSERT INTO CLIENTS VALUES (2, 'José', 'São Paulo', 8);
+INSERT INTO ORDERS VALUES (10, 1, 150, 'entrega', 'A01');
+INSERT INTO ORDERS VALUES (11, 2, 99, 'balcão', 'A02');
+INSERT INTO SCRATCH VALUES (1);
+)";
+
+const char* const kReferenceScript = R"(
+CREATE DOMAIN D_NAME AS VARCHAR(30) default 'sem nome';
+CREATE DOMAIN D_CODE AS CHAR(3) check (value <> 'XXX');
+CREATE TABLE CLIENTS (ID INTEGER NOT NULL, CITY VARCHAR(40), NAME D_NAME, EMAIL VARCHAR(60) default  '',
+  CONSTRAINT PK_CLIENTS PRIMARY KEY (ID));
+CREATE TABLE ORDERS (ID INTEGER NOT NULL, CLIENT_ID INTEGER, TOTAL BIGINT, NOTE VARCHAR(10), CODE D_CODE,
+  CONSTRAINT PK_ORDERS PRIMARY KEY (ID),
+  CONSTRAINT FK_ORDERS_CLIENT FOREIGN KEY (CLIENT_ID) REFERENCES CLIENTS (ID) ON DELETE CASCADE,
+  CONSTRAINT CHK_ORDERS_TOTAL check (TOTAL >= 0),
+  CONSTRAINT CHK_ORDERS_NOTE CHECK (NOTE <> '-'));
+CREATE DESC INDEX IDX_ORDERS_TOTAL ON ORDERS (TOTAL);
+CREATE INDEX IDX_ORDERS_NOTE ON ORDERS (NOTE);
+ALTER INDEX IDX_ORDERS_NOTE INACTIVE;
+CREATE UNIQUE INDEX IDX_ORDERS_CODE ON ORDERS (CODE);
+CREATE TABLE PAYMENTS (ID INTEGER NOT NULL, ORDER_ID INTEGER NOT NULL, AMOUNT NUMERIC(15,2) default 0,
+  CONSTRAINT PK_PAYMENTS PRIMARY KEY (ID),
+  CONSTRAINT FK_PAYMENTS_ORDER FOREIGN KEY (ORDER_ID) REFERENCES ORDERS (ID));
+)";
+
+// The rows as text, independent of the column widths isql would use.
+std::string Rows(const std::string& path, const std::string& select) {
+    std::string out = testsupport::RunProcess({"isql-fb", "-q", path}, {}, "SET HEADING OFF;\n" + select + ";\n").out;
+    std::string rows;
+    for (const std::string& line : dbc::SplitLines(out))
+        if (!dbc::Trim(line).empty()) rows += dbc::TrimRight(line) + "\n";
+    return rows;
+}
+
+
+}  // namespace
+
+// One run brings the live database to the reference structure with every row
+// kept; a second run finds nothing to do.
+TEST_F(Updater, UpdatesTheLiveDatabaseToTheReferenceAndKeepsItsRows) {
+    const fs::path live = root() / "Vantriso/PDV/BD/DATPDV.fdb";
+    const fs::path reference = root() / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
+    fs::create_directories(reference.parent_path());
+    testsupport::CreateTestDatabase(live.string(), kLiveScript);
+    testsupport::CreateTestDatabase(reference.string(), kReferenceScript);
+    const std::string clientsBefore = Rows(live.string(), "SELECT ID || '|' || NAME || '|' || TRIM(CITY) FROM CLIENTS ORDER BY ID");
+    const std::string ordersBefore = Rows(live.string(), "SELECT ID || '|' || CLIENT_ID || '|' || TOTAL || '|' || NOTE FROM ORDERS ORDER BY ID");
+
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
+    EXPECT_EQ(testsupport::IsqlExtract(live.string()), testsupport::IsqlExtract(reference.string())) << log1;
+    EXPECT_EQ(Rows(live.string(), "SELECT ID || '|' || NAME || '|' || TRIM(CITY) FROM CLIENTS ORDER BY ID"), clientsBefore);
+    EXPECT_EQ(Rows(live.string(), "SELECT ID || '|' || CLIENT_ID || '|' || TOTAL || '|' || NOTE FROM ORDERS ORDER BY ID"), ordersBefore);
+
+    fs::remove(log());
+    RunResult second = Run({"-s"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string log2 = ReadFile(log().string());
+    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+    EXPECT_NE(log2.find("< Script executed succesfully! >"), std::string::npos) << log2;
+}
+
+// Bad input: the run is abandoned before anything is compared, the live
+// database is left as it was, and the program ends normally.
+TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
+    const fs::path live = root() / "Vantriso/PDV/BD/DATPDV.fdb";
+    const fs::path reference = root() / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
+    fs::create_directories(reference.parent_path());
+    testsupport::CreateTestDatabase(live.string(), kLiveScript);
+    const std::string before = testsupport::IsqlExtract(live.string());
+
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<testsupport::ForeignAttachment>()> prepare;
+    } cases[] = {
+        {"missing reference", [&] {
+             fs::remove(reference);
+             return nullptr;
+         }},
+        {"reference that is not a database", [&] {
+             testsupport::WriteFile(reference.string(), std::string(64 * 1024, 'x'));
+             return nullptr;
+         }},
+        {"live database held by another process", [&] {
+             fs::remove(reference);
+             testsupport::CreateTestDatabase(reference.string(), kReferenceScript);
+             return std::make_unique<testsupport::ForeignAttachment>(live.string());
+         }},
+    };
+    for (const Case& c : cases) {
+        auto held = c.prepare();
+        fs::remove(log());
+        RunResult r = Run({"-s"});
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::string text = fs::exists(log()) ? ReadFile(log().string()) : "";
+        EXPECT_EQ(Count(text, "< Exec SQL >"), 0) << c.what << "\n" << text;
+        held.reset();
+        EXPECT_EQ(testsupport::IsqlExtract(live.string()), before) << c.what;
+    }
 }

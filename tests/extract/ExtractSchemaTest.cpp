@@ -214,7 +214,11 @@ TEST_F(ExtractSchema, ReadsDomains) {
     EXPECT_EQ(money.Scale, 2);
     EXPECT_EQ(money.FDefValue, "0");
     EXPECT_EQ(money.CheckDef, "(VALUE >= 0)");
-    EXPECT_EQ(run->Domain("D_MONEY")->Def(), "CREATE DOMAIN D_MONEY AS NUMERIC(15,2) DEFAULT 0 CHECK(VALUE >= 0)");
+    EXPECT_EQ(money.TypeDef(), "NUMERIC(15,2) DEFAULT 0 CHECK(VALUE >= 0)") << "compared in normalized form";
+    // Created again from the sources as stored, so the copy reads like the original.
+    EXPECT_EQ(money.DefaultSource, "DEFAULT 0");
+    EXPECT_EQ(money.CheckSource, "CHECK (VALUE >= 0)");
+    EXPECT_EQ(run->Domain("D_MONEY")->Def(), "CREATE DOMAIN D_MONEY AS NUMERIC(15,2) DEFAULT 0 CHECK (VALUE >= 0)");
 
     const TFldData& code = run->Domain("D_CODE")->Data();
     EXPECT_EQ(code.FDefValue, "'A'");
