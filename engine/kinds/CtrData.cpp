@@ -49,7 +49,10 @@ std::string TCtrData::GetCaption() const {
 
 std::string TCtrData::ObjKeyDef() const {
     if (!ObjName.empty() || DatabaseType() != dbInterBase) return TDbObj::ObjKeyDef();
-    return UnquotedDef();  // unnamed constraints pair by their definition
+    // Unnamed constraints pair by their definition.
+    std::string key = UnquotedDef();
+    if (KeyOccurrence > 1) key += " #" + IntToStr(KeyOccurrence);
+    return key;
 }
 
 static const char* ActionText(TUDAction a) {

@@ -34,6 +34,10 @@ public:
     // creating statement writes it back as it is. Def, which comparisons use,
     // keeps "CHECK" + Body.
     std::string CheckSource;
+    // An unnamed constraint whose definition another unnamed constraint of the
+    // structure already has is listed as its n-th occurrence (2, 3, ...), so
+    // that none of the copies is lost and copies pair one by one.
+    int KeyOccurrence = 1;
 
     std::string FieldsSeq() const;
     std::string RefFldsSeq() const;

@@ -137,7 +137,11 @@ std::string TFldData::TypeDef(bool verbatim) const {
     if (FncByDescriptor) s += " BY DESCRIPTOR";
     if (FncByValue) s += " BY VALUE";
     const bool fldCharset = Objs() && Objs()->IBServerOptions().IBCompareOptions.FldCharsetCompare;
-    if (!CharSet.empty() && DomainName.empty() && Body.empty() && fldCharset &&
+    // A creating statement always names a character set and collation other than
+    // the defaults (extraction keeps only those): comparing them is what the
+    // switch governs, creating the column as it is is not.
+    const bool charsetClauses = fldCharset || verbatim;
+    if (!CharSet.empty() && DomainName.empty() && Body.empty() && charsetClauses &&
         (CharSet != Objs()->IBServerOptions().DBCharSet() || !Collation.empty()))
         s += " CHARACTER SET " + CharSet;
     if (Identity && Objs() && Objs()->IBServerOptions().SQLServerVersion == st_Firebird_30)
@@ -154,7 +158,7 @@ std::string TFldData::TypeDef(bool verbatim) const {
     }
     if (!Identity && !Nullable) s += " NOT NULL";
     if (!CheckDef.empty()) s += verbatim && !CheckSource.empty() ? " " + CheckSource : " CHECK" + CheckDef;
-    if (fldCharset && !Collation.empty()) s += " COLLATE " + Collation;
+    if (charsetClauses && !Collation.empty()) s += " COLLATE " + Collation;
     return s;
 }
 

@@ -127,7 +127,12 @@ TDbObj* TCustomObjs::AddObj(std::unique_ptr<TDbObj>& aObj, bool FreeNotAdded) {
         if (extractor) extractor->DoErrorMessage("Unknown DbObject to add (" + o->ClassName() + ")");
         return reject();
     }
-    if (list->Add(o->ObjKeyDef(), aObj) < 0) return reject();
+    auto* unnamed = dynamic_cast<TCtrData*>(o);
+    if (unnamed && !unnamed->ObjName.empty()) unnamed = nullptr;
+    while (list->Add(o->ObjKeyDef(), aObj) < 0) {
+        if (!unnamed) return reject();
+        ++unnamed->KeyOccurrence;
+    }
     return o;
 }
 

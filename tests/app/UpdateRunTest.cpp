@@ -247,3 +247,23 @@ TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
         EXPECT_EQ(testsupport::IsqlExtract(live.string()), before) << c.what;
     }
 }
+
+// Firebird 3 refuses direct updates of its system tables. The statements of the
+// 2.5 forms that need them (here a column made NOT NULL) fail, are logged and
+// counted, and the statements after them still run.
+TEST_F(Updater, RefusedSystemTableUpdateIsCountedAndTheRunGoesOn) {
+    const fs::path live = root() / "Vantriso/PDV/BD/DATPDV.fdb";
+    const fs::path reference = root() / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
+    fs::create_directories(reference.parent_path());
+    testsupport::CreateTestDatabase(live.string(), "CREATE TABLE T (ID INTEGER, NAME VARCHAR(10));");
+    testsupport::CreateTestDatabase(reference.string(),
+                                    "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(10), EXTRA INTEGER);");
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("< Exec SQL >: T (ID): alter"), std::string::npos) << text;
+    EXPECT_NE(text.find("< Script executed: 1 errors... >"), std::string::npos) << text;
+    const std::string after = testsupport::IsqlExtract(live.string());
+    EXPECT_NE(after.find("EXTRA INTEGER"), std::string::npos) << after;
+    EXPECT_EQ(after.find("ID INTEGER NOT NULL"), std::string::npos) << after;
+}

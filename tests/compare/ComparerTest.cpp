@@ -178,6 +178,14 @@ TEST(Comparer, ChecksForeignKeyActionsAndSelectedKinds) {
     EXPECT_THAT(Sql(fx), ElementsAre("ALTER TABLE T DROP CONSTRAINT INTEG_7", "ALTER TABLE T ADD CHECK(B > 1)"))
         << "unnamed checks pair by their definition";
 
+    ModelFixture dup;
+    for (TCustomObjs* o : {&dup.Master(), &dup.Target()}) dup.Table(*o, "T", {"I INTEGER"});
+    dup.Constraint(dup.Master(), ctCheck, "INTEG_1", "T", {"(I > 1)"});
+    for (const char* sys : {"INTEG_7", "INTEG_8", "INTEG_9"}) dup.Constraint(dup.Target(), ctCheck, sys, "T", {"(I > 1)"});
+    ASSERT_EQ(dup.Target().Ctr.Count(), 3) << "identical unnamed checks are all kept";
+    dup.Compare();
+    EXPECT_EQ(Sql(dup).size(), 2u) << "the two extra copies go";
+
     ModelFixture fk;
     fk.Table(fk.Master(), "P", {"ID INTEGER NOT NULL"});
     fk.Table(fk.Master(), "C", {"P_ID INTEGER"});
@@ -323,12 +331,17 @@ TEST(Comparer, CharacterSetsAndCollationsOnlyWithTheirSwitch) {
     fx.Table(fx.Target(), "T", {"NAME VARCHAR(10)"});
     m->FieldByName("NAME")->CharSet = "WIN1252";
     m->FieldByName("NAME")->Collation = "PXW_INTL";
+    TTblData* created = fx.Table(fx.Master(), "NEW_T", {"RAW VARCHAR(20)", "CI VARCHAR(20)"});
+    created->FieldByName("RAW")->CharSet = "OCTETS";
+    created->FieldByName("CI")->Collation = "UNICODE_CI";
     fx.Compare();
-    EXPECT_TRUE(Sql(fx).empty()) << "character sets are not compared by default";
+    EXPECT_THAT(Sql(fx), ElementsAre("CREATE TABLE NEW_T(RAW VARCHAR(20) CHARACTER SET OCTETS,\nCI VARCHAR(20) COLLATE "
+                                     "UNICODE_CI)"))
+        << "a new column keeps its character set and collation; existing ones are not compared by default";
     fx.Comparer().IBServerOptions().IBCompareOptions.FldCharsetCompare = true;
     fx.Compare();
     auto sql = Sql(fx);
-    ASSERT_EQ(sql.size(), 2u);
-    EXPECT_THAT(sql[0], HasSubstr("where C.Rdb$Character_Set_Name='WIN1252'"));
-    EXPECT_THAT(sql[1], HasSubstr("where C.Rdb$Collation_Name='PXW_INTL'"));
+    ASSERT_EQ(sql.size(), 3u);
+    EXPECT_THAT(sql[1], HasSubstr("where C.Rdb$Character_Set_Name='WIN1252'"));
+    EXPECT_THAT(sql[2], HasSubstr("where C.Rdb$Collation_Name='PXW_INTL'"));
 }
