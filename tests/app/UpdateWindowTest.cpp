@@ -277,5 +277,8 @@ TEST_F(UpdateWindow, RunReachesItsEndOnlyWithBothDatabases) {
         vcl::Application->ProcessMessages();
         EXPECT_EQ(w->Visible, !c.reachesEnd);
     }
-    EXPECT_FALSE(fs::exists(LogPath()));
+    // The engine logs the run that reached its end; the other wrote nothing.
+    const std::string text = testsupport::ReadFile(LogPath());
+    EXPECT_EQ(text.find("Comparing databases..."), text.rfind("Comparing databases...")) << text;
+    EXPECT_NE(text.find("< Script executed succesfully! >"), std::string::npos) << text;
 }
