@@ -40,7 +40,7 @@ public:
     explicit TNamedList(bool sorted = false, bool caseSensitive = true)
         : fSorted(sorted), fCaseSensitive(caseSensitive) {}
 
-    int Count() const { return static_cast<int>(fItems.size() + fPending.size()); }
+    int Count() const { return static_cast<int>(fItems.size() + (fPending ? fPending->entries.size() : 0)); }
     bool Empty() const { return Count() == 0; }
     const std::string& Key(int i) const { return Items()[static_cast<size_t>(i)].Key; }
     T* Object(int i) const { return Items()[static_cast<size_t>(i)].Obj.get(); }
@@ -62,14 +62,16 @@ public:
             fItems.push_back(Entry{key, std::move(obj)});
             return Count() - 1;
         }
-        if (fPending.empty() && (fItems.empty() || Compare(fItems.back().Key, key) < 0)) {
+        if (!fPending && (fItems.empty() || Compare(fItems.back().Key, key) < 0)) {
             fItems.push_back(Entry{key, std::move(obj)});  // keys arriving in order
             return Count() - 1;
         }
         bool found = false;
         LowerBound(fItems, key, found);
-        if (found || !fPendingKeys.insert(Folded(key)).second) return -1;
-        fPending.push_back(Entry{key, std::move(obj)});
+        if (found) return -1;
+        if (!fPending) fPending = std::make_unique<Pending>();
+        if (!fPending->keys.insert(Folded(key)).second) return -1;
+        fPending->entries.push_back(Entry{key, std::move(obj)});
         return Count() - 1;
     }
     // As above; a refused object is freed.
@@ -112,8 +114,7 @@ public:
     }
     void Clear() {
         fItems.clear();
-        fPending.clear();
-        fPendingKeys.clear();
+        fPending.reset();
     }
 
     // Changing a key is only meaningful while the list is unsorted; switching
@@ -151,22 +152,26 @@ private:
     }
     // The entries in their order, with the pending ones merged in.
     std::vector<Entry>& Items() const {
-        if (!fPending.empty()) {
-            Resort(fPending);
+        if (fPending) {
+            std::vector<Entry>& pending = fPending->entries;
+            Resort(pending);
             const size_t middle = fItems.size();
-            fItems.insert(fItems.end(), std::make_move_iterator(fPending.begin()),
-                          std::make_move_iterator(fPending.end()));
+            fItems.insert(fItems.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
             std::inplace_merge(fItems.begin(), fItems.begin() + static_cast<std::ptrdiff_t>(middle), fItems.end(),
                                [this](const Entry& a, const Entry& b) { return Compare(a.Key, b.Key) < 0; });
-            fPending.clear();
-            fPendingKeys.clear();
+            fPending.reset();
         }
         return fItems;
     }
 
+    // Additions waiting to be merged into order, and their (folded) keys; only
+    // while there are any, so a list that never needs them costs a pointer.
+    struct Pending {
+        std::vector<Entry> entries;
+        std::unordered_set<std::string> keys;
+    };
     mutable std::vector<Entry> fItems;
-    mutable std::vector<Entry> fPending;
-    mutable std::unordered_set<std::string> fPendingKeys;
+    mutable std::unique_ptr<Pending> fPending;
     bool fSorted;
     bool fCaseSensitive;
 };
