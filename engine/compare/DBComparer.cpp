@@ -98,8 +98,16 @@ bool PassSelected(const TPassRow& row, const TCmpObjSetType& objs) {
 TCustomDBComparer::TCustomDBComparer(TComponent* owner) : TComponent(owner) {}
 
 TCustomDBComparer::~TCustomDBComparer() {
-    // The structures stay; they must not point at each other through us.
+    // The structures stay: they must not point at each other through us, nor
+    // at our own script holder.
     if (TCustomObjs* m = MObjs()) m->SetLinkedObjs(nullptr);
+    ForgetScriptHolder(fInternalSQLExec.get());
+}
+
+void TCustomDBComparer::ForgetScriptHolder(TCustomSQLExec* exec) {
+    if (!exec) return;
+    for (TCustomObjs* o : {MObjs(), TObjs()})
+        if (o && o->SQLExec() == exec) o->SetSQLExec(nullptr);
 }
 
 void TCustomDBComparer::SetShowFullLog(bool v) {
@@ -144,6 +152,11 @@ void TCustomDBComparer::Notification(TComponent* aComponent, TOperation operatio
     TComponent::Notification(aComponent, operation);
     // A structure that went away leaves its partner unlinked.
     if (operation == TOperation::opRemove) {
+        if (aComponent == fLinkedExecComponent) {
+            ForgetScriptHolder(fLinkedExec);
+            fLinkedExec = nullptr;
+            fLinkedExecComponent = nullptr;
+        }
         if (!fDBMaster.get() && fDBTarget.get()) fDBTarget->Objs()->SetLinkedObjs(nullptr);
         if (!fDBTarget.get() && fDBMaster.get()) fDBMaster->Objs()->SetLinkedObjs(nullptr);
     }
@@ -151,7 +164,11 @@ void TCustomDBComparer::Notification(TComponent* aComponent, TOperation operatio
 
 void TCustomDBComparer::SetExtractorMaster(TCustomExtract* e) { fExtractorMaster = e; }
 void TCustomDBComparer::SetExtractorTarget(TCustomExtract* e) { fExtractorTarget = e; }
-void TCustomDBComparer::SetSQLExec(TCustomSQLExec* e) { fSQLExec = e; }
+void TCustomDBComparer::SetSQLExec(TCustomSQLExec* e) {
+    fSQLExec = e;
+    fLinkedExec = e;
+    fLinkedExecComponent = e;
+}
 
 TCustomSQLExec* TCustomDBComparer::SQLExec() const {
     if (fSQLExec.get()) return fSQLExec.get();

@@ -85,6 +85,8 @@ protected:
     void LinkStructures();
     // Pairs master and target objects and sets their existence marks.
     void PairObjects();
+    // Structures that write into a script holder that goes away forget it.
+    void ForgetScriptHolder(TCustomSQLExec* exec);
     TSQLExec* InternalSQLExec();
 
     int fProgressMaxValue = 0;
@@ -93,6 +95,9 @@ protected:
 private:
     void LinkStructure(TDBStructure* s, TCompareRoleType role);
     TCompRef<TCustomSQLExec> fSQLExec{this};
+    // The linked holder as it was set, to know it again once it is gone.
+    TCustomSQLExec* fLinkedExec = nullptr;
+    TComponent* fLinkedExecComponent = nullptr;
     std::unique_ptr<TSQLExec> fInternalSQLExec;
     TCompRef<TDBStructure> fDBMaster{this};
     TCompRef<TDBStructure> fDBTarget{this};

@@ -100,6 +100,9 @@ void TFldAlteration::Alter() {
     const bool fldCharset = c.IBServerOptions().IBCompareOptions.FldCharsetCompare;
 
     // 1. Type, domain, expression, length or character set: the first that applies.
+    // A computed target column cannot change its type in place; it goes to the
+    // expression rule, which drops and adds it. A pure length change goes to the
+    // length rule, which knows a shortened text from a widened one.
     if (M.FieldTypeDef() != T.FieldTypeDef() && !M.Computed() && !T.Computed() && !mDomain && !lengthOnly) {
         const int cdt = TFldData::CompareDataType(M, T);
         if (OldServer()) {
@@ -252,16 +255,15 @@ void TFldAlteration::DefaultChange() {
                   (def.empty() ? std::string("DROP DEFAULT") : "SET " + M.DefaultClause(true)));
         return;
     }
-    // Other servers take the default through a temporary domain.
+    // Other servers take the default through a temporary domain: a copy of the
+    // column, with its domain's type when it has one, carrying its default.
     TFldData tmp(M.Objs());
-    tmp.Assign(M.FieldType == iftDomain ? TypeSource(M) : M);
-    tmp.ObjName.clear();
-    tmp.DomainName.clear();
+    tmp.Assign(M);
+    if (M.FieldType == iftDomain) tmp.AssignDataType(TypeSource(M));
+    tmp.ObjName = "IBCXXX";
     tmp.FDefValue = M.FDefValue;
-    tmp.Nullable = true;
-    tmp.CheckDef.clear();
-    if (tmp.FieldType == iftDomain) tmp.FieldType = iftUnknown;
-    Statement("CREATE DOMAIN IBCXXX AS " + tmp.Def());
+    tmp.DefaultSource = M.DefaultSource;
+    Statement("CREATE DOMAIN " + tmp.Def());
     TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DEFAULT_SOURCE=") + CRLF +
                                "(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')," + CRLF +
                                "RDB$DEFAULT_VALUE=" + CRLF +
@@ -296,6 +298,7 @@ void TFldAlteration::TypeAlteration() {
         if (mLen > 0 && tLen > 0 && mLen < tLen) {
             if (fADC) {
                 SystemTableConversion();
+                Warn("DataType conversion: " + from + " -> " + " " + Tag(), fLast);
                 return;
             }
             written = CommentStatement(std::string("String-length truncation not supported:") + CRLF + alter);
@@ -304,6 +307,7 @@ void TFldAlteration::TypeAlteration() {
             T.DoBeforeDrop();
             if (fADC && M.FieldType == iftSmallInt && T.FieldType == iftInteger) {
                 SystemTableConversion();
+                Warn("DataType conversion: " + from + " -> " + " " + Tag(), fLast);
                 return;
             }
             if (M.ArrayBoundsDiff(T)) written = CommentStatement(std::string("Array conversion not supported:") + CRLF + alter);
@@ -323,6 +327,8 @@ void TFldAlteration::SystemTableConversion() {
         Warn("SimpleType > Domain conversion", st);
         RecreateViews();
     } else if (!mDomain && tDomain) {
+        // The temporary column only lends its field source: without a default
+        // or NOT NULL it can be added to a table that holds rows.
         TFldData tmp(M.Objs());
         tmp.Assign(M);
         tmp.ObjName = "IBCTEMP";

@@ -122,7 +122,8 @@ std::string TFldData::FieldTypeDef() const {
 }
 
 std::string TFldData::DefaultClause(bool verbatim) const {
-    if (verbatim && !DefaultSource.empty()) return DefaultSource;
+    // A dialect-1 string default ("S") is written as the literal it means.
+    if (verbatim && !DefaultSource.empty() && DefValue() == FDefValue) return DefaultSource;
     return "DEFAULT " + DefValue();
 }
 
@@ -140,7 +141,7 @@ std::string TFldData::TypeDef(bool verbatim) const {
     // A creating statement always names a character set and collation other than
     // the defaults (extraction keeps only those): comparing them is what the
     // switch governs, creating the column as it is is not.
-    const bool charsetClauses = fldCharset || verbatim;
+    const bool charsetClauses = Objs() && (fldCharset || verbatim);
     if (!CharSet.empty() && DomainName.empty() && Body.empty() && charsetClauses &&
         (CharSet != Objs()->IBServerOptions().DBCharSet() || !Collation.empty()))
         s += " CHARACTER SET " + CharSet;

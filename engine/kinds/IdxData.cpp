@@ -63,6 +63,7 @@ void TIdxData::CreateIndices(TDBComparer& c) {
     TCustomSQLExec* exec = c.SQLExec();
     const bool describe = c.CompareObjects.Contains(coDescription);
     bool any = false;
+    for (auto& e : c.MObjs()->Idx) static_cast<TIdxData*>(e.Obj.get())->CreatedInScript = false;
     for (auto& e : c.MObjs()->Idx) {
         auto* m = static_cast<TIdxData*>(e.Obj.get());
         if (m->CompExclude) continue;
@@ -71,7 +72,8 @@ void TIdxData::CreateIndices(TDBComparer& c) {
         any = true;
         const bool wasCreated = m->ObjCreated();
         m->CreateDependDef();
-        if (!wasCreated && m->ObjCreated() && !m->Active)
+        m->CreatedInScript = !wasCreated && m->ObjCreated();
+        if (m->CreatedInScript && !m->Active)
             exec->Add("ALTER INDEX " + m->QuoteIdent(m->ObjName) + " INACTIVE", stStatement, m->ObjName, dboIndex,
                       odbAlter, "", "");
         if (describe && !m->Description.empty()) exec->AddDescription(m);
@@ -95,6 +97,10 @@ void TIdxData::AlterIndices(TDBComparer& c) {
         auto* m = static_cast<TIdxData*>(e.Obj.get());
         auto* t = dynamic_cast<TIdxData*>(m->RefObj());
         if (m->CompExclude || !t) continue;
+        if (m->CreatedInScript) {
+            if (describe && m->Description != t->Description) exec->AddDescription(m);
+            continue;
+        }
         if (m->Def() != t->Def()) {
             heading();
             if (t->ObjCreated()) t->DropDependDef();

@@ -21,6 +21,8 @@ public:
     TNamedList<TFldData> IncludeCols{false, true};
     bool Active = true;
     int SegmentCount = 0;
+    // Created by this comparison's create pass: the alter pass leaves it alone.
+    bool CreatedInScript = false;
 
     void ClearFlds();
     std::string FieldsSeq() const;

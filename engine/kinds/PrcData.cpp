@@ -99,10 +99,10 @@ void TPrcData::DoBeforeCreate() {
         TViwData* mv = master ? master->GetView(V->ObjName) : nullptr;
         TViwData* tv = target ? target->GetView(V->ObjName) : nullptr;
         if (mv && tv && mv->CurrentDefinition != tv->CurrentDefinition) {
-            AddComment("Alter view (drop/create): " + V->ObjName + " for procedure: " + ObjName);
-            AddComment("Alter view (drop): " + V->ObjName + " for procedure: " + ObjName);
+            AddComment(GenComment("Alter view (drop/create): " + V->ObjName + " for procedure: " + ObjName));
+            AddComment(GenComment("Alter view (drop): " + V->ObjName + " for procedure: " + ObjName));
             tv->DropDependDef();
-            AddComment("Alter view (create): " + V->ObjName + " for procedure: " + ObjName);
+            AddComment(GenComment("Alter view (create): " + V->ObjName + " for procedure: " + ObjName));
             mv->CreateDependDef();
             tv->CurrentDefinition = mv->CurrentDefinition;
         }

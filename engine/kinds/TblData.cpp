@@ -58,6 +58,8 @@ void TTblData::DoBeforeCreate() {
 void TTblData::DoAfterCreate() { TDbObj::DoAfterCreate(); }
 
 void TTblData::CreateDependDef() {
+    TWalkGuard guard(fCreating);
+    if (!guard.Entered()) return;
     if (ObjCreated()) {
         if (fSkipComputedDef) return;
         for (auto& e : Flds) {
@@ -101,6 +103,15 @@ void TTblData::DoBeforeDrop() {
     for (auto& e : Flds)
         if (e.Obj->Computed() && e.Obj->ObjCreated()) e.Obj->DoBeforeDrop();
     TDbObj::DoBeforeDrop();
+}
+
+void TTblData::RestoreComputedFields(TDBComparer& c) {
+    for (auto& e : c.MObjs()->Tbl) {
+        auto* m = static_cast<TTblData*>(e.Obj.get());
+        if (m->CompExclude || !m->RefObj() || !m->HasComputedColumns()) continue;
+        m->SetSkipComputedDef(false);
+        m->CreateDependDef();
+    }
 }
 
 void TTblData::CreateComputedFields() {
@@ -241,6 +252,18 @@ void TTblData::AlterTables(TDBComparer& c) {
         if (m->GlobalTemporary != t->GlobalTemporary) {
             if (t->GlobalTemporary) {
                 // A temporary table holds no lasting rows: it may be recreated.
+                // Dropping it takes its keys, indices and triggers along; their
+                // passes then create them again.
+                TCustomObjs* target = c.TObjs();
+                for (TObjList* l : {&target->Ctr, &target->Idx})
+                    for (auto& o : *l) {
+                        auto* ctr = dynamic_cast<TCtrData*>(o.Obj.get());
+                        auto* idx = dynamic_cast<TIdxData*>(o.Obj.get());
+                        if ((ctr && ctr->TblName == t->ObjName) || (idx && idx->TblName == t->ObjName))
+                            o.Obj->SetObjCreated(false);
+                    }
+                for (auto& o : target->Trg)
+                    if (static_cast<TTrgData*>(o.Obj.get())->OwnName() == t->ObjName) o.Obj->SetObjCreated(false);
                 exec->Add(t->DropDef(), stStatement, t->ObjName, dboTable, odbDrop, "", "");
                 exec->Add(m->Def(), stStatement, m->ObjName, dboTable, odbCreate, "", "");
                 if (describe)
@@ -256,6 +279,7 @@ void TTblData::AlterTables(TDBComparer& c) {
     }
 
     TFldAlteration::AlterFields(c);
+    RestoreComputedFields(c);
 
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());
@@ -289,7 +313,10 @@ void TTblData::DropTables(TDBComparer& c) {
             m->SetUpdateFieldPosition(true);
         }
     }
-    if (fields.Written()) exec->AddComment(CRLF);
+    if (fields.Written()) {
+        exec->AddComment(CRLF);
+        RestoreComputedFields(c);
+    }
 
     bool any = false;
     for (auto& e : c.TObjs()->Tbl) {

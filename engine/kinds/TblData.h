@@ -33,6 +33,9 @@ public:
 
     TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
     void CreateComputedFields();
+    // Adds again the computed columns of the master's paired tables that a
+    // change of the columns they read took away.
+    static void RestoreComputedFields(TDBComparer& c);
     void SetViewsReCreateFlag();
     bool HasIdentity() const;
     bool HasComputedColumns() const;

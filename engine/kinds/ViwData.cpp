@@ -43,6 +43,8 @@ std::string TViwData::DropDef() const { return CompExclude ? std::string() : "DR
 
 void TViwData::CreateDependDef() {
     if (ObjCreated()) return;
+    TWalkGuard guard(fCreating);
+    if (!guard.Entered()) return;
     DoBeforeCreate();
     if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
     AddComment(GenComment("Create view: " + ObjName + " (ViwData.CreateDependDef)"));

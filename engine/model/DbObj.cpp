@@ -245,6 +245,8 @@ void TDbObj::AddDescription(TDbObj* obj) {
 }
 
 void TDbObj::CreateDependDef() {
+    TWalkGuard guard(fCreating);
+    if (!guard.Entered()) return;
     DoBeforeCreate();
     if (!ObjCreated()) {
         auto* prc = dynamic_cast<TPrcData*>(this);
@@ -347,6 +349,8 @@ void TDbObj::DoAfterDrop() { SetObjCreated(false); }
 
 void TDbObj::DropDependDef() {
     if (!ObjCreated()) return;
+    TWalkGuard guard(fDropping);
+    if (!guard.Entered()) return;
     if (TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr) {
         if ((ObjType() == dboTable && master->Tbl.Contains(ObjName)) ||
             (ObjType() == dboGenerator && master->Gnr.Contains(ObjName)))

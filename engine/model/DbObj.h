@@ -110,6 +110,23 @@ public:
 
 protected:
     void SetObjType(TDbObject t) { fObjType = t; }
+    // Marks an object whose create or drop walk is under way, so that a cycle of
+    // links (a view and a computed column reading each other's tables) ends
+    // instead of walking round for ever.
+    class TWalkGuard {
+    public:
+        explicit TWalkGuard(bool& flag) : fFlag(flag), fEntered(!flag) { fFlag = true; }
+        ~TWalkGuard() {
+            if (fEntered) fFlag = false;
+        }
+        bool Entered() const { return fEntered; }
+
+    private:
+        bool& fFlag;
+        bool fEntered;
+    };
+    bool fCreating = false;
+    bool fDropping = false;
     // Appends a statement to the script holder of the owning collection; does
     // nothing for an object outside a comparison.
     TStatement* AddStatement(const std::string& text, TStatType typ, const std::string& objName,

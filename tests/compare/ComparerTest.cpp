@@ -283,7 +283,7 @@ TEST(Comparer, ColumnAlterations) {
         {"INTEGER DEFAULT 5", "INTEGER", true, st_Firebird_25, {"ALTER TABLE T ALTER COLUMN C SET DEFAULT 5"}},
         {"INTEGER", "INTEGER DEFAULT 5", true, st_Firebird_25, {"ALTER TABLE T ALTER COLUMN C DROP DEFAULT"}},
         {"INTEGER DEFAULT 5", "INTEGER", true, st_Firebird_30,
-         {"CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 5",
+         {"CREATE DOMAIN IBCXXX INTEGER DEFAULT 5",
           "UPDATE RDB$RELATION_FIELDS SET RDB$DEFAULT_SOURCE=\n(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where "
           "RDB$FIELD_NAME='IBCXXX'),\nRDB$DEFAULT_VALUE=\n(SELECT RDB$DEFAULT_VALUE FROM RDB$FIELDS where "
           "RDB$FIELD_NAME='IBCXXX')\nWHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T'",
@@ -344,4 +344,71 @@ TEST(Comparer, CharacterSetsAndCollationsOnlyWithTheirSwitch) {
     ASSERT_EQ(sql.size(), 3u);
     EXPECT_THAT(sql[1], HasSubstr("where C.Rdb$Character_Set_Name='WIN1252'"));
     EXPECT_THAT(sql[2], HasSubstr("where C.Rdb$Collation_Name='PXW_INTL'"));
+}
+
+TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {
+    for (const char* master : {"QTY INTEGER DEFAULT 1", "QTY BIGINT DEFAULT 0"}) {
+        ModelFixture fx;
+        fx.Table(fx.Master(), "ITEMS", {master, "DBL COMPUTED BY (QTY * 2)"});
+        TTblData* t = fx.Table(fx.Target(), "ITEMS", {"QTY INTEGER DEFAULT 0", "DBL COMPUTED BY (QTY * 2)"});
+        TTblData* m = fx.Master().GetTable("ITEMS");
+        fx.Target().LinkDepend(t->FieldByName("DBL"), t, "QTY");
+        fx.Master().LinkDepend(m->FieldByName("DBL"), m, "QTY");
+        fx.Compare();
+        auto sql = Sql(fx);
+        const size_t dropped = IndexOf(sql, "ALTER TABLE ITEMS DROP DBL");
+        const size_t added = IndexOf(sql, "ALTER TABLE ITEMS ADD DBL COMPUTED BY (QTY * 2)");
+        ASSERT_LT(dropped, sql.size()) << master;
+        EXPECT_LT(dropped, added) << master << ": " << ::testing::PrintToString(sql);
+        EXPECT_LT(added, IndexOf(sql, "ALTER COLUMN DBL POSITION")) << master;
+    }
+}
+
+TEST(Comparer, TemporaryTableRecreatedWithItsKeysAndIndices) {
+    ModelFixture fx;
+    for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
+        fx.Table(*o, "BUF", {"ID INTEGER NOT NULL", "V INTEGER"});
+        fx.Constraint(*o, ctPKey, "PK_BUF", "BUF", {"ID"});
+        fx.Index(*o, "IX_BUF_V", "BUF", {"V"});
+    }
+    fx.Target().GetTable("BUF")->GlobalTemporary = true;
+    fx.Compare();
+    EXPECT_THAT(Sql(fx), ElementsAre("DROP TABLE BUF", "CREATE TABLE BUF(ID INTEGER NOT NULL,\nV INTEGER)",
+                                     "CREATE INDEX IX_BUF_V ON BUF(V)",
+                                     "ALTER TABLE BUF ADD CONSTRAINT PK_BUF PRIMARY KEY (ID)"));
+
+    ModelFixture rows;
+    for (TCustomObjs* o : {&rows.Master(), &rows.Target()}) rows.Table(*o, "SALES", {"ID INTEGER"});
+    rows.Master().GetTable("SALES")->GlobalTemporary = true;
+    rows.Compare();
+    EXPECT_TRUE(Sql(rows).empty()) << "a table holding rows is never dropped to become temporary";
+    EXPECT_EQ(rows.Comparer().WrnScript.size(), 1u);
+}
+
+TEST(Comparer, IndexRecreatedForAChangedColumnIsBuiltOnce) {
+    ModelFixture fx;
+    fx.Table(fx.Master(), "T", {"CODE VARCHAR(20)"});
+    fx.Table(fx.Target(), "T", {"CODE VARCHAR(10)"});
+    fx.Index(fx.Master(), "IX_CODE", "T", {"CODE"}, true);
+    fx.Index(fx.Target(), "IX_CODE", "T", {"CODE"});
+    fx.Compare();
+    auto sql = Sql(fx);
+    EXPECT_EQ(std::count_if(sql.begin(), sql.end(), [](const std::string& s) { return s.find("CREATE") == 0; }), 1)
+        << ::testing::PrintToString(sql);
+}
+
+TEST(Comparer, StructuresForgetTheComparersOwnScriptHolder) {
+    TDBStructure master, target;
+    for (TDBStructure* s : {&master, &target}) s->SetDatabaseType(dbInterBase);
+    {
+        TDBComparer c;
+        c.DatabaseType = dbInterBase;
+        c.SetDBStructureMaster(&master);
+        c.SetDBStructureTarget(&target);
+        c.CompareDatabases();
+        EXPECT_NE(master.Objs()->SQLExec(), nullptr);
+    }
+    EXPECT_EQ(master.Objs()->SQLExec(), nullptr);
+    EXPECT_EQ(target.Objs()->SQLExec(), nullptr);
+    EXPECT_EQ(master.Objs()->LinkedObjs(), nullptr);
 }

@@ -111,3 +111,32 @@ TEST(Walks, ForeignKeysGoBeforeTheKeyTheyReferenceAfterAReconnect) {
                                              "ALTER TABLE CLIENTS DROP CONSTRAINT PK_CLIENTS"));
     EXPECT_FALSE(fk->ObjCreated());
 }
+
+TEST(Walks, ACycleOfViewAndComputedColumnEnds) {
+    // CLIENTS.BAL reads V_BAL, and V_BAL reads CLIENTS: dropping CLIENTS.X walks
+    // from the view to the column and back.
+    ModelFixture fx;
+    TTblData* t = fx.Table(fx.Target(), "CLIENTS", {"ID INTEGER", "X INTEGER", "BAL COMPUTED BY ((SELECT S FROM V_BAL))"});
+    TViwData* v = fx.View(fx.Target(), "V_BAL", "SELECT SUM(X) AS S FROM CLIENTS", {"S"});
+    fx.Target().LinkDepend(v, t);
+    fx.Target().LinkDepend(v, t, "X");
+    fx.Target().LinkDepend(t->FieldByName("BAL"), v);
+    fx.Pair();
+    t->FieldByName("X")->DropDependDef();
+    auto st = fx.Statements();
+    EXPECT_EQ(std::count(st.begin(), st.end(), "DROP VIEW V_BAL"), 1);
+    EXPECT_EQ(std::count(st.begin(), st.end(), "ALTER TABLE CLIENTS DROP X"), 1);
+}
+
+TEST(Walks, DialectOneStringDefaultIsWrittenAsTheLiteralItMeans) {
+    ModelFixture fx;
+    TTblData* t = fx.Table(fx.Master(), "T", {"FLAG CHAR(1)"});
+    TFldData* f = t->FieldByName("FLAG");
+    f->FDefValue = "\"S\"";
+    f->DefaultSource = "DEFAULT \"S\"";
+    EXPECT_EQ(f->ColumnDef(true), "FLAG CHAR DEFAULT 'S'");
+    f->FDefValue = "'S'";
+    f->DefaultSource = "default  'S'";
+    EXPECT_EQ(f->ColumnDef(true), "FLAG CHAR default  'S'") << "the stored source, as it is";
+    EXPECT_EQ(f->Def(), "FLAG CHAR DEFAULT 'S'") << "compared in normalized form";
+}
