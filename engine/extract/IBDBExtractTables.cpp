@@ -318,9 +318,12 @@ void TIBDBExtract::ExtractTables() {
                 f.CheckDef.clear();
             }
 
-            if (!fCharSetID->IsNull() && !fCollationID->IsNull())
-                f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(),
-                                      NameOf(fCollation));
+            // A plain column declared with a character set but no COLLATE has
+            // no collation of its own (a null id): it still has its character
+            // set, with that set's default collation.
+            if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
+                f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet),
+                                      fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), NameOf(fCollation));
 
             if (!fDimensions->IsNull()) {
                 f.ArrayBounds.clear();
