@@ -11,7 +11,7 @@
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/DbObj.h"
-#include "platform/rtl/TextEncoding.h"
+#include "platform/rtl/StringList.h"
 
 namespace dbc {
 
@@ -161,13 +161,9 @@ void TCustomSQLExec::LoadFromStream(std::istream* aStream) {
     if (aStream) {
         std::ostringstream s;
         s << aStream->rdbuf();
-        std::string bytes = s.str();
-        rtl::TEncoding::Kind kind = rtl::TEncoding::ANSI;
-        size_t skip = 0;
-        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) { kind = rtl::TEncoding::UTF8; skip = 3; }
-        else if (bytes.rfind("\xFF\xFE", 0) == 0) { kind = rtl::TEncoding::UTF16LE; skip = 2; }
-        else if (bytes.rfind("\xFE\xFF", 0) == 0) { kind = rtl::TEncoding::UTF16BE; skip = 2; }
-        lines = SplitLines(rtl::TEncoding(kind).GetString(bytes.substr(skip)));
+        rtl::TStringList text;
+        text.LoadFromBytes(s.str());
+        lines = text.Lines();
     }
     LoadScript(lines);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/TextHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -25,7 +26,10 @@ void TStringList::LoadFromFile(const std::string& path) {
     if (!f) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (f.bad()) throw EFOpenError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+    LoadFromBytes(bytes);
+}
 
+void TStringList::LoadFromBytes(std::string bytes) {
     TEncoding::Kind kind = TEncoding::ANSI;
     for (TEncoding::Kind k : {TEncoding::UTF8, TEncoding::UTF16LE, TEncoding::UTF16BE}) {
         std::string bom = TEncoding(k).Preamble();
@@ -37,16 +41,8 @@ void TStringList::LoadFromFile(const std::string& path) {
     }
     std::string text = TEncoding(kind).GetString(bytes);
 
-    fLines.clear();
+    fLines = dbc::SplitLines(text);
     fEncoding = kind;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        fLines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) fLines.push_back(text.substr(start));
 }
 
 std::string TStringList::Text() const {

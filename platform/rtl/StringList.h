@@ -29,6 +29,9 @@ public:
     // used. Lines end at CR LF, LF or CR; a break at the very end starts no
     // further line. Raises EFOpenError when the file cannot be read.
     void LoadFromFile(const std::string& path);
+    // The same for the bytes of a file already read.
+    void LoadFromBytes(std::string bytes);
+    const std::vector<std::string>& Lines() const { return fLines; }
     // Writes every line followed by CR LF, the byte-order mark of the encoding
     // first. A line holding line breaks of its own is written with them. Raises
     // EFCreateError when the file cannot be written.

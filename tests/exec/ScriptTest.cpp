@@ -3,6 +3,8 @@
 
 #include "engine/core/TextHelpers.h"
 #include "engine/exec/SQLExec.h"
+#include "platform/rtl/TextEncoding.h"
+#include "tests/support/TempDir.h"
 
 using namespace dbc;
 
@@ -104,4 +106,29 @@ TEST(Script, ReconnectFormAndClear) {
     EXPECT_EQ(exec.StatementsCount(), 0);
     EXPECT_EQ(exec.Line, 0);
     EXPECT_EQ(exec.ConnectionOptions().DatabaseName, "");
+}
+
+namespace {
+// A holder that keeps the lines a load hands it.
+class TCapturingExec : public TIBSQLExec {
+public:
+    std::vector<std::string> loaded;
+    void LoadScript(const std::vector<std::string>& lines) override { loaded = lines; }
+};
+}  // namespace
+
+TEST(Script, LoadFromFileReadsTheEncodingAndReportsAMissingFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("update.sql");
+    testsupport::WriteFile(path, std::string("\xFF\xFE", 2) + rtl::TEncoding(rtl::TEncoding::UTF16LE).GetBytes("CREATE TABLE AÇÃO (X INTEGER);\r\nCOMMIT;\r\n"));
+    TCapturingExec exec;
+    exec.LoadFromFile(path);
+    EXPECT_EQ(exec.ScriptFileName, path);
+    EXPECT_EQ(exec.loaded, (std::vector<std::string>{"CREATE TABLE AÇÃO (X INTEGER);", "COMMIT;"}));
+
+    std::vector<std::string> errors;
+    exec.OnErrorMessage = [&](TObject*, const std::string& t) { errors.push_back(t); };
+    exec.LoadFromFile(dir.file("missing.sql"));
+    EXPECT_EQ(errors, (std::vector<std::string>{"File not found: " + dir.file("missing.sql")}));
+    EXPECT_EQ(exec.ScriptFileName, "");
 }
