@@ -131,6 +131,13 @@ void TSQLExec::CopyOptionsToConnection() {
     fConnection->SetIBServerOptions(fIBServerOptions);
 }
 
+void TSQLExec::ReopenConnection() {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (conn->Connected()) conn->SetConnected(false);
+    CopyOptionsToConnection();
+    conn->SetConnected(true);
+}
+
 void TSQLExec::LogExecSQL(TStatement* st) {
     if (ShowFullLog()) {
         DoLogNextLine("< Exec SQL >:");
@@ -329,8 +336,7 @@ bool TSQLExec::ExecConnect(TStatement* st) {
     try {
         if (conn->Connected()) conn->SetConnected(false);
         ParseConnect(st->FullText());
-        CopyOptionsToConnection();
-        conn->SetConnected(true);
+        ReopenConnection();
         DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
         std::string line = "Dialect: " + IntToStr(fIBServerOptions.SQLDialect) + ".";
         if (!fIBServerOptions.DBCharSet().empty()) line += " DBCharSet: " + fIBServerOptions.DBCharSet() + ".";
@@ -347,9 +353,7 @@ bool TSQLExec::ExecReconnect(TStatement*) {
     if (!conn) return false;
     DoLogNextLine("ReConnect...");
     try {
-        conn->SetConnected(false);
-        CopyOptionsToConnection();
-        conn->SetConnected(true);
+        ReopenConnection();
         return true;
     } catch (const std::exception& e) {
         DoErrorMessage(e.what());
@@ -406,8 +410,6 @@ void TSQLExec::ExecuteStatement(TStatement* st) {
 TIBSQLExec::TIBSQLExec(TComponent* owner) : TSQLExec(owner) { DatabaseType = dbInterBase; }
 
 TIBSQLExec::~TIBSQLExec() = default;
-
-bool TIBSQLExec::ExecuteScript() { return TSQLExec::ExecuteScript(); }
 
 bool TIBSQLExec::ExecStatement(TStatement* st) {
     if (st->Typ == stSetNames) {
@@ -573,9 +575,7 @@ void TIBSQLExec::ConnectToDatabase() {
     TDBCCustomConnection* conn = fConnection.get();
     if (!conn) return;
     try {
-        if (conn->Connected()) conn->SetConnected(false);
-        CopyOptionsToConnection();
-        conn->SetConnected(true);
+        ReopenConnection();
         DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
     } catch (const std::exception& e) {
         DoErrorMessage(e.what());

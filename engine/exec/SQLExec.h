@@ -61,6 +61,8 @@ protected:
     // rolled back with the error reported); parameters are bound on request.
     bool RunInTransaction(TStatement* st, bool withParams);
     void CopyOptionsToConnection();
+    // Closes the connection when open, gives it the executor's options, opens it.
+    void ReopenConnection();
     TConnectionOptions fConnectionOptions;
     TIBSQLExecOptions fIBServerOptions;
     TCompRef<TDBCCustomConnection> fConnection{this};
@@ -78,7 +80,6 @@ public:
     void DisconnectFromDatabase() override;
     void ExecuteStatement(TStatement* st) override;
     void ParseConnect(const std::string& text) override;
-    bool ExecuteScript() override;
     bool ExecDescription(TStatement* st) override;
     bool ExecStatement(TStatement* st) override;
 };
