@@ -109,6 +109,9 @@ void TfrmAtualizaBanco::ConfigureEngine() {
     auto log = [this](dbc::TObject* s, const std::string& t) { Comparador2LogNextLine(s, t); };
     auto error = [this](dbc::TObject* s, const std::string& t) { ExtractErrorMessage(s, t); };
     auto progress = [this](dbc::TObject* s, int v, int m) { Comparador2ProgressUpdate(s, v, m); };
+    auto idle = [] {
+        if (vcl::Application) vcl::Application->ProcessMessages();
+    };
 
     Zconn->Name = "Zconn";
     Zconn->SetConnection(Conexao.get());
@@ -129,6 +132,7 @@ void TfrmAtualizaBanco::ConfigureEngine() {
         extract->OnProgressUpdate = progress;
         extract->OnLogNextLine = log;
         extract->OnErrorMessage = error;
+        extract->OnProcessMessages = idle;
     }
 
     Comparador->Name = "Comparador";
@@ -156,6 +160,7 @@ void TfrmAtualizaBanco::ConfigureEngine() {
     SQLExec->OnLogNextLine = log;
     SQLExec->OnErrorMessage = error;
     SQLExec->OnProgressUpdate = progress;
+    SQLExec->OnProcessMessages = idle;
 }
 
 void TfrmAtualizaBanco::FormCreate(dbc::TObject*) { Tipo = "NONE"; }

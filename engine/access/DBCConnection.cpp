@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/core/TextHelpers.h"
+#include "platform/rtl/StringList.h"
 
 namespace dbc {
 
@@ -123,7 +124,7 @@ TDBCQuery::~TDBCQuery() = default;
 
 void TDBCQuery::SetDatabase(TDBCDatabase* value) { fDatabase = value; }
 
-void TDBCQuery::SetSQLText(const std::string& text) { GetSQL() = SplitLines(text); }
+void TDBCQuery::SetSQLText(const std::string& text) { GetSQL() = rtl::SplitLines(text); }
 
 std::vector<std::string>& TDBCQuery::GetSQL() { return fSQL; }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/TextHelpers.h"
 #include "engine/exec/SQLExec.h"
+#include "engine/model/CompareContext.h"
 #include "engine/extract/CustomExtract.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
@@ -11,13 +12,11 @@
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/DBStructure.h"
-#include "engine/parse/IbReservedWords.h"
+#include "engine/core/IbReservedWords.h"
 
 namespace dbc {
 
 namespace {
-
-using TPass = void (*)(TDBComparer&);
 
 enum class Needs { Always, Kind, AnyConstraint, AnyGrant };
 
@@ -25,17 +24,15 @@ struct TPassRow {
     int number;
     Needs needs;
     TCmpObjType kind;  // when needs == Kind
-    TPass pass;        // none: a pass of another dialect, or of a kind not built yet
+    TComparePass pass; // none: a pass of another dialect, a kind not built yet, or one the comparer runs itself
 };
-
-void AddScriptHeaderPass(TDBComparer& c) { c.AddScriptHeader(); }
 
 // The one place where the order of the comparison passes lives. Dependants are
 // emptied or dropped before what they use changes, new base objects are created
 // before what uses them, and emptied bodies are restored at the end.
 const TPassRow kPasses[] = {
     {1, Needs::Always, coTable, &TTblData::PreCompare},
-    {2, Needs::Always, coTable, &AddScriptHeaderPass},
+    {2, Needs::Always, coTable, nullptr},  // script header: run by CompareDatabases itself
     {3, Needs::Always, coTable, nullptr},  // database character set: run by CompareDatabases itself
     {4, Needs::Always, coTable, nullptr},  // schemas: other dialects
     {5, Needs::AnyConstraint, coTable, &TCtrData::DropConstraints},
@@ -92,6 +89,24 @@ bool PassSelected(const TPassRow& row, const TCmpObjSetType& objs) {
     }
     return false;
 }
+
+// What the passes of the kinds see of the comparer that runs them.
+class TComparerContext final : public TCompareContext {
+public:
+    explicit TComparerContext(TDBComparer& c) : fC(c) {}
+    TCustomObjs* MObjs() const override { return fC.MObjs(); }
+    TCustomObjs* TObjs() const override { return fC.TObjs(); }
+    TScriptHolder* SQLExec() const override { return fC.SQLExec(); }
+    TCmpObjSetType CompareObjects() const override { return fC.CompareObjects; }
+    TDatabaseType DatabaseType() const override { return fC.DatabaseType; }
+    TIBComparerOptions& IBServerOptions() override { return fC.IBServerOptions(); }
+    std::string QuoteIdent(const std::string& ident) const override { return fC.QuoteIdent(ident); }
+    void AddWarning(const std::string& text, TStatement* statement) override { fC.AddWarning(text, statement); }
+    void DoErrorMessage(const std::string& text) override { fC.DoErrorMessage(text); }
+
+private:
+    TDBComparer& fC;
+};
 
 }  // namespace
 
@@ -217,18 +232,18 @@ void TCustomDBComparer::PairObjects() {
         for (TObjList* l : objs->KindLists())
             for (auto& e : *l) {
                 e.Obj->SetRefObj(nullptr);
-                if (auto* tb = dynamic_cast<TTblData*>(e.Obj.get()))
-                    for (auto& f : tb->Flds) f.Obj->SetRefObj(nullptr);
-                if (auto* v = dynamic_cast<TViwData*>(e.Obj.get()))
-                    for (auto& f : v->Flds)
-                        if (f.Obj) f.Obj->SetRefObj(nullptr);
+                for (int i = 0; i < e.Obj->FieldCount(); ++i)
+                    if (TDbObj* f = e.Obj->FieldAt(i)) f->SetRefObj(nullptr);
             }
-    auto pairFields = [](TNamedList<TFldData>& a, TNamedList<TFldData>& b) {
-        for (auto& f : a) {
-            if (!f.Obj) continue;
-            if (TFldData* g = b.Find(f.Key)) {
-                f.Obj->SetRefObj(g);
-                g->SetRefObj(f.Obj.get());
+    // The columns of two paired tables, or of two paired views, pair by name.
+    auto pairFields = [](TDbObj* a, TDbObj* b) {
+        if (a->CollectionKind() != b->CollectionKind()) return;
+        for (int i = 0; i < a->FieldCount(); ++i) {
+            TDbObj* f = a->FieldAt(i);
+            if (!f) continue;
+            if (TDbObj* g = b->FindField(f->ObjName)) {
+                f->SetRefObj(g);
+                g->SetRefObj(f);
             }
         }
     };
@@ -242,11 +257,7 @@ void TCustomDBComparer::PairObjects() {
                 if (!b) continue;
                 a->SetRefObj(b);
                 b->SetRefObj(a);
-                if (auto* ta = dynamic_cast<TTblData*>(a)) {
-                    if (auto* tb = dynamic_cast<TTblData*>(b)) pairFields(ta->Flds, tb->Flds);
-                } else if (auto* va = dynamic_cast<TViwData*>(a)) {
-                    if (auto* vb = dynamic_cast<TViwData*>(b)) pairFields(va->Flds, vb->Flds);
-                }
+                pairFields(a, b);
             }
         }
     }
@@ -270,8 +281,11 @@ void TCustomDBComparer::PairObjects() {
             for (auto& e : *l) {
                 TDbObj* o = e.Obj.get();
                 o->SetObjCreated(master ? o->RefObj() != nullptr : true);
-                if (auto* tb = dynamic_cast<TTblData*>(o))
-                    for (auto& f : tb->Flds) f.Obj->SetObjCreated(master ? f.Obj->RefObj() != nullptr : true);
+                if (o->CollectionKind() == dboTable)
+                    for (int i = 0; i < o->FieldCount(); ++i) {
+                        TDbObj* f = o->FieldAt(i);
+                        f->SetObjCreated(master ? f->RefObj() != nullptr : true);
+                    }
             }
     }
 }
@@ -318,7 +332,12 @@ void TDBComparer::CompareDatabases() {
     ConnectionOptions.Assign(TObjs()->ConnectionOptions());
 
     DoLogNextLine("Comparing databases...");
+    TComparerContext context(*this);
     for (const TPassRow& row : kPasses) {
+        if (row.number == 2) {
+            AddScriptHeader();
+            continue;
+        }
         if (row.number == 3) {
             CompareDatabaseCharSet();
             continue;
@@ -327,13 +346,13 @@ void TDBComparer::CompareDatabases() {
         if (row.number == 22) {
             // A failing view creation must not end the comparison.
             try {
-                row.pass(*this);
+                row.pass(context);
             } catch (const std::exception& e) {
                 DoErrorMessage(e.what());
             }
             continue;
         }
-        row.pass(*this);
+        row.pass(context);
     }
     if (OnAfterCompare) OnAfterCompare(this);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 #include "engine/core/MsgManager.h"
 #include "engine/core/Options.h"
 #include "engine/core/Types.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/core/Types.h"
+
 
 namespace dbc {
 

@@ -155,20 +155,6 @@ std::string NormalizeLineBreaks(std::string_view s) {
     return r;
 }
 
-std::vector<std::string> SplitLines(std::string_view s) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' || s[i] == '\n') {
-            lines.emplace_back(s.substr(start, i - start));
-            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
-    if (start < s.size()) lines.emplace_back(s.substr(start));
-    return lines;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view sep) {
     std::string r;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -33,9 +33,6 @@ bool EndsText(std::string_view suffix, std::string_view s);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 // Every line break form (CR LF, LF, CR) becomes CR LF.
 std::string NormalizeLineBreaks(std::string_view s);
-// Splits at CR LF, LF or CR; an empty text gives no line, a text that ends with a
-// line break gives no trailing empty line (as a text list loads it).
-std::vector<std::string> SplitLines(std::string_view s);
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view sep = CRLF);
 std::string IntToStr(long long v);
 std::string IntToHex(unsigned long long v, int digits);

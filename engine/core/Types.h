@@ -6,10 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/EnumSet.h"
 
+// The run-time library's base classes (platform/rtl/Classes.h); the vocabulary
+// only names them, so it needs nothing of the platform.
+namespace rtl {
+class TObject;
+class TComponent;
+enum class TOperation;
+template <class T>
+class TCompRef;
+}  // namespace rtl
+
 namespace dbc {
+
+using rtl::TComponent;
+using rtl::TCompRef;
+using rtl::TObject;
+using rtl::TOperation;
 
 enum TDatabaseType {
     dbAbstract, dbInterBase, dbSybaseASA, dbMySQL, dbOracle, dbMSSQL, dbPostgreSQL, dbDB2,
@@ -57,6 +71,8 @@ enum TMySQLProcOptions {
     mpModifiesSqlData, mpSqlSecurityDefiner, mpSqlSecurityInvoker
 };
 enum TASASQLDialect { asaSybaseSQL, asaTransactSQL };
+// Roles, and the logins and users of other dialects, share one class.
+enum TUserType { usrRol, usrLgn, usrUsr };
 
 enum TDbObject {
     dboUnknown, dboTable, dboProcedure, dboTrigger, dboFunction, dboException, dboIndex, dboDomain,
@@ -120,6 +136,9 @@ using TStatementAddEvent = std::function<void(TStatement* st, bool& Accept)>;
 using TGetParamValueEvent = std::function<void(TObject* Sender, db::TParam* Param)>;
 using TAcceptObjEvent =
     std::function<void(TObject* Sender, const std::string& aObjName, TDbObject aObjType, bool& Accept)>;
+// Lets the user interface handle its pending messages between two objects or
+// statements of a long operation; the engine knows no window toolkit.
+using TProcessMessagesEvent = std::function<void()>;
 using TAccept_ObjEvent = std::function<void(TObject* Sender, TDbObj* aObj, bool& Accept)>;
 
 }  // namespace dbc

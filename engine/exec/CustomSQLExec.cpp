@@ -6,16 +6,12 @@
 #include <sstream>
 
 #include "engine/core/TextHelpers.h"
-#include "engine/kinds/FldData.h"
-#include "engine/kinds/PrcData.h"
-#include "engine/kinds/TblData.h"
-#include "engine/kinds/ViwData.h"
 #include "engine/model/DbObj.h"
 #include "platform/rtl/StringList.h"
 
 namespace dbc {
 
-TCustomSQLExec::TCustomSQLExec(TComponent* owner) : TComponent(owner) {}
+TCustomSQLExec::TCustomSQLExec(TComponent* owner) : TScriptHolder(owner) {}
 
 TCustomSQLExec::~TCustomSQLExec() { fStatSeq.clear(); }
 
@@ -83,7 +79,7 @@ TStatement* TCustomSQLExec::Add(const std::string& aText, TStatType aTyp, const 
                                 const std::string& aTerm) {
     if (aText.empty() && aTyp != stComment) return nullptr;
     std::unique_ptr<TStatement> st = NewStatement();
-    st->Text = SplitLines(aText);
+    st->Text = rtl::SplitLines(aText);
     st->Typ = aTyp;
     st->ObjName = aObjName;
     st->OwnName = aOwnName;
@@ -122,14 +118,7 @@ void TCustomSQLExec::Delete(int index) {
 
 TStatement* TCustomSQLExec::AddDescription(TDbObj* dbObj) {
     if (!dbObj) return nullptr;
-    std::string owner;
-    if (dbObj->ObjType() == dboField || dbObj->ObjType() == dboParam) {
-        if (auto* f = dynamic_cast<TFldData*>(dbObj)) {
-            if (dynamic_cast<TTblData*>(f->OwnObj) || dynamic_cast<TViwData*>(f->OwnObj) ||
-                dynamic_cast<TPrcData*>(f->OwnObj))
-                owner = f->OwnName;
-        }
-    }
+    const std::string owner = dbObj->DescriptionOwnName();
     TStatement* st = Add(dbObj->DescriptionDef(), stDescription, dbObj->ObjName, dbObj->ObjType(), odbDescription,
                          owner, "");
     if (st) st->Description = dbObj->Description;

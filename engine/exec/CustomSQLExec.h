@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/MsgManager.h"
 #include "engine/core/Types.h"
 #include "engine/exec/Statement.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
 
-class TDbObj;
-
-class TCustomSQLExec : public TComponent {
+class TCustomSQLExec : public TScriptHolder {
 public:
     explicit TCustomSQLExec(TComponent* owner = nullptr);
     ~TCustomSQLExec() override;
@@ -39,7 +37,7 @@ public:
     std::string ScriptFileName;
     TdbcEncode Encode = encDefault;
 
-    TLogNextLineEvent OnLogNextLine;
+    TProcessMessagesEvent OnProcessMessages;
     TProgressUpdateEvent OnProgressUpdate;
     TErrorMessageEvent OnErrorMessage;
     TStatementExecuteEvent OnBeforeStatementExecute;
@@ -60,7 +58,7 @@ public:
     virtual void DoBeforeStatementExecute(int index);
     virtual void DoAfterStatementExecute(int index);
     virtual std::unique_ptr<TStatement> NewStatement();
-    virtual void SetCurrentSchema(const std::string& v) { fCurrentSchema = v; }
+    void SetCurrentSchema(const std::string& v) override { fCurrentSchema = v; }
     virtual void ConnectToDatabase() {}
     virtual void DisconnectFromDatabase() {}
     virtual void ExecuteIxStatement(int) {}
@@ -68,16 +66,15 @@ public:
     virtual void LoadFromFile(const std::string& aFileName);
     virtual void LoadFromStream(std::istream* aStream);
     virtual void LoadScript(const std::vector<std::string>&) {}
-    virtual TStatement* Add(const std::string& aText, TStatType aTyp, const std::string& aObjName,
-                            TDbObject aObjType, TDbOperation aOperation, const std::string& aOwnName,
-                            const std::string& aTerm);
-    virtual TStatement* AddComment(const std::string&) { return nullptr; }
-    virtual void AddReConnect() {}
+    TStatement* Add(const std::string& aText, TStatType aTyp, const std::string& aObjName, TDbObject aObjType,
+                    TDbOperation aOperation, const std::string& aOwnName, const std::string& aTerm) override;
+    TStatement* AddComment(const std::string&) override { return nullptr; }
+    void AddReConnect() override {}
     virtual void ParseConnect(const std::string&) {}
     virtual void Clear();
     virtual void Delete(int index);
     virtual void Add_Commit() {}
-    virtual TStatement* AddDescription(TDbObj* dbObj);
+    TStatement* AddDescription(TDbObj* dbObj) override;
     virtual void GetScript(std::vector<std::string>&, bool) {}
     virtual bool ExecuteScript() {
         Errors = 0;

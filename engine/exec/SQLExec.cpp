@@ -5,8 +5,8 @@
 #include "engine/access/DBCConnection.h"
 #include "engine/parse/SQLParser.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/parse/IbReservedWords.h"
-#include "platform/vcl/Forms.h"
+#include "engine/core/IbReservedWords.h"
+#include "engine/core/SystemTables.h"
 
 namespace dbc {
 
@@ -183,7 +183,7 @@ bool TSQLExec::ExecuteScript() {
         }
         DoProgressUpdate(i, maxValue);
         DoAfterStatementExecute(i);
-        if (vcl::Application) vcl::Application->ProcessMessages();
+        if (OnProcessMessages) OnProcessMessages();
     }
     fStatement = nullptr;
     fBlobFile.reset();
@@ -420,45 +420,6 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
     return TSQLExec::ExecStatement(st);
 }
 
-// The system table and key columns a description update writes, by object kind.
-struct DescriptionTarget {
-    const char* table;
-    const char* keyLine;
-    const char* secondKeyLine;
-};
-
-static const DescriptionTarget* DescriptionTargetOf(TDbObject t) {
-    static const DescriptionTarget tbl{"update rdb$relations", "where Rdb$relation_name = :TBLNAME", nullptr};
-    static const DescriptionTarget prc{"update rdb$procedures", "where Rdb$procedure_name = :OBJNAME", nullptr};
-    static const DescriptionTarget trg{"update rdb$triggers", "where Rdb$trigger_name = :OBJNAME", nullptr};
-    static const DescriptionTarget udf{"update rdb$functions", "where Rdb$function_name = :OBJNAME", nullptr};
-    static const DescriptionTarget exc{"update rdb$exceptions", "where Rdb$exception_name = :OBJNAME", nullptr};
-    static const DescriptionTarget idx{"update rdb$indices", "where Rdb$index_name = :OBJNAME", nullptr};
-    static const DescriptionTarget dmn{"update rdb$fields", "where Rdb$field_name = :OBJNAME", nullptr};
-    static const DescriptionTarget gnr{"update Rdb$Generators", "where Rdb$Generator_name = :OBJNAME", nullptr};
-    static const DescriptionTarget fld{"update rdb$relation_fields", "where Rdb$relation_name = :TBLNAME",
-                                       "and Rdb$field_name = :FLDNAME"};
-    static const DescriptionTarget prm{"update rdb$procedure_parameters", "where Rdb$procedure_name = :OBJNAME",
-                                       "and Rdb$parameter_name = :FLDNAME"};
-    static const DescriptionTarget db{"update rdb$database", nullptr, nullptr};
-    static const DescriptionTarget rol{"update rdb$Roles", "where Rdb$Role_name = :OBJNAME", nullptr};
-    switch (t) {
-        case dboTable: case dboView: return &tbl;
-        case dboProcedure: return &prc;
-        case dboTrigger: return &trg;
-        case dboFunction: return &udf;
-        case dboException: return &exc;
-        case dboIndex: return &idx;
-        case dboDomain: return &dmn;
-        case dboGenerator: return &gnr;
-        case dboField: return &fld;
-        case dboParam: return &prm;
-        case dboDatabase: return &db;
-        case dboRole: return &rol;
-        default: return nullptr;
-    }
-}
-
 bool TIBSQLExec::ExecDescription(TStatement* st) {
     TDBCCustomConnection* conn = fConnection.get();
     if (!conn || !fQuery) {
@@ -474,22 +435,22 @@ bool TIBSQLExec::ExecDescription(TStatement* st) {
             fQuery->SetParamCheck(false);
             fQuery->SetSQLText(st->FullText());
         } else {
+            // The description goes in as a parameter, whatever it holds.
             std::vector<std::string> lines;
-            if (const DescriptionTarget* t = DescriptionTargetOf(st->ObjType)) {
-                lines.push_back(t->table);
-                lines.push_back("set rdb$description = :DESCRIPTION");
-                if (t->keyLine) lines.push_back(t->keyLine);
-                if (t->secondKeyLine) lines.push_back(t->secondKeyLine);
+            if (const TSystemTable* t = SystemTableOf(st->ObjType)) {
+                lines.push_back(std::string("UPDATE ") + t->Table);
+                lines.push_back("SET RDB$DESCRIPTION = :DESCRIPTION");
+                if (t->OwnerColumn) lines.push_back(std::string("WHERE ") + t->OwnerColumn + " = :OWNNAME AND");
+                else if (t->NameColumn) lines.push_back("WHERE");
+                if (t->NameColumn) lines.push_back(std::string(t->NameColumn) + " = :OBJNAME");
             }
             fQuery->SetSQLText(JoinLines(lines, "\n"));
             auto set = [this](const char* name, const std::string& v) {
                 if (db::TParam* p = fQuery->Params().FindParam(name)) p->SetAsString(v);
             };
             set("DESCRIPTION", st->Description);
-            const bool owned = st->ObjType == dboField || st->ObjType == dboParam;
-            set("TBLNAME", owned ? st->OwnName : st->ObjName);
-            set("OBJNAME", st->ObjType == dboParam ? st->OwnName : st->ObjName);
-            set("FLDNAME", st->ObjName);
+            set("OWNNAME", st->OwnName);
+            set("OBJNAME", st->ObjName);
         }
         fQuery->ExecSQL();
         conn->Commit();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Types.h"
+#include "platform/rtl/Classes.h"
 
 namespace dbc {
 

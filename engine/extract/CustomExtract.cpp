@@ -3,23 +3,13 @@
 #include <iostream>
 
 #include "engine/core/TextHelpers.h"
-#include "engine/kinds/CtrData.h"
-#include "engine/kinds/DmnData.h"
-#include "engine/kinds/ExcData.h"
-#include "engine/kinds/GnrData.h"
-#include "engine/kinds/IdxData.h"
-#include "engine/kinds/PkgData.h"
-#include "engine/kinds/PrcData.h"
-#include "engine/kinds/RolData.h"
-#include "engine/kinds/TblData.h"
-#include "engine/kinds/TrgData.h"
-#include "engine/kinds/UdfData.h"
-#include "engine/kinds/ViwData.h"
 #include "engine/model/DBStructure.h"
+#include "engine/model/DbObj.h"
+#include "platform/rtl/StringList.h"
 
 namespace dbc {
 
-TCustomExtract::TCustomExtract(TComponent* owner) : TComponent(owner) {}
+TCustomExtract::TCustomExtract(TComponent* owner) : TStructureExtractor(owner) {}
 
 TCustomExtract::~TCustomExtract() {
     if (TCustomDBStructure* s = fStructure.get()) {
@@ -55,7 +45,7 @@ void TCustomExtract::Notification(TComponent* aComponent, TOperation operation) 
 
 static std::vector<std::string> TrimmedLines(const std::vector<std::string>& lines) {
     std::string text = Trim(JoinLines(lines, "\n"));
-    return SplitLines(text);
+    return rtl::SplitLines(text);
 }
 
 void TCustomExtract::SetIncludeObjsNames(const std::vector<std::string>& lines) { fInclObjsNames = TrimmedLines(lines); }
@@ -77,10 +67,6 @@ void TCustomExtract::DoErrorMessage(const std::string& ErrMsg) {
     if (OnErrorMessage) OnErrorMessage(this, ErrMsg);
     else std::cerr << ErrMsg << std::endl;
     fMsgMngr.AddMsg(ErrMsg, mt_Err, nullptr);
-}
-
-void TCustomExtract::DoLogNextLine(const std::string& text) {
-    if (OnLogNextLine) OnLogNextLine(this, text);
 }
 
 bool TCustomExtract::ExtractDatabase() {
@@ -147,19 +133,8 @@ bool TCustomExtract::AcceptDbObj(TDbObj* obj) {
         return accept;
     }
     if (!obj) return false;
-    if (dynamic_cast<TDmnData*>(obj)) return AcceptObjName(obj->ObjName, dboDomain);
-    if (dynamic_cast<TUdfData*>(obj)) return AcceptObjName(obj->ObjName, dboFunction);
-    if (dynamic_cast<TGnrData*>(obj)) return AcceptObjName(obj->ObjName, dboGenerator);
-    if (dynamic_cast<TTblData*>(obj)) return AcceptObjName(obj->ObjName, dboTable);
-    if (dynamic_cast<TViwData*>(obj)) return AcceptObjName(obj->ObjName, dboView);
-    if (dynamic_cast<TTrgData*>(obj)) return AcceptObjName(obj->ObjName, dboTrigger);
-    if (dynamic_cast<TPrcData*>(obj)) return AcceptObjName(obj->ObjName, dboProcedure);
-    if (auto* i = dynamic_cast<TIdxData*>(obj)) return AcceptObjName(i->TblName, dboTable);
-    if (auto* c = dynamic_cast<TCtrData*>(obj)) return AcceptObjName(c->TblName, dboTable);
-    if (dynamic_cast<TExcData*>(obj)) return AcceptObjName(obj->ObjName, dboException);
-    if (dynamic_cast<TRolData*>(obj)) return AcceptObjName(obj->ObjName, dboRole);
-    if (dynamic_cast<TPkgData*>(obj)) return AcceptObjName(obj->ObjName, dboPackage);
-    return AcceptObjName(obj->ObjName, obj->ObjType());
+    const auto [name, kind] = obj->AcceptKey();
+    return AcceptObjName(name, kind);
 }
 
 }  // namespace dbc

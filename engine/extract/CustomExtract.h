@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 #include "engine/core/MsgManager.h"
 #include "engine/core/Types.h"
+#include "engine/model/StructureExtractor.h"
 
 namespace dbc {
 
 class TCustomDBStructure;
 class TDbObj;
 
-class TCustomExtract : public TComponent {
+class TCustomExtract : public TStructureExtractor {
 public:
     explicit TCustomExtract(TComponent* owner = nullptr);
     ~TCustomExtract() override;
@@ -24,18 +25,17 @@ public:
 
     TProgressUpdateEvent OnProgressUpdate;
     TProgressUpdateExEvent OnProgressUpdateEx;
-    TLogNextLineEvent OnLogNextLine;
+    TProcessMessagesEvent OnProcessMessages;
     TErrorMessageEvent OnErrorMessage;
     TLogNextLineEvent OnDebugMessage;
     TAcceptObjEvent OnAcceptObj;
     TAccept_ObjEvent OnAccept_Obj;
 
-    bool ShowFullLog = true;
-    TDatabaseType DatabaseType() const { return fDatabaseType; }
+    TDatabaseType DatabaseType() const override { return fDatabaseType; }
     TCmpObjSetType ExtractObjects = AllCmpObjTypes();
     TMsgManager* MsgManager() { return &fMsgMngr; }
 
-    TCustomDBStructure* DBStructure() const { return fStructure.get(); }
+    TCustomDBStructure* DBStructure() const override { return fStructure.get(); }
     virtual void SetDBStructure(TCustomDBStructure* Value);
 
     const std::vector<std::string>& IncludeObjsNames() const { return fInclObjsNames; }
@@ -47,13 +47,12 @@ public:
     virtual void DoProgressUpdate(int value, int maxValue);
     virtual void DoProgressUpdateEx(bool detailed, const std::string& text, int value, int maxValue);
     virtual void DoDebugMessage(const std::string& text);
-    virtual void DoErrorMessage(const std::string& ErrMsg);
-    void DoLogNextLine(const std::string& text);
+    void DoErrorMessage(const std::string& ErrMsg) override;
     virtual bool ExtractDatabase();
 
     // Adds an accepted object to the structure's collection, frees a rejected one.
     void AddObj(std::unique_ptr<TDbObj> aObj);
-    bool AcceptObjName(const std::string& name, TDbObject kind);
+    bool AcceptObjName(const std::string& name, TDbObject kind) override;
     bool AcceptDbObj(TDbObj* obj);
 
     // A mask matches with one "*" or "%" as its first or last character only.

@@ -9,16 +9,10 @@
 #include "engine/model/DBStructure.h"
 #include "engine/parse/IbParser.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Forms.h"
 
 namespace dbc {
 
 namespace {
-
-// The run happens on the user-interface thread; the window must stay alive.
-void ProcessPendingMessages() {
-    if (vcl::Application) vcl::Application->ProcessMessages();
-}
 
 constexpr int kStepCount = 16;
 
@@ -79,7 +73,7 @@ int TIBDBExtract::CountRows(const std::vector<std::string>& lines) {
 
 void TIBDBExtract::Store(std::unique_ptr<TDbObj> obj, bool accepted) {
     if (accepted && Objs().AddObj(obj, false)) {
-        ProcessPendingMessages();
+        ProcessMessages();
         return;
     }
     // A rejected object may already have been linked to the tables it uses;
@@ -95,7 +89,7 @@ void TIBDBExtract::Store(std::unique_ptr<TDbObj> obj, bool accepted) {
         }
     }
     obj.reset();
-    ProcessPendingMessages();
+    ProcessMessages();
 }
 
 bool TIBDBExtract::ExtractDatabase() {
@@ -130,7 +124,7 @@ bool TIBDBExtract::ExtractDatabase() {
 
     try {
         if (!fQ) throw db::EDatabaseError("TIBDBExtract.ExtractDatabase(): the connection cannot create queries.");
-        ProcessPendingMessages();
+        ProcessMessages();
         // Connect afresh so the connection works with this structure's options.
         conn->SetConnected(false);
         conn->IBServerOptions().Assign(objs.IBServerOptions());
@@ -142,7 +136,7 @@ bool TIBDBExtract::ExtractDatabase() {
         so.SetDBCharSet(conn->IBServerOptions().DBCharSet());
         so.SQLDialect = conn->IBServerOptions().SQLDialect;
 
-        ProcessPendingMessages();
+        ProcessMessages();
         RunSteps();
         fProgressValue = kStepCount;
         DoProgressUpdate(kStepCount, kStepCount);

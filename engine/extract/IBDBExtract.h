@@ -72,6 +72,10 @@ protected:
     bool IgnoreIBEObjects() const;
     // A query of the current run, bound to the connection; the caller owns it.
     std::unique_ptr<TDBCQuery> NewQuery(const std::vector<std::string>& lines = {});
+    // The run happens on the user-interface thread: the window must stay alive.
+    void ProcessMessages() {
+        if (OnProcessMessages) OnProcessMessages();
+    }
     // Closes the shared query and empties its text, as each reader leaves it.
     void ResetSharedQuery();
     // Count(*) of a query text on the shared query, for detailed progress.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/compare/DBComparer.h"
+#include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
@@ -153,11 +153,11 @@ bool TCtrData::TypeSelected(TConstraintType t, const TCmpObjSetType& objs) {
     }
 }
 
-void TCtrData::DropConstraints(TDBComparer& c) {
+void TCtrData::DropConstraints(TCompareContext& c) {
     TObjList& list = c.TObjs()->Ctr;
     for (int i = list.Count() - 1; i >= 0; --i) {
         auto* t = static_cast<TCtrData*>(list[i]);
-        if (!TypeSelected(t->ctType(), c.CompareObjects)) continue;
+        if (!TypeSelected(t->ctType(), c.CompareObjects())) continue;
         if (t->RefObj() && t->RefObj()->Def() == t->Def()) continue;
         if (t->ObjCreated()) t->DropDependDef();
     }
@@ -173,9 +173,9 @@ struct TCtrGroup {
 
 // Creates, in list order, the master constraints of the group's types that are
 // not created yet; returns whether it created any.
-bool CreateGroup(TDBComparer& c, const TCtrGroup& g, bool reconnectAfterHeading) {
-    if (!c.CompareObjects.Contains(g.needs)) return false;
-    TCustomSQLExec* exec = c.SQLExec();
+bool CreateGroup(TCompareContext& c, const TCtrGroup& g, bool reconnectAfterHeading) {
+    if (!c.CompareObjects().Contains(g.needs)) return false;
+    TScriptHolder* exec = c.SQLExec();
     bool any = false;
     for (auto& e : c.MObjs()->Ctr) {
         auto* m = static_cast<TCtrData*>(e.Obj.get());
@@ -193,7 +193,7 @@ bool CreateGroup(TDBComparer& c, const TCtrGroup& g, bool reconnectAfterHeading)
 
 }  // namespace
 
-void TCtrData::CreateConstraints(TDBComparer& c) {
+void TCtrData::CreateConstraints(TCompareContext& c) {
     CreateGroup(c, {{ctNotNull}, coCheck, "/* Create check(not null)... */"}, false);
     if (c.TObjs()->DatabaseType() != dbInterBase)
         CreateGroup(c, {{ctDefault}, coCheck, "/* Create Default... */"}, false);
@@ -203,7 +203,7 @@ void TCtrData::CreateConstraints(TDBComparer& c) {
     CreateGroup(c, {{ctCheck, ctNotNull}, coCheck, "/* Create Check... */"}, false);
 }
 
-void TCtrData::CreateDefaults(TDBComparer& c) {
+void TCtrData::CreateDefaults(TCompareContext& c) {
     if (CreateGroup(c, {{ctDefault}, coCheck, "/* Create Default... */"}, false)) c.SQLExec()->AddComment(CRLF);
 }
 

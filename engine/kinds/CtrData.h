@@ -8,7 +8,7 @@
 
 namespace dbc {
 
-class TDBComparer;
+class TCompareContext;
 
 enum TConstraintType { ctKey, ctPKey, ctUnique, ctFKey, ctCheck, ctDefault, ctNotNull, ctReferences };
 enum TUDAction { udaNoAction, udaRestrict, udaCascade, udaDefault, udaNull };
@@ -44,12 +44,18 @@ public:
     std::string ConstraintDef(bool ForField) const;
 
     // Comparison passes.
-    static void DropConstraints(TDBComparer& c);
-    static void CreateConstraints(TDBComparer& c);
-    static void CreateDefaults(TDBComparer& c);
+    static void DropConstraints(TCompareContext& c);
+    static void CreateConstraints(TCompareContext& c);
+    static void CreateDefaults(TCompareContext& c);
     // Whether the comparison covers constraints of this type.
     static bool TypeSelected(TConstraintType t, const TCmpObjSetType& objs);
 
+    TDbObject CollectionKind() const override { return dboConstraint; }
+    std::pair<std::string, TDbObject> AcceptKey() const override { return {TblName, dboTable}; }
+    bool NextKeyOccurrence() override {
+        ++KeyOccurrence;
+        return true;
+    }
     std::string GetCaption() const override;
     std::string ObjKeyDef() const override;
     std::string Def() const override;

@@ -1,8 +1,8 @@
 #include "engine/kinds/DmnData.h"
 
-#include "engine/compare/DBComparer.h"
+#include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
@@ -57,9 +57,9 @@ void TDmnData::DoAfterDrop() { TDbObj::DoAfterDrop(); }
 
 // ---- Comparison passes ----------------------------------------------------
 
-void TDmnData::CreateDomains(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TDmnData::CreateDomains(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     for (auto& e : c.MObjs()->Dmn) {
         TDbObj* m = e.Obj.get();
@@ -71,8 +71,8 @@ void TDmnData::CreateDomains(TDBComparer& c) {
     }
 }
 
-void TDmnData::AlterDomains(TDBComparer& c) {
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TDmnData::AlterDomains(TCompareContext& c) {
+    const bool describe = c.CompareObjects().Contains(coDescription);
     for (auto& e : c.MObjs()->Dmn) {
         auto* m = static_cast<TDmnData*>(e.Obj.get());
         auto* t = dynamic_cast<TDmnData*>(m->RefObj());
@@ -87,7 +87,7 @@ namespace {
 // Writes the statements of one domain's alteration, each with its warning.
 class TDomainAlteration {
 public:
-    TDomainAlteration(TDBComparer& cmp, TDmnData& master, TDmnData& target)
+    TDomainAlteration(TCompareContext& cmp, TDmnData& master, TDmnData& target)
         : c(cmp), M(master), T(target), MD(master.Data()), TD(target.Data()), name(master.ObjName),
           q(cmp.QuoteIdent(master.ObjName)) {
         const TIBSQLServerVersionType v = cmp.IBServerOptions().SQLServerVersion;
@@ -254,7 +254,7 @@ private:
         Warn("Default-value alter", st);
     }
 
-    TDBComparer& c;
+    TCompareContext& c;
     TDmnData& M;
     TDmnData& T;
     TFldData& MD;
@@ -267,10 +267,10 @@ private:
 
 }  // namespace
 
-void TDmnData::AlterFrom(TDmnData& target, TDBComparer& c) { TDomainAlteration(c, *this, target).Run(); }
+void TDmnData::AlterFrom(TDmnData& target, TCompareContext& c) { TDomainAlteration(c, *this, target).Run(); }
 
-void TDmnData::DropDomains(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
+void TDmnData::DropDomains(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
     TCustomObjs* master = c.MObjs();
     TCustomObjs* target = c.TObjs();
     std::vector<TDmnData*> gone;

@@ -8,7 +8,7 @@
 
 namespace dbc {
 
-class TDBComparer;
+class TCompareContext;
 
 class TDmnData : public TDbObj {
 public:
@@ -22,10 +22,11 @@ public:
     std::string TypeDef() const { return fData->TypeDef(); }
 
     // Comparison passes.
-    static void CreateDomains(TDBComparer& c);
-    static void AlterDomains(TDBComparer& c);
-    static void DropDomains(TDBComparer& c);
+    static void CreateDomains(TCompareContext& c);
+    static void AlterDomains(TCompareContext& c);
+    static void DropDomains(TCompareContext& c);
 
+    TDbObject CollectionKind() const override { return dboDomain; }
     std::string GetCaption() const override { return ObjName; }
     std::string Def() const override;
     void DoBeforeDrop() override;
@@ -34,7 +35,7 @@ public:
     std::string DropDef() const override;
 
 private:
-    void AlterFrom(TDmnData& target, TDBComparer& c);
+    void AlterFrom(TDmnData& target, TCompareContext& c);
     std::unique_ptr<TFldData> fData;
 };
 

@@ -11,6 +11,7 @@ public:
     std::string ClassName() const override { return "TExcData"; }
     std::string Msg;
     bool Compare = false;
+    TDbObject CollectionKind() const override { return dboException; }
     std::string Def() const override;
     std::string AlterDef() const override;
 };

@@ -1,8 +1,8 @@
 #include "engine/kinds/FldAlteration.h"
 
-#include "engine/compare/DBComparer.h"
+#include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/TblData.h"
@@ -23,13 +23,13 @@ const TFldData& TypeSource(const TFldData& f) {
 
 }  // namespace
 
-TFldAlteration::TFldAlteration(TDBComparer& cmp, TTblData& masterTable, TFldData& m, TFldData& t)
+TFldAlteration::TFldAlteration(TCompareContext& cmp, TTblData& masterTable, TFldData& m, TFldData& t)
     : c(cmp), fTable(masterTable), M(m), T(t), fTableName(masterTable.ObjName), fColumn(m.ObjName),
       fADC(cmp.IBServerOptions().IBCompareOptions.AllowDataTypeConversion) {}
 
-void TFldAlteration::AlterFields(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TFldAlteration::AlterFields(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     bool blank = false;
     for (auto& e : c.MObjs()->Tbl) {
         auto* mt = static_cast<TTblData*>(e.Obj.get());

@@ -9,17 +9,17 @@
 
 namespace dbc {
 
-class TDBComparer;
+class TCompareContext;
 class TFldData;
 class TStatement;
 class TTblData;
 
 class TFldAlteration {
 public:
-    static void AlterFields(TDBComparer& c);
+    static void AlterFields(TCompareContext& c);
 
 private:
-    TFldAlteration(TDBComparer& c, TTblData& masterTable, TFldData& M, TFldData& T);
+    TFldAlteration(TCompareContext& c, TTblData& masterTable, TFldData& M, TFldData& T);
     void Alter();
     void TypeAlteration();
     void SystemTableConversion();
@@ -41,7 +41,7 @@ private:
     std::string SpacedSelector() const;
     bool OldServer() const;
 
-    TDBComparer& c;
+    TCompareContext& c;
     TTblData& fTable;
     TFldData& M;
     TFldData& T;

@@ -1,7 +1,8 @@
 #include "engine/kinds/FldData.h"
 
+#include "engine/core/SystemTables.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/IdxData.h"
@@ -166,7 +167,7 @@ std::string TFldData::TypeDef(bool verbatim) const {
 std::string TFldData::Def() const { return ColumnDef(false); }
 
 std::string TFldData::CreateDef() {
-    if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
+    if (TScriptHolder* e = SQLExec()) e->SetCurrentSchema(Schema);
     std::string owner = OwnObj ? OwnObj->RefObjName() : OwnName;
     return "ALTER TABLE " + QuoteIdent(owner) + " ADD " + ColumnDef(true);
 }
@@ -379,6 +380,68 @@ void TFldData::DoBeforeDrop() {
         }
     }
     TDbObj::DoBeforeDrop();
+}
+
+void TFldData::AddCreateStatement() {
+    TDbObj::AddCreateStatement();
+    if (CompareObjects().Contains(coDescription) && !Description.empty()) AddDescription(this);
+}
+
+void TFldData::ProvideFor(TDbObj& user, TDependObj& L) {
+    // A column of a table is created before what reads it.
+    if (OwnObj && OwnObj->ObjType() == dboTable) {
+        if (!ObjCreated()) CreateDependDef();
+        L.Active = false;
+    }
+    if (!L.Active || ObjCreated()) return;
+    // A table never waits for its own columns.
+    if (user.ObjType() == dboTable && OwnName == user.ObjName) L.Active = false;
+}
+
+void TFldData::ReleaseFor(TDbObj& used, TDependObj& L) {
+    // A computed column reading a view goes before the view.
+    if (used.ObjType() == dboView && Computed()) {
+        DropDependDef();
+        L.Active = false;
+    }
+}
+
+// The kind of the object a column or parameter belongs to, among those whose
+// parts carry descriptions of their own.
+static TDbObject DescribedOwnerKind(const TDbObj* owner) {
+    if (!owner) return dboUnknown;
+    switch (owner->ObjType()) {
+        case dboTable: case dboView: case dboProcedure: return owner->ObjType();
+        default: return dboUnknown;
+    }
+}
+
+std::string TFldData::DescriptionOwnName() const {
+    return DescribedOwnerKind(OwnObj) != dboUnknown ? OwnName : std::string();
+}
+
+std::string TFldData::DescriptionDef() const {
+    if (CompExclude || !CompareObjects().Contains(coDescription)) return "";
+    const TDbObject owner = DescribedOwnerKind(OwnObj);
+    if (owner == dboUnknown) return "";
+    const std::string D = QuoteLiteral(Description);
+    const bool param = owner == dboProcedure;
+    switch (UpdateDescriptionMode()) {
+        case udSysTables: {
+            const TSystemTable* t = SystemTableOf(param ? dboParam : dboField);
+            return std::string("UPDATE ") + t->Table + " SET RDB$DESCRIPTION = " + CRLF + D + CRLF + "WHERE " +
+                   t->OwnerColumn + " = " + QuoteLiteral(OwnName) + " AND " + t->NameColumn + " = " +
+                   QuoteLiteral(ObjName);
+        }
+        case udDescribe:
+            if (param) return "DESCRIBE PARAMETER " + QuoteIdent(ObjName) + " PROCEDURE " + QuoteIdent(OwnName) + CRLF + D;
+            return "DESCRIBE FIELD " + QuoteIdent(ObjName) + (owner == dboTable ? " TABLE " : " VIEW ") +
+                   QuoteIdent(OwnName) + CRLF + D;
+        case udComment:
+            return std::string("COMMENT ON ") + (param ? "PARAMETER " : "COLUMN ") + QuoteIdent(OwnObj->ObjName) + "." +
+                   QuoteIdent(ObjName) + " IS" + CRLF + D;
+    }
+    return "";
 }
 
 void TFldData::DoAfterDrop() {

@@ -104,12 +104,22 @@ public:
     static int CompareDataType(const TFldData& master, const TFldData& target);
 
     std::string GetCaption() const override { return ObjName; }
+    TDbObj* OwnerObj() const override { return OwnObj; }
+    std::string OwnerName() const override { return OwnName; }
+    std::string DescriptionOwnName() const override;
+    bool IsComputed() const override { return Computed(); }
+    void ProvideFor(TDbObj& user, TDependObj& L) override;
+    void ReleaseFor(TDbObj& used, TDependObj& L) override;
+    std::string DescriptionDef() const override;
     std::string Def() const override;
     void DoBeforeDrop() override;
     void DoAfterDrop() override;
     void DoBeforeCreate() override;
     std::string CreateDef() override;
     std::string DropDef() const override;
+
+protected:
+    void AddCreateStatement() override;
 };
 
 // The SQL name of a field type.

@@ -16,6 +16,7 @@ public:
     std::string MinValue, StartWith, IncrementBy, OwnedBy;
     bool NoMinValue = true, NoMaxValue = true;
     bool Order = false, Cycle = false, Temporary = false;
+    TDbObject CollectionKind() const override { return dboGenerator; }
     std::string Def() const override;
     std::string CreateDef() override { return Def(); }
     std::string DropDef() const override;

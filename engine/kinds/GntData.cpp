@@ -1,5 +1,7 @@
 #include "engine/kinds/GntData.h"
 
+#include <algorithm>
+
 #include "engine/model/Objs.h"
 
 namespace dbc {
@@ -15,6 +17,28 @@ std::string TGntData::FldsSeq() const {
 }
 
 std::string TGntData::ObjKeyDef() const { return UnquotedDef(); }
+
+bool TGntData::MergeFrom(const TDbObj& other) {
+    if (other.CollectionKind() != dboGrant) return false;
+    const auto& N = static_cast<const TGntData&>(other);
+    if (GntObjName != N.GntObjName || User != N.User || Option != N.Option) return false;
+    if (Flds.empty() && N.Flds.empty()) {
+        Privilege += N.Privilege;
+        return true;
+    }
+    if (Privilege == N.Privilege && !Flds.empty() && !N.Flds.empty()) {
+        for (const std::string& f : N.Flds)
+            if (std::find(Flds.begin(), Flds.end(), f) == Flds.end()) Flds.push_back(f);
+        return true;
+    }
+    return false;
+}
+
+void TGntData::ReleaseFor(TDbObj&, TDependObj& L) {
+    // Granted again by the grant pass once its object is back.
+    SetObjCreated(false);
+    L.Active = false;
+}
 
 static const std::pair<TGrantPrivilege, const char*> kTablePrivileges[] = {
     {gntDelete, "DELETE"},       {gntInsert, "INSERT"},

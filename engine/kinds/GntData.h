@@ -23,6 +23,9 @@ public:
     TCmpObjType CmpGrantType = coGrant;
 
     std::string FldsSeq() const;
+    TDbObject CollectionKind() const override { return dboGrant; }
+    bool MergeFrom(const TDbObj& other) override;
+    void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string ObjKeyDef() const override;
     std::string Def() const override;
     std::string DropDef() const override;

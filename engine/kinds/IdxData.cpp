@@ -1,8 +1,8 @@
 #include "engine/kinds/IdxData.h"
 
-#include "engine/compare/DBComparer.h"
+#include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/model/Objs.h"
 
 namespace dbc {
@@ -45,8 +45,8 @@ std::string TIdxData::DropDef() const { return TDbObj::DropDef(); }
 
 // ---- Comparison passes ----------------------------------------------------
 
-void TIdxData::DropIndices(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
+void TIdxData::DropIndices(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
     bool any = false;
     TObjList& list = c.TObjs()->Idx;
     for (int i = 0; i < list.Count(); ++i) {
@@ -59,9 +59,9 @@ void TIdxData::DropIndices(TDBComparer& c) {
     if (any) exec->AddComment(CRLF);
 }
 
-void TIdxData::CreateIndices(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TIdxData::CreateIndices(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     for (auto& e : c.MObjs()->Idx) static_cast<TIdxData*>(e.Obj.get())->CreatedInScript = false;
     for (auto& e : c.MObjs()->Idx) {
@@ -81,9 +81,9 @@ void TIdxData::CreateIndices(TDBComparer& c) {
     if (any) exec->AddComment(CRLF);
 }
 
-void TIdxData::AlterIndices(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TIdxData::AlterIndices(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     auto heading = [&] {
         if (!any) exec->AddComment("/* Alter index (Drop, Create)... */");

@@ -5,7 +5,7 @@
 
 namespace dbc {
 
-class TDBComparer;
+class TCompareContext;
 
 class TIdxData : public TDbObj {
 public:
@@ -28,10 +28,12 @@ public:
     std::string FieldsSeq() const;
 
     // Comparison passes.
-    static void DropIndices(TDBComparer& c);
-    static void CreateIndices(TDBComparer& c);
-    static void AlterIndices(TDBComparer& c);
+    static void DropIndices(TCompareContext& c);
+    static void CreateIndices(TCompareContext& c);
+    static void AlterIndices(TCompareContext& c);
 
+    TDbObject CollectionKind() const override { return dboIndex; }
+    std::pair<std::string, TDbObject> AcceptKey() const override { return {TblName, dboTable}; }
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
     void DoBeforeDrop() override;

@@ -4,6 +4,7 @@
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
 
@@ -68,8 +69,46 @@ void TPrcData::AssignEmptyBody(bool GenSQL) {
     }
 }
 
+void TPrcData::AddCreateStatement() {
+    AddStatement(CreateDef(), stProcedure, ObjName, dboProcedure, odbCreate);
+    if (!CompareObjects().Contains(coDescription)) return;
+    if (!Description.empty()) AddDescription(this);
+    for (auto& p : Params)
+        if (!p.Obj->Description.empty()) AddDescription(p.Obj.get());
+    for (auto& p : Returns)
+        if (!p.Obj->Description.empty()) AddDescription(p.Obj.get());
+}
+
+void TPrcData::ProvideFor(TDbObj& user, TDependObj& L) {
+    // A procedure the target does not have yet is declared with an empty body
+    // first; its real body comes back once everything it uses exists.
+    TCustomObjs* target = user.Objs() ? user.Objs()->ObjsTarget() : nullptr;
+    if (!target || target->Prc.Contains(ObjName)) return;
+    if (TScriptHolder* e = user.SQLExec()) e->Add(EmptyDef(), stProcedure, ObjName, dboProcedure, odbEmptyCreate, "", "");
+    SetRestoreBody(true);
+    SetObjCreated(true);
+    L.Active = false;
+}
+
+void TPrcData::ReleaseFor(TDbObj&, TDependObj& L) {
+    if (Body != EmptyBody()) AssignEmptyBody(true);
+    L.Active = false;
+}
+
 void TPrcData::DoBeforeDrop() {
-    TDbObj::DoBeforeDrop();
+    DropDependants();
+    // The empty body references nothing.
+    if (Body != EmptyBody()) {
+        Body = EmptyBody();
+        for (auto& e : UseOf()) e.Obj->Active = false;
+    }
+    for (int i = 0; i < UseIn().Count(); ++i) {
+        TDependObj* L = UseIn()[i];
+        if (L->Active && L->Obj && L->Obj->ObjCreated() && !L->Obj->IsField()) {
+            L->Obj->DropDependDef();
+            L->Active = false;
+        }
+    }
     for (int i = 0; i < UseIn().Count(); ++i) {
         TDependObj* L = UseIn()[i];
         if (!L->Active || !L->Obj) continue;

@@ -25,6 +25,9 @@ public:
     void AssignEmptyBody(bool GenSQL);
     void ClearParams();
 
+    TDbObject CollectionKind() const override { return dboProcedure; }
+    void ProvideFor(TDbObj& user, TDependObj& L) override;
+    void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string GetCaption() const override { return ObjKeyDef(); }
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
@@ -33,6 +36,9 @@ public:
     std::string CreateDef() override { return TDbObj::CreateDef(); }
     std::string DropDef() const override;
     std::string AlterDef() const override;
+
+protected:
+    void AddCreateStatement() override;
 
 private:
     bool fRestoreBody = false;

@@ -5,7 +5,6 @@
 
 namespace dbc {
 
-enum TUserType { usrRol, usrLgn, usrUsr };
 
 class TRolData : public TDbObj {
 public:
@@ -17,6 +16,7 @@ public:
     std::string LoginName;
     TUserType UserType = usrRol;
 
+    TDbObject CollectionKind() const override { return dboRole; }
     std::string GetCaption() const override { return TDbObj::GetCaption(); }
     std::string ObjKeyDef() const override;
     std::string Def() const override;

@@ -1,8 +1,8 @@
 #include "engine/kinds/TblData.h"
 
-#include "engine/compare/DBComparer.h"
+#include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/kinds/FldAlteration.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/IdxData.h"
@@ -57,6 +57,28 @@ void TTblData::DoBeforeCreate() {
 
 void TTblData::DoAfterCreate() { TDbObj::DoAfterCreate(); }
 
+void TTblData::ProvideFor(TDbObj& user, TDependObj& L) {
+    if (!L.ObjField.empty()) return;
+    if (user.IsComputed()) {
+        // A computed column needs its table, but the table's other computed
+        // columns only when the column reads one of them.
+        const bool remembered = fSkipComputedDef;
+        fSkipComputedDef = true;
+        for (auto& e : user.UseOf()) {
+            TDbObj* f = e.Obj->Obj;
+            if (f && f->OwnerObj() == this && f->IsComputed()) {
+                fSkipComputedDef = false;
+                break;
+            }
+        }
+        CreateDependDef();
+        fSkipComputedDef = remembered;
+    } else if (user.ObjType() != dboTable || ObjName != user.ObjName) {
+        CreateDependDef();
+    }
+    L.Active = false;
+}
+
 void TTblData::CreateDependDef() {
     TWalkGuard guard(fCreating);
     if (!guard.Entered()) return;
@@ -105,7 +127,7 @@ void TTblData::DoBeforeDrop() {
     TDbObj::DoBeforeDrop();
 }
 
-void TTblData::RestoreComputedFields(TDBComparer& c) {
+void TTblData::RestoreComputedFields(TCompareContext& c) {
     for (auto& e : c.MObjs()->Tbl) {
         auto* m = static_cast<TTblData*>(e.Obj.get());
         if (m->CompExclude || !m->RefObj() || !m->HasComputedColumns()) continue;
@@ -149,7 +171,7 @@ TTblData* AsTable(TDbObj* o) { return static_cast<TTblData*>(o); }
 // Writes a heading comment before the first object a pass acts on.
 class THeading {
 public:
-    THeading(TCustomSQLExec* exec, std::string text) : fExec(exec), fText(std::move(text)) {}
+    THeading(TScriptHolder* exec, std::string text) : fExec(exec), fText(std::move(text)) {}
     void Write() {
         if (fWritten) return;
         fWritten = true;
@@ -158,14 +180,14 @@ public:
     bool Written() const { return fWritten; }
 
 private:
-    TCustomSQLExec* fExec;
+    TScriptHolder* fExec;
     std::string fText;
     bool fWritten = false;
 };
 
 }  // namespace
 
-void TTblData::PreCompare(TDBComparer& c) {
+void TTblData::PreCompare(TCompareContext& c) {
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());
         auto* t = dynamic_cast<TTblData*>(m->RefObj());
@@ -199,9 +221,9 @@ void TTblData::PreCompare(TDBComparer& c) {
     }
 }
 
-void TTblData::CreateTables(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TTblData::CreateTables(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     THeading heading(exec, "/* Create Table... */");
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());
@@ -220,9 +242,9 @@ void TTblData::CreateTables(TDBComparer& c) {
     if (heading.Written()) exec->AddComment(CRLF);
 }
 
-void TTblData::AlterTables(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
-    const bool describe = c.CompareObjects.Contains(coDescription);
+void TTblData::AlterTables(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     // New columns: plain ones of existing tables first, then computed ones of
     // every table, so an expression finds the columns it reads.
     for (bool skipComputed : {true, false}) {
@@ -298,8 +320,8 @@ void TTblData::AlterTables(TDBComparer& c) {
     }
 }
 
-void TTblData::DropTables(TDBComparer& c) {
-    TCustomSQLExec* exec = c.SQLExec();
+void TTblData::DropTables(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
     THeading fields(exec, "/* Drop table-fields... */");
     for (auto& e : c.TObjs()->Tbl) {
         TTblData* t = AsTable(e.Obj.get());
@@ -332,9 +354,9 @@ void TTblData::DropTables(TDBComparer& c) {
     if (any) exec->AddComment(CRLF);
 }
 
-void TTblData::UpdateFieldPositions(TDBComparer& c) {
-    if (c.DatabaseType != dbInterBase || !c.IBServerOptions().IBCompareOptions.UpdateFieldPosition) return;
-    TCustomSQLExec* exec = c.SQLExec();
+void TTblData::UpdateFieldPositions(TCompareContext& c) {
+    if (c.DatabaseType() != dbInterBase || !c.IBServerOptions().IBCompareOptions.UpdateFieldPosition) return;
+    TScriptHolder* exec = c.SQLExec();
     const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());

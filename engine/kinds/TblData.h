@@ -5,7 +5,7 @@
 
 namespace dbc {
 
-class TDBComparer;
+class TCompareContext;
 
 using TFldList = TNamedList<TFldData>;  // position order, case-sensitive, owns the fields
 
@@ -35,18 +35,23 @@ public:
     void CreateComputedFields();
     // Adds again the computed columns of the master's paired tables that a
     // change of the columns they read took away.
-    static void RestoreComputedFields(TDBComparer& c);
+    static void RestoreComputedFields(TCompareContext& c);
     void SetViewsReCreateFlag();
     bool HasIdentity() const;
     bool HasComputedColumns() const;
 
     // Comparison passes.
-    static void PreCompare(TDBComparer& c);
-    static void CreateTables(TDBComparer& c);
-    static void AlterTables(TDBComparer& c);
-    static void DropTables(TDBComparer& c);
-    static void UpdateFieldPositions(TDBComparer& c);
+    static void PreCompare(TCompareContext& c);
+    static void CreateTables(TCompareContext& c);
+    static void AlterTables(TCompareContext& c);
+    static void DropTables(TCompareContext& c);
+    static void UpdateFieldPositions(TCompareContext& c);
 
+    TDbObject CollectionKind() const override { return dboTable; }
+    int FieldCount() const override { return Flds.Count(); }
+    TDbObj* FieldAt(int i) const override { return Flds[i]; }
+    TDbObj* FindField(const std::string& name) const override { return Flds.Find(name); }
+    void ProvideFor(TDbObj& user, TDependObj& L) override;
     bool GetObjCreated() const override { return fObjCreated; }
     std::string Def() const override;
     void CreateDependDef() override;

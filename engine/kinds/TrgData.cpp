@@ -76,6 +76,20 @@ void TTrgData::AssignEmptyBody() {
     AddStatement(AlterDef(), stTrigger, ObjName, dboTrigger, odbAlter);
 }
 
+void TTrgData::AddCreateStatement() {
+    AddStatement(CreateDef(), stTrigger, ObjName, dboTrigger, odbCreate);
+    CreateBody = Body;
+    for (auto& e : UseIn()) e.Obj->Active = false;
+}
+
+void TTrgData::ReleaseFor(TDbObj&, TDependObj& L) {
+    if (Body != EmptyBody()) {
+        Body = EmptyBody();
+        AddStatement(AlterDef(), stTrigger, ObjName, dboTrigger, odbEmpty);
+    }
+    L.Active = false;
+}
+
 void TTrgData::DoBeforeDrop() {
     TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr;
     if (TViwData* view = target ? target->GetView(fOwnName) : nullptr) {

@@ -37,11 +37,18 @@ public:
     std::string EmptyDef() const;
     void AssignEmptyBody();
 
+    TDbObject CollectionKind() const override { return dboTrigger; }
+    TDbObj* OwnerObj() const override { return fOwnObj; }
+    std::string OwnerName() const override { return fOwnName; }
+    void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string Def() const override;
     std::string DropDef() const override;
     std::string AlterDef() const override;
     std::string SourceDef() const override;
     void DoBeforeDrop() override;
+
+protected:
+    void AddCreateStatement() override;
 
 private:
     std::string Header() const;

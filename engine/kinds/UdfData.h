@@ -20,6 +20,7 @@ public:
     std::string ModuleName;
     bool FreeIt = false;
 
+    TDbObject CollectionKind() const override { return dboFunction; }
     std::string Def() const override;
     void DoBeforeDrop() override;
     void DoAfterDrop() override;

@@ -1,7 +1,7 @@
 #include "engine/kinds/ViwData.h"
 
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
+#include "engine/model/ScriptHolder.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/GnrData.h"
@@ -46,7 +46,7 @@ void TViwData::CreateDependDef() {
     TWalkGuard guard(fCreating);
     if (!guard.Entered()) return;
     DoBeforeCreate();
-    if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
+    if (TScriptHolder* e = SQLExec()) e->SetCurrentSchema(Schema);
     AddComment(GenComment("Create view: " + ObjName + " (ViwData.CreateDependDef)"));
     AddStatement(CreateDef(), stStatement, ObjName, dboView, odbCreate);
     SetObjCreated(true);
@@ -64,6 +64,20 @@ void TViwData::CreateDependDef() {
         }
     }
     DoAfterCreate();
+}
+
+void TViwData::ProvideFor(TDbObj& user, TDependObj& L) {
+    // A trigger of the view needs it (the link stays for the next step).
+    if (user.ObjType() == dboTrigger) CreateDependDef();
+    if (!L.Active || ObjCreated()) return;
+    if (!(user.ObjType() == dboView && ObjName == user.ObjName)) CreateDependDef();
+    L.Active = false;
+}
+
+void TViwData::ReleaseFor(TDbObj&, TDependObj& L) {
+    DropDependDef();
+    SetObjCreated(false);
+    L.Active = false;
 }
 
 void TViwData::DoBeforeCreate() {

@@ -17,6 +17,12 @@ public:
     std::string GetFlds() const;
     TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
 
+    TDbObject CollectionKind() const override { return dboView; }
+    int FieldCount() const override { return Flds.Count(); }
+    TDbObj* FieldAt(int i) const override { return Flds[i]; }
+    TDbObj* FindField(const std::string& name) const override { return Flds.Find(name); }
+    void ProvideFor(TDbObj& user, TDependObj& L) override;
+    void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string Def() const override;
     std::string DropDef() const override;
     void CreateDependDef() override;

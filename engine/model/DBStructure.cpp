@@ -1,6 +1,6 @@
 #include "engine/model/DBStructure.h"
 
-#include "engine/extract/CustomExtract.h"
+#include "engine/model/StructureExtractor.h"
 
 namespace dbc {
 
@@ -8,7 +8,7 @@ TCustomDBStructure::TCustomDBStructure(TComponent* owner) : TComponent(owner) {}
 
 TCustomDBStructure::~TCustomDBStructure() = default;
 
-void TCustomDBStructure::SetExtractor(TCustomExtract* e) { fExtractor = e; }
+void TCustomDBStructure::SetExtractor(TStructureExtractor* e) { fExtractor = e; }
 
 void TCustomDBStructure::Clear() {
     if (fObjs) fObjs->Clear();

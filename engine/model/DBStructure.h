@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 #include "engine/model/Objs.h"
 
 namespace dbc {
 
-class TCustomExtract;
+class TStructureExtractor;
 
 class TCustomDBStructure : public TComponent {
 public:
@@ -19,8 +19,8 @@ public:
     std::string ClassName() const override { return "TCustomDBStructure"; }
 
     TCustomObjs* Objs() const { return fObjs.get(); }
-    TCustomExtract* Extractor() const { return fExtractor.get(); }
-    void SetExtractor(TCustomExtract* e);
+    TStructureExtractor* Extractor() const { return fExtractor.get(); }
+    void SetExtractor(TStructureExtractor* e);
     const std::string& db_prefix() const { return fdb_prefix; }
     void Setdb_prefix(const std::string& v) { fdb_prefix = v; }
     TDatabaseType DatabaseType() const { return fObjs ? fObjs->DatabaseType() : dbAbstract; }
@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<TCustomObjs> fObjs;
 
 private:
-    TCompRef<TCustomExtract> fExtractor{this};
+    TCompRef<TStructureExtractor> fExtractor{this};
     std::string fdb_prefix;
 };
 

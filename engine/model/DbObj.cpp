@@ -1,25 +1,30 @@
 #include "engine/model/DbObj.h"
 
+#include "engine/core/IbReservedWords.h"
+#include "engine/core/SystemTables.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
-#include "engine/kinds/CtrData.h"
-#include "engine/kinds/DmnData.h"
-#include "engine/kinds/ExcData.h"
-#include "engine/kinds/FldData.h"
-#include "engine/kinds/GnrData.h"
-#include "engine/kinds/GntData.h"
-#include "engine/kinds/IdxData.h"
-#include "engine/kinds/PrcData.h"
-#include "engine/kinds/RolData.h"
-#include "engine/kinds/TblData.h"
-#include "engine/kinds/TrgData.h"
-#include "engine/kinds/UdfData.h"
-#include "engine/kinds/ViwData.h"
 #include "engine/model/DBStructure.h"
 #include "engine/model/Objs.h"
-#include "engine/parse/IbReservedWords.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
+
+namespace {
+
+// While an object renders its unquoted definition, every identifier of that
+// rendering is written as dialect 1 writes it. The collection's own dialect,
+// which other objects read at the same time, stays as it is.
+thread_local int tUnquotedDepth = 0;
+
+class TUnquotedScope {
+public:
+    TUnquotedScope() { ++tUnquotedDepth; }
+    ~TUnquotedScope() { --tUnquotedDepth; }
+    TUnquotedScope(const TUnquotedScope&) = delete;
+    TUnquotedScope& operator=(const TUnquotedScope&) = delete;
+};
+
+}  // namespace
 
 TDbObj::TDbObj(TCustomObjs* aObjs) : fObjs(aObjs) {}
 
@@ -34,7 +39,7 @@ const TIBServerOptions* TDbObj::IBserverOptions() const { return fObjs ? &fObjs-
 
 TCmpObjSetType TDbObj::CompareObjects() const { return fObjs ? fObjs->CompareObjects : AllCmpObjTypes(); }
 
-TCustomSQLExec* TDbObj::SQLExec() const { return fObjs ? fObjs->SQLExec() : nullptr; }
+TScriptHolder* TDbObj::SQLExec() const { return fObjs ? fObjs->SQLExec() : nullptr; }
 
 std::string TDbObj::db_prefix() const { return fObjs ? fObjs->db_prefix() : std::string(); }
 
@@ -90,13 +95,8 @@ bool TDbObj::UseOfActive() const {
 }
 
 std::string TDbObj::UnquotedDef() const {
-    if (!fObjs) return Def();
-    TIBServerOptions& o = fObjs->IBServerOptions();
-    const int dialect = o.SQLDialect;
-    o.SQLDialect = 1;
-    std::string def = Def();
-    o.SQLDialect = dialect;
-    return def;
+    TUnquotedScope unquoted;
+    return Def();
 }
 
 std::string TDbObj::SourceDef() const { return SourceDefinition.empty() ? Def() : SourceDefinition; }
@@ -105,11 +105,11 @@ std::string TDbObj::QuoteIdent(const std::string& ident) const {
     if (!fObjs) return ident;
     if (DatabaseType() != dbInterBase && DatabaseType() != dbAbstract) return ident;
     const TIBServerOptions& o = fObjs->IBServerOptions();
-    return IbQuoteIdent(ident, o.SQLDialect, o.SQLServerVersion);
+    return IbQuoteIdent(ident, tUnquotedDepth > 0 ? 1 : o.SQLDialect, o.SQLServerVersion);
 }
 
 std::string TDbObj::CreateDef() {
-    if (TCustomSQLExec* e = SQLExec()) e->SetCurrentSchema(Schema);
+    if (TScriptHolder* e = SQLExec()) e->SetCurrentSchema(Schema);
     return CompExclude ? std::string() : Def();
 }
 
@@ -120,107 +120,30 @@ std::string TDbObj::DropDef() const {
         case dboException: return s + "DROP EXCEPTION " + QuoteIdent(ObjName);
         case dboIndex: return s + "DROP INDEX " + QuoteIdent(ObjName);
         case dboDomain: return s + "DROP DOMAIN " + QuoteIdent(ObjName);
-        case dboField: {
-            auto* f = dynamic_cast<const TFldData*>(this);
-            return s + "ALTER TABLE " + QuoteIdent(f ? f->OwnName : std::string()) + " DROP " + QuoteIdent(ObjName);
-        }
+        case dboField: return s + "ALTER TABLE " + QuoteIdent(OwnerName()) + " DROP " + QuoteIdent(ObjName);
         case dboRule: return s + "DROP RULE " + QuoteIdent(ObjName);
         case dboDefault: return s + "DROP DEFAULT " + QuoteIdent(ObjName);
         default: return s;
     }
 }
 
-namespace {
-
-enum class FldOwner { None, Table, View, Procedure };
-
-FldOwner OwnerKind(const TFldData* f) {
-    if (!f || !f->OwnObj) return FldOwner::None;
-    if (dynamic_cast<TTblData*>(f->OwnObj)) return FldOwner::Table;
-    if (dynamic_cast<TViwData*>(f->OwnObj)) return FldOwner::View;
-    if (dynamic_cast<TPrcData*>(f->OwnObj)) return FldOwner::Procedure;
-    return FldOwner::None;
-}
-
-// The kind word and system table of each described class, in one table.
-struct DescribedKind {
-    const char* sysTable;
-    const char* nameColumn;
-    const char* describeWord;
-    const char* commentWord;
-};
-
-const DescribedKind* DescribedKindOf(const TDbObj* o) {
-    static const DescribedKind dmn{"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"};
-    static const DescribedKind tbl{"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"};
-    static const DescribedKind viw{"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"};
-    static const DescribedKind prc{"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "PROCEDURE", "PROCEDURE"};
-    static const DescribedKind trg{"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "TRIGGER"};
-    static const DescribedKind exc{"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "EXCEPTION"};
-    static const DescribedKind idx{"RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"};
-    static const DescribedKind udf{"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "EXTERNAL FUNCTION"};
-    static const DescribedKind gnr{"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
-    static const DescribedKind rol{"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
-    if (dynamic_cast<const TDmnData*>(o)) return &dmn;
-    if (dynamic_cast<const TTblData*>(o)) return &tbl;
-    if (dynamic_cast<const TViwData*>(o)) return &viw;
-    if (dynamic_cast<const TPrcData*>(o)) return &prc;
-    if (dynamic_cast<const TTrgData*>(o)) return &trg;
-    if (dynamic_cast<const TExcData*>(o)) return &exc;
-    if (dynamic_cast<const TIdxData*>(o)) return &idx;
-    if (dynamic_cast<const TUdfData*>(o)) return &udf;
-    if (dynamic_cast<const TGnrData*>(o)) return &gnr;
-    if (dynamic_cast<const TRolData*>(o)) return &rol;
-    return nullptr;
-}
-
-}  // namespace
-
 std::string TDbObj::DescriptionDef() const {
     if (CompExclude || !CompareObjects().Contains(coDescription)) return "";
+    const TSystemTable* kind = SystemTableOf(CollectionKind());
+    const bool described = kind && kind->DescribeWord;
     const std::string D = QuoteLiteral(Description);
-    const std::string N = QuoteLiteral(ObjName);
-    const auto* fld = dynamic_cast<const TFldData*>(this);
-    const FldOwner owner = OwnerKind(fld);
-    const DescribedKind* kind = DescribedKindOf(this);
     switch (UpdateDescriptionMode()) {
         case udSysTables:
-            if (kind)
-                return std::string("UPDATE ") + kind->sysTable + " SET RDB$DESCRIPTION = " + CRLF + D + CRLF +
-                       "WHERE " + kind->nameColumn + " = " + N;
-            if (fld) {
-                const std::string O = QuoteLiteral(fld->OwnName);
-                if (owner == FldOwner::Table || owner == FldOwner::View)
-                    return std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
-                           "WHERE RDB$RELATION_NAME = " + O + " AND RDB$FIELD_NAME = " + N;
-                if (owner == FldOwner::Procedure)
-                    return std::string("UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
-                           "WHERE RDB$PROCEDURE_NAME = " + O + " AND RDB$PARAMETER_NAME = " + N;
-                return "";
-            }
+            if (described)
+                return std::string("UPDATE ") + kind->Table + " SET RDB$DESCRIPTION = " + CRLF + D + CRLF + "WHERE " +
+                       kind->NameColumn + " = " + QuoteLiteral(ObjName);
             return GenComment(Description);
         case udDescribe:
-            if (kind) return std::string("DESCRIBE ") + kind->describeWord + " " + QuoteIdent(ObjName) + CRLF + D;
-            if (fld) {
-                const std::string head = "DESCRIBE ";
-                if (owner == FldOwner::Table)
-                    return head + "FIELD " + QuoteIdent(ObjName) + " TABLE " + QuoteIdent(fld->OwnName) + CRLF + D;
-                if (owner == FldOwner::View)
-                    return head + "FIELD " + QuoteIdent(ObjName) + " VIEW " + QuoteIdent(fld->OwnName) + CRLF + D;
-                if (owner == FldOwner::Procedure)
-                    return head + "PARAMETER " + QuoteIdent(ObjName) + " PROCEDURE " + QuoteIdent(fld->OwnName) +
-                           CRLF + D;
-            }
+            if (described) return std::string("DESCRIBE ") + kind->DescribeWord + " " + QuoteIdent(ObjName) + CRLF + D;
             return "";
         case udComment:
-            if (kind)
-                return std::string("COMMENT ON ") + kind->commentWord + " " + QuoteIdent(ObjName) + " IS" + CRLF + D;
-            if (fld && (owner == FldOwner::Table || owner == FldOwner::View))
-                return "COMMENT ON COLUMN " + QuoteIdent(fld->OwnObj->ObjName) + "." + QuoteIdent(ObjName) + " IS" +
-                       CRLF + D;
-            if (fld && owner == FldOwner::Procedure)
-                return "COMMENT ON PARAMETER " + QuoteIdent(fld->OwnObj->ObjName) + "." + QuoteIdent(ObjName) +
-                       " IS" + CRLF + D;
+            if (described)
+                return std::string("COMMENT ON ") + kind->CommentWord + " " + QuoteIdent(ObjName) + " IS" + CRLF + D;
             return "";
     }
     return "";
@@ -228,20 +151,20 @@ std::string TDbObj::DescriptionDef() const {
 
 TStatement* TDbObj::AddStatement(const std::string& text, TStatType typ, const std::string& objName,
                                  TDbObject objType, TDbOperation op, const std::string& ownName) {
-    TCustomSQLExec* e = SQLExec();
+    TScriptHolder* e = SQLExec();
     return e ? e->Add(text, typ, objName, objType, op, ownName, "") : nullptr;
 }
 
 void TDbObj::AddComment(const std::string& text) {
-    if (TCustomSQLExec* e = SQLExec()) e->AddComment(text);
+    if (TScriptHolder* e = SQLExec()) e->AddComment(text);
 }
 
 void TDbObj::AddReConnect() {
-    if (TCustomSQLExec* e = SQLExec()) e->AddReConnect();
+    if (TScriptHolder* e = SQLExec()) e->AddReConnect();
 }
 
 void TDbObj::AddDescription(TDbObj* obj) {
-    if (TCustomSQLExec* e = SQLExec()) e->AddDescription(obj);
+    if (TScriptHolder* e = SQLExec()) e->AddDescription(obj);
 }
 
 void TDbObj::CreateDependDef() {
@@ -249,97 +172,31 @@ void TDbObj::CreateDependDef() {
     if (!guard.Entered()) return;
     DoBeforeCreate();
     if (!ObjCreated()) {
-        auto* prc = dynamic_cast<TPrcData*>(this);
-        auto* trg = dynamic_cast<TTrgData*>(this);
-        auto* fld = dynamic_cast<TFldData*>(this);
-        const bool describe = CompareObjects().Contains(coDescription);
-        if (prc) {
-            AddStatement(CreateDef(), stProcedure, ObjName, dboProcedure, odbCreate);
-        } else if (trg) {
-            AddStatement(CreateDef(), stTrigger, ObjName, dboTrigger, odbCreate);
-            trg->CreateBody = trg->Body;
-            for (auto& e : UseIn()) e.Obj->Active = false;
-        } else {
-            AddStatement(CreateDef(), stStatement, ObjFullName(), ObjType(), odbCreate,
-                         ObjType() == dboField && fld ? fld->OwnName : std::string());
-            SetObjCreated(true);
-        }
-        if (describe && fld && !Description.empty()) AddDescription(this);
-        if (prc && describe) {
-            if (!Description.empty()) AddDescription(prc);
-            for (auto& p : prc->Params)
-                if (!p.Obj->Description.empty()) AddDescription(p.Obj.get());
-            for (auto& p : prc->Returns)
-                if (!p.Obj->Description.empty()) AddDescription(p.Obj.get());
-        }
+        AddCreateStatement();
         SetObjCreated(true);
     }
     DoAfterCreate();
 }
 
+void TDbObj::AddCreateStatement() {
+    AddStatement(CreateDef(), stStatement, ObjFullName(), ObjType(), odbCreate,
+                 ObjType() == dboField ? OwnerName() : std::string());
+    SetObjCreated(true);
+}
+
 void TDbObj::DoBeforeCreate() {
-    auto* self_fld = dynamic_cast<TFldData*>(this);
-    if (self_fld) {
+    if (IsField()) {
         // A field never creates its own table.
+        const std::string owner = OwnerName();
         for (auto& e : UseOf())
-            if (e.Obj->Obj && e.Obj->Obj->ObjName == self_fld->OwnName) e.Obj->Active = false;
+            if (e.Obj->Obj && e.Obj->Obj->ObjName == owner) e.Obj->Active = false;
     }
-    // The create walk may add links to this list (through objects it creates), so
-    // walk by index.
+    // The create walk may add links to this list (through objects it creates),
+    // so walk by index. What a link needs depends on the kind of object it
+    // points to: that object says it.
     for (int i = 0; i < UseOf().Count(); ++i) {
         TDependObj* L = UseOf()[i];
-        auto pending = [L] { return L->Active && L->Obj && !L->Obj->ObjCreated(); };
-        if (!pending()) continue;
-
-        if (auto* T = dynamic_cast<TTblData*>(L->Obj); T && L->ObjField.empty()) {
-            if (self_fld && self_fld->Computed()) {
-                bool remembered = T->SkipComputedDef();
-                T->SetSkipComputedDef(true);
-                for (auto& e : UseOf()) {
-                    auto* f = dynamic_cast<TFldData*>(e.Obj->Obj);
-                    if (f && f->OwnObj == T && f->Computed()) {
-                        T->SetSkipComputedDef(false);
-                        break;
-                    }
-                }
-                T->CreateDependDef();
-                T->SetSkipComputedDef(remembered);
-            } else if (!dynamic_cast<TTblData*>(this)) {
-                T->CreateDependDef();
-            } else if (T->ObjName != ObjName) {
-                T->CreateDependDef();
-            }
-            L->Active = false;
-        }
-        if (!pending()) continue;
-        if (auto* F = dynamic_cast<TFldData*>(L->Obj); F && dynamic_cast<TTblData*>(F->OwnObj)) {
-            if (!F->ObjCreated()) F->CreateDependDef();
-            L->Active = false;
-        }
-        if (!pending()) continue;
-        if (dynamic_cast<TTrgData*>(this) && dynamic_cast<TViwData*>(L->Obj)) L->Obj->CreateDependDef();
-        if (!pending()) continue;
-        if (auto* F = dynamic_cast<TFldData*>(L->Obj);
-            F && dynamic_cast<TTblData*>(this) && F->OwnName == ObjName) {
-            L->Active = false;
-        }
-        if (!pending()) continue;
-        if (auto* P = dynamic_cast<TPrcData*>(L->Obj)) {
-            TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr;
-            if (target && !target->Prc.Contains(P->ObjName)) {
-                if (TCustomSQLExec* e = SQLExec())
-                    e->Add(P->EmptyDef(), stProcedure, P->ObjName, dboProcedure, odbEmptyCreate, "", "");
-                P->SetRestoreBody(true);
-                P->SetObjCreated(true);
-                L->Active = false;
-            }
-        }
-        if (!pending()) continue;
-        if (auto* V = dynamic_cast<TViwData*>(L->Obj)) {
-            if (!(dynamic_cast<TViwData*>(this) && V->ObjName == ObjName) && !V->ObjCreated())
-                V->CreateDependDef();
-            L->Active = false;
-        }
+        if (L->Active && L->Obj && !L->Obj->ObjCreated()) L->Obj->ProvideFor(*this, *L);
     }
 }
 
@@ -358,74 +215,30 @@ void TDbObj::DropDependDef() {
     }
     DoBeforeDrop();
     if (ObjCreated()) {
-        if (auto* t = dynamic_cast<TTblData*>(this)) {
-            for (auto& f : t->Flds) f.Obj->SetObjCreated(false);
-        } else if (auto* v = dynamic_cast<TViwData*>(this)) {
-            for (auto& f : v->Flds)
-                if (f.Obj) f.Obj->SetObjCreated(false);
-        }
+        if (ObjType() == dboTable || ObjType() == dboView)
+            for (int i = 0; i < FieldCount(); ++i)
+                if (TDbObj* f = FieldAt(i)) f->SetObjCreated(false);
         std::string name = ObjName;
-        if (dynamic_cast<TCtrData*>(this) && name.empty()) name = SysName;
-        auto* fld = dynamic_cast<TFldData*>(this);
-        AddStatement(DropDef(), stStatement, name, ObjType(), odbDrop, fld ? fld->OwnName : std::string());
+        if (CollectionKind() == dboConstraint && name.empty()) name = SysName;
+        AddStatement(DropDef(), stStatement, name, ObjType(), odbDrop, IsField() ? OwnerName() : std::string());
         SetObjCreated(false);
     }
     DoAfterDrop();
 }
 
-void TDbObj::DoBeforeDrop() {
-    auto* self_fld = dynamic_cast<TFldData*>(this);
+void TDbObj::DoBeforeDrop() { DropDependants(); }
+
+void TDbObj::DropDependants() {
+    const std::string fieldOwner = IsField() ? OwnerName() : std::string();
     for (int i = 0; i < UseIn().Count(); ++i) {
         TDependObj* L = UseIn()[i];
-        if (self_fld && UseIn().Key(i) == self_fld->OwnName) L->Active = false;
-        if (auto* v = dynamic_cast<TViwData*>(L->Obj); v && v->ObjCreated()) L->Active = true;
+        if (IsField() && UseIn().Key(i) == fieldOwner) L->Active = false;
+        if (L->Obj && L->Obj->ObjType() == dboView && L->Obj->ObjCreated()) L->Active = true;
         if (L->Obj && !L->Obj->ObjCreated()) L->Active = false;
         if (!L->Active || !L->Obj) continue;
-
-        if (auto* P = dynamic_cast<TPrcData*>(L->Obj)) {
-            if (P->Body != P->EmptyBody()) P->AssignEmptyBody(true);
-            L->Active = false;
-        }
-        if (L->Active && dynamic_cast<TViwData*>(this)) {
-            auto* f = dynamic_cast<TFldData*>(L->Obj);
-            if (f && f->Computed()) {
-                f->DropDependDef();
-                L->Active = false;
-            }
-        }
-        if (L->Active) {
-            if (auto* V = dynamic_cast<TViwData*>(L->Obj)) {
-                V->DropDependDef();
-                V->SetObjCreated(false);
-                L->Active = false;
-            }
-        }
-        if (L->Active) {
-            if (auto* T = dynamic_cast<TTrgData*>(L->Obj)) {
-                if (T->Body != T->EmptyBody()) {
-                    T->Body = T->EmptyBody();
-                    AddStatement(T->AlterDef(), stTrigger, T->ObjName, dboTrigger, odbEmpty);
-                }
-                L->Active = false;
-            }
-        }
-        if (L->Active && dynamic_cast<TGntData*>(L->Obj)) {
-            L->Obj->SetObjCreated(false);
-            L->Active = false;
-        }
-    }
-    if (auto* P = dynamic_cast<TPrcData*>(this)) {
-        if (P->Body != P->EmptyBody()) {
-            P->Body = P->EmptyBody();
-            for (auto& e : UseOf()) e.Obj->Active = false;
-        }
-        for (int i = 0; i < UseIn().Count(); ++i) {
-            TDependObj* L = UseIn()[i];
-            if (L->Active && L->Obj && L->Obj->ObjCreated() && !dynamic_cast<TFldData*>(L->Obj)) {
-                L->Obj->DropDependDef();
-                L->Active = false;
-            }
-        }
+        // What giving up the use of this object means depends on the kind of
+        // the dependant: that object says it.
+        L->Obj->ReleaseFor(*this, *L);
     }
 }
 

@@ -6,17 +6,20 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/NamedList.h"
 #include "engine/core/Options.h"
 #include "engine/core/Types.h"
+#include "platform/rtl/Classes.h"
 
 namespace dbc {
 
 class TCustomObjs;
-class TCustomSQLExec;
 class TDependObj;
+class TScriptHolder;
+class TStatement;
 
 using TDependList = TNamedList<TDependObj>;  // insertion order, owns the links
 
@@ -71,20 +74,57 @@ public:
     TDatabaseType DatabaseType() const;
     const TIBServerOptions* IBserverOptions() const;
     TCmpObjSetType CompareObjects() const;
-    TCustomSQLExec* SQLExec() const;
+    TScriptHolder* SQLExec() const;
     std::string db_prefix() const;
     TUpdateDescriptionType UpdateDescriptionMode() const;
 
     std::string ShortObjName() const;
     std::string RefObjName() const;
     std::string ObjFullName() const { return QuoteIdent(ObjName); }
-    // Def written with the collection's dialect switched to 1 for the moment, so
-    // that no identifier is quoted: the key of objects paired by definition.
+    // Def with no identifier quoted (as in dialect 1): the key of objects paired
+    // by definition.
     std::string UnquotedDef() const;
     std::string Caption() const { return GetCaption(); }
 
     bool UseInActive() const;  // some created dependant is still present
     bool UseOfActive() const;  // something this object needs is missing
+
+    // A column, or a parameter of a procedure or function.
+    bool IsField() const { return fObjType == dboField || fObjType == dboParam; }
+
+    // What the shared walks and the collection ask of each kind. The kinds
+    // override them; the shared code never needs to know which kind it holds.
+
+    // The kind list of a collection the object is kept in; dboUnknown for
+    // objects that live inside another one (fields, parameters, links).
+    virtual TDbObject CollectionKind() const { return dboUnknown; }
+    // The name and kind the extractor's name masks test for the object.
+    virtual std::pair<std::string, TDbObject> AcceptKey() const { return {ObjName, ObjType()}; }
+    // The object this one belongs to: a column's table or view, a parameter's
+    // procedure or function, a trigger's table or view.
+    virtual TDbObj* OwnerObj() const { return nullptr; }
+    virtual std::string OwnerName() const { return {}; }
+    // The owner name a description statement of the object carries.
+    virtual std::string DescriptionOwnName() const { return {}; }
+    // A column computed from an expression.
+    virtual bool IsComputed() const { return false; }
+    // The columns of a table or view (an entry of a view may be null).
+    virtual int FieldCount() const { return 0; }
+    virtual TDbObj* FieldAt(int) const { return nullptr; }
+    virtual TDbObj* FindField(const std::string&) const { return nullptr; }
+    // Merges `other` into this object when the two say the same thing in two
+    // parts (grants of one object to one grantee); true when it did.
+    virtual bool MergeFrom(const TDbObj&) { return false; }
+    // An unnamed object whose key another object of its list already holds:
+    // true when it took the key of one more copy (constraints count copies).
+    virtual bool NextKeyOccurrence() { return false; }
+
+    // One step of the create walk of `user`, which needs this object through
+    // the link L (its UseOf entry); L is active and this object not created.
+    virtual void ProvideFor(TDbObj& /*user*/, TDependObj& /*L*/) {}
+    // One step of the drop walk of `used`, which this object depends on
+    // through the link L (an entry of used's UseIn); L is active.
+    virtual void ReleaseFor(TDbObj& /*used*/, TDependObj& /*L*/) {}
 
     // Virtual operations, in the engine's slot order.
     virtual bool GetObjCreated() const { return fObjCreated; }
@@ -110,6 +150,11 @@ public:
 
 protected:
     void SetObjType(TDbObject t) { fObjType = t; }
+    // Step 2 of the create walk: appends the create statement and what must
+    // follow it at once (descriptions of its parts).
+    virtual void AddCreateStatement();
+    // The dependants' part of DoBeforeDrop: every link of UseIn in turn.
+    void DropDependants();
     // Marks an object whose create or drop walk is under way, so that a cycle of
     // links (a view and a computed column reading each other's tables) ends
     // instead of walking round for ever.

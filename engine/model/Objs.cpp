@@ -4,23 +4,9 @@
 
 #include "engine/core/Settings.h"
 #include "engine/core/TextHelpers.h"
-#include "engine/exec/CustomSQLExec.h"
-#include "engine/extract/CustomExtract.h"
-#include "engine/kinds/CtrData.h"
-#include "engine/kinds/DmnData.h"
-#include "engine/kinds/ExcData.h"
-#include "engine/kinds/FldData.h"
-#include "engine/kinds/GnrData.h"
-#include "engine/kinds/GntData.h"
-#include "engine/kinds/IdxData.h"
-#include "engine/kinds/PkgData.h"
-#include "engine/kinds/PrcData.h"
-#include "engine/kinds/RolData.h"
-#include "engine/kinds/TblData.h"
-#include "engine/kinds/TrgData.h"
-#include "engine/kinds/UdfData.h"
-#include "engine/kinds/ViwData.h"
 #include "engine/model/DBStructure.h"
+#include "engine/model/ScriptHolder.h"
+#include "engine/model/StructureExtractor.h"
 
 namespace dbc {
 
@@ -100,7 +86,7 @@ TDbObj* TCustomObjs::AddObj(std::unique_ptr<TDbObj>& aObj, bool FreeNotAdded) {
         return nullptr;
     };
     bool accept = true;
-    TCustomExtract* extractor = fDBStructure ? fDBStructure->Extractor() : nullptr;
+    TStructureExtractor* extractor = fDBStructure ? fDBStructure->Extractor() : nullptr;
     if (extractor) accept = extractor->AcceptObjName(aObj->ObjName, aObj->ObjType());
     if (OnAccept_Obj) OnAccept_Obj(this, aObj.get(), accept);
     if (!accept) return reject();
@@ -109,57 +95,53 @@ TDbObj* TCustomObjs::AddObj(std::unique_ptr<TDbObj>& aObj, bool FreeNotAdded) {
         return reject();
 
     TDbObj* o = aObj.get();
-    TObjList* list = nullptr;
-    if (dynamic_cast<TUdfData*>(o)) list = &Udf;
-    else if (dynamic_cast<TDmnData*>(o)) list = &Dmn;
-    else if (dynamic_cast<TTblData*>(o)) list = &Tbl;
-    else if (dynamic_cast<TViwData*>(o)) list = &Viw;
-    else if (dynamic_cast<TPrcData*>(o)) list = &Prc;
-    else if (dynamic_cast<TTrgData*>(o)) list = &Trg;
-    else if (dynamic_cast<TIdxData*>(o)) list = &Idx;
-    else if (dynamic_cast<TGnrData*>(o)) list = &Gnr;
-    else if (dynamic_cast<TCtrData*>(o)) list = &Ctr;
-    else if (dynamic_cast<TExcData*>(o)) list = &Exc;
-    else if (dynamic_cast<TGntData*>(o)) list = &Gnt;
-    else if (dynamic_cast<TPkgData*>(o)) list = &Pkg;
-    else if (dynamic_cast<TRolData*>(o)) list = &Rol;
+    TObjList* list = ListOf(o->CollectionKind());
     if (!list) {
         if (extractor) extractor->DoErrorMessage("Unknown DbObject to add (" + o->ClassName() + ")");
         return reject();
     }
-    auto* unnamed = dynamic_cast<TCtrData*>(o);
-    if (unnamed && !unnamed->ObjName.empty()) unnamed = nullptr;
+    // An unnamed object that says what another one of its list already says
+    // is kept as a further copy under its own key (the object counts them).
     while (list->Add(o->ObjKeyDef(), aObj) < 0) {
-        if (!unnamed) return reject();
-        ++unnamed->KeyOccurrence;
+        if (!o->ObjName.empty() || !o->NextKeyOccurrence()) return reject();
     }
     return o;
 }
 
-TGntData* TCustomObjs::AddGrant(std::unique_ptr<TGntData>& gntData) {
-    if (!gntData) return nullptr;
-    TGntData* N = gntData.get();
-    for (auto& e : Gnt) {
-        auto* G = static_cast<TGntData*>(e.Obj.get());
-        if (G->GntObjName != N->GntObjName || G->User != N->User || G->Option != N->Option) continue;
-        if (G->Flds.empty() && N->Flds.empty()) {
-            G->Privilege += N->Privilege;
-            return nullptr;
-        }
-        if (G->Privilege == N->Privilege && !G->Flds.empty() && !N->Flds.empty()) {
-            for (const std::string& f : N->Flds)
-                if (std::find(G->Flds.begin(), G->Flds.end(), f) == G->Flds.end()) G->Flds.push_back(f);
-            return nullptr;
-        }
+TObjList* TCustomObjs::ListOf(TDbObject kind) {
+    switch (kind) {
+        case dboFunction: return &Udf;
+        case dboDomain: return &Dmn;
+        case dboTable: return &Tbl;
+        case dboView: return &Viw;
+        case dboProcedure: return &Prc;
+        case dboTrigger: return &Trg;
+        case dboIndex: return &Idx;
+        case dboGenerator: return &Gnr;
+        case dboConstraint: return &Ctr;
+        case dboException: return &Exc;
+        case dboGrant: return &Gnt;
+        case dboDefault: return &Def;
+        case dboRule: return &Rul;
+        case dboPackage: return &Pkg;
+        case dboRole: return &Rol;
+        case dboPublication: return &Pbl;
+        case dboSchema: return &Sch;
+        case dboOperator: return &Opr;
+        case dboOperatorClass: return &Opc;
+        case dboConversion: return &Cnv;
+        case dboEvent: return &Evt;
+        default: return nullptr;
     }
-    std::unique_ptr<TDbObj> asObj(gntData.release());
-    int ix = Gnt.Add(N->ObjKeyDef(), asObj);
-    if (ix < 0) {
-        // Same statement text already listed: hand the grant back to the caller.
-        gntData.reset(static_cast<TGntData*>(asObj.release()));
-        return nullptr;
-    }
-    return N;
+}
+
+bool TCustomObjs::AddMerged(TObjList& list, std::unique_ptr<TDbObj>& obj) {
+    if (!obj) return false;
+    for (auto& e : list)
+        if (e.Obj->MergeFrom(*obj)) return false;
+    // Same statement text already listed: the object stays with the caller.
+    const std::string key = obj->ObjKeyDef();
+    return list.Add(key, obj) >= 0;
 }
 
 void TCustomObjs::SortGrants() {
@@ -171,24 +153,19 @@ void TCustomObjs::SortGrants() {
 void TCustomObjs::LinkDepend(TDbObj* d1Obj, TDbObj* d2Obj, std::string FldName, int aPosX, int aPosY) {
     if (!d1Obj || !d2Obj) return;
     if (!FldName.empty()) {
-        if (auto* t = dynamic_cast<TTblData*>(d2Obj)) {
-            if (TFldData* f = t->FieldByName(FldName)) {
+        const TDbObject used = d2Obj->CollectionKind();
+        if (used == dboTable || used == dboView) {
+            if (TDbObj* f = d2Obj->FindField(FldName)) {
                 d2Obj = f;
                 FldName.clear();
             }
-        } else if (auto* v = dynamic_cast<TViwData*>(d2Obj)) {
-            if (TFldData* f = v->FieldByName(FldName)) {
-                d2Obj = f;
-                FldName.clear();
-            }
-        } else if (auto* t1 = dynamic_cast<TTblData*>(d1Obj);
-                   t1 && (dynamic_cast<TCtrData*>(d2Obj) || dynamic_cast<TDmnData*>(d2Obj))) {
+        } else if (d1Obj->CollectionKind() == dboTable && (used == dboConstraint || used == dboDomain)) {
             LinkDepend(d1Obj, d2Obj, "", aPosX, aPosY);
-            if (TFldData* f = t1->FieldByName(FldName)) {
+            if (TDbObj* f = d1Obj->FindField(FldName)) {
                 d1Obj = f;
                 FldName.clear();
             }
-        } else if (dynamic_cast<TPrcData*>(d2Obj)) {
+        } else if (used == dboProcedure) {
             FldName.clear();
         }
     }
@@ -221,9 +198,11 @@ void TCustomObjs::RemoveDepend(TDbObj* aObj) {
     };
     for (TObjList* list : {&Dmn, &Udf, &Viw, &Tbl, &Prc, &Trg, &Ctr, &Exc, &Gnr, &Idx}) {
         for (auto& e : *list) {
-            strip(e.Obj.get());
-            if (auto* t = dynamic_cast<TTblData*>(e.Obj.get()))
-                for (auto& f : t->Flds) strip(f.Obj.get());
+            TDbObj* o = e.Obj.get();
+            strip(o);
+            if (list == &Tbl)
+                for (int i = 0; i < o->FieldCount(); ++i)
+                    if (TDbObj* f = o->FieldAt(i)) strip(f);
         }
     }
 }
@@ -239,52 +218,6 @@ void TCustomObjs::Clear() {
     CurrentSchemaPath.clear();
     DBDescription.clear();
 }
-
-template <class T>
-static T* FindIn(const TObjList& list, const std::string& name) {
-    return static_cast<T*>(list.Find(name));
-}
-
-TDmnData* TCustomObjs::GetDomain(const std::string& n) const { return FindIn<TDmnData>(Dmn, n); }
-TTblData* TCustomObjs::GetTable(const std::string& n) const { return FindIn<TTblData>(Tbl, n); }
-TViwData* TCustomObjs::GetView(const std::string& n) const { return FindIn<TViwData>(Viw, n); }
-TPrcData* TCustomObjs::GetProcedure(const std::string& n) const { return FindIn<TPrcData>(Prc, n); }
-TTrgData* TCustomObjs::GetTrigger(const std::string& n) const { return FindIn<TTrgData>(Trg, n); }
-TGnrData* TCustomObjs::GetGenerator(const std::string& n) const { return FindIn<TGnrData>(Gnr, n); }
-TIdxData* TCustomObjs::GetIndex(const std::string& n) const { return FindIn<TIdxData>(Idx, n); }
-TExcData* TCustomObjs::GetException(const std::string& n) const { return FindIn<TExcData>(Exc, n); }
-TUdfData* TCustomObjs::GetFunction(const std::string& n) const { return FindIn<TUdfData>(Udf, n); }
-TPkgData* TCustomObjs::GetPackage(const std::string& n) const { return FindIn<TPkgData>(Pkg, n); }
-TCtrData* TCustomObjs::GetConstraint(const std::string& n) const { return FindIn<TCtrData>(Ctr, n); }
-
-TFldData* TCustomObjs::GetTableField(const std::string& aTable, const std::string& aField) const {
-    TTblData* t = GetTable(aTable);
-    return t ? t->FieldByName(aField) : nullptr;
-}
-
-TFldData* TCustomObjs::GetViewField(const std::string& aView, const std::string& aField) const {
-    TViwData* v = GetView(aView);
-    return v ? v->FieldByName(aField) : nullptr;
-}
-
-TFldData* TCustomObjs::GetProcParam(const std::string& aProc, const std::string& aParam) const {
-    TPrcData* p = GetProcedure(aProc);
-    if (!p) return nullptr;
-    if (TFldData* f = p->Params.Find(aParam)) return f;
-    return p->Returns.Find(aParam);
-}
-
-static TRolData* FindRole(const TObjList& list, const std::string& name, TUserType type) {
-    for (const auto& e : list) {
-        auto* r = static_cast<TRolData*>(e.Obj.get());
-        if (r->ObjName == name && r->UserType == type) return r;
-    }
-    return nullptr;
-}
-
-TRolData* TCustomObjs::GetRole(const std::string& n) const { return FindRole(Rol, n, usrRol); }
-TRolData* TCustomObjs::GetLogin(const std::string& n) const { return FindRole(Rol, n, usrLgn); }
-TRolData* TCustomObjs::GetUser(const std::string& n) const { return FindRole(Rol, n, usrUsr); }
 
 TObjs::~TObjs() { Clear(); }
 

@@ -15,7 +15,7 @@
 namespace dbc {
 
 class TCustomDBStructure;
-class TCustomSQLExec;
+class TScriptHolder;
 class TDmnData;
 class TTblData;
 class TViwData;
@@ -60,8 +60,8 @@ public:
     void SetDatabaseType(TDatabaseType t);  // also sets the lists' case sensitivity
     TCompareRoleType CompareRole() const { return fCompareRole; }
     void SetCompareRole(TCompareRoleType r) { fCompareRole = r; }
-    TCustomSQLExec* SQLExec() const { return fSQLExec; }
-    void SetSQLExec(TCustomSQLExec* e) { fSQLExec = e; }
+    TScriptHolder* SQLExec() const { return fSQLExec; }
+    void SetSQLExec(TScriptHolder* e) { fSQLExec = e; }
 
     TLogNextLineEvent OnLogNextLine;
     TIdentQuoteType IdentQuote = iqAutoQuote;
@@ -93,29 +93,72 @@ public:
     // Merges a grant into an existing one of the same object, grantee and option
     // when it can; otherwise adds it. Returns the grant when it was added; when
     // it was merged, the caller keeps (and frees) it.
-    TGntData* AddGrant(std::unique_ptr<TGntData>& gntData);
+    template <class T = TGntData>
+    T* AddGrant(std::unique_ptr<T>& gntData) {
+        std::unique_ptr<TDbObj> obj(gntData.release());
+        T* g = static_cast<T*>(obj.get());
+        if (AddMerged(Gnt, obj)) return g;
+        gntData.reset(static_cast<T*>(obj.release()));
+        return nullptr;
+    }
+    // Adds the object to the list unless an entry takes it in (MergeFrom) or
+    // holds its key; true when it was added, otherwise it stays with the caller.
+    bool AddMerged(TObjList& list, std::unique_ptr<TDbObj>& obj);
     void SortGrants();
     void LinkDepend(TDbObj* d1Obj, TDbObj* d2Obj, std::string FldName = "", int aPosX = -1, int aPosY = -1);
     void RemoveDepend(TDbObj* aObj);
 
     // Lookups by exact key (binary searches); fields and roles by scanning.
-    TDmnData* GetDomain(const std::string& aDomain) const;
-    TTblData* GetTable(const std::string& aName) const;
-    TViwData* GetView(const std::string& aName) const;
-    TPrcData* GetProcedure(const std::string& aName) const;
-    TTrgData* GetTrigger(const std::string& aName) const;
-    TGnrData* GetGenerator(const std::string& aName) const;
-    TIdxData* GetIndex(const std::string& aName) const;
-    TExcData* GetException(const std::string& aName) const;
-    TUdfData* GetFunction(const std::string& aName) const;
-    TPkgData* GetPackage(const std::string& aName) const;
-    TCtrData* GetConstraint(const std::string& aName) const;
-    TFldData* GetTableField(const std::string& aTable, const std::string& aField) const;
-    TFldData* GetViewField(const std::string& aView, const std::string& aField) const;
-    TFldData* GetProcParam(const std::string& aProc, const std::string& aParam) const;
-    TRolData* GetRole(const std::string& aName) const;
-    TRolData* GetLogin(const std::string& aName) const;
-    TRolData* GetUser(const std::string& aName) const;
+    // They are templates so that the collection needs no kind header: the
+    // object is given its kind's type where the caller knows that kind.
+    template <class T = TDmnData>
+    T* GetDomain(const std::string& aDomain) const { return Lookup<T>(Dmn, aDomain); }
+    template <class T = TTblData>
+    T* GetTable(const std::string& aName) const { return Lookup<T>(Tbl, aName); }
+    template <class T = TViwData>
+    T* GetView(const std::string& aName) const { return Lookup<T>(Viw, aName); }
+    template <class T = TPrcData>
+    T* GetProcedure(const std::string& aName) const { return Lookup<T>(Prc, aName); }
+    template <class T = TTrgData>
+    T* GetTrigger(const std::string& aName) const { return Lookup<T>(Trg, aName); }
+    template <class T = TGnrData>
+    T* GetGenerator(const std::string& aName) const { return Lookup<T>(Gnr, aName); }
+    template <class T = TIdxData>
+    T* GetIndex(const std::string& aName) const { return Lookup<T>(Idx, aName); }
+    template <class T = TExcData>
+    T* GetException(const std::string& aName) const { return Lookup<T>(Exc, aName); }
+    template <class T = TUdfData>
+    T* GetFunction(const std::string& aName) const { return Lookup<T>(Udf, aName); }
+    template <class T = TPkgData>
+    T* GetPackage(const std::string& aName) const { return Lookup<T>(Pkg, aName); }
+    template <class T = TCtrData>
+    T* GetConstraint(const std::string& aName) const { return Lookup<T>(Ctr, aName); }
+    template <class T = TFldData>
+    T* GetTableField(const std::string& aTable, const std::string& aField) const {
+        TDbObj* t = Tbl.Find(aTable);
+        return t ? static_cast<T*>(t->FindField(aField)) : nullptr;
+    }
+    template <class T = TFldData>
+    T* GetViewField(const std::string& aView, const std::string& aField) const {
+        TDbObj* v = Viw.Find(aView);
+        return v ? static_cast<T*>(v->FindField(aField)) : nullptr;
+    }
+    // The parameter among the procedure's inputs, else among its outputs.
+    template <class P = TPrcData>
+    auto GetProcParam(const std::string& aProc, const std::string& aParam) const {
+        P* p = GetProcedure<P>(aProc);
+        decltype(p->Params.Find(aParam)) f = nullptr;
+        if (p && !(f = p->Params.Find(aParam))) f = p->Returns.Find(aParam);
+        return f;
+    }
+    template <class T = TRolData>
+    T* GetRole(const std::string& aName) const { return FindUser<T>(aName, usrRol); }
+    template <class T = TRolData>
+    T* GetLogin(const std::string& aName) const { return FindUser<T>(aName, usrLgn); }
+    template <class T = TRolData>
+    T* GetUser(const std::string& aName) const { return FindUser<T>(aName, usrUsr); }
+    // The kind list an object of that collection kind is kept in, or null.
+    TObjList* ListOf(TDbObject kind);
 
     // Every kind list in the pairing order of the comparer.
     std::vector<TObjList*> KindLists();
@@ -126,13 +169,25 @@ public:
     virtual void ExtractMetadata(std::vector<std::string>&) {}
 
 private:
+    template <class T>
+    static T* Lookup(const TObjList& list, const std::string& name) {
+        return static_cast<T*>(list.Find(name));
+    }
+    template <class T>
+    T* FindUser(const std::string& name, TUserType type) const {
+        for (const auto& e : Rol) {
+            auto* r = static_cast<T*>(e.Obj.get());
+            if (r->ObjName == name && r->UserType == type) return r;
+        }
+        return nullptr;
+    }
     TCustomDBStructure* fDBStructure = nullptr;
     TCustomObjs* fLinkedObjs = nullptr;
     TConnectionOptions fConnectionOptions;
     TIBServerOptions fIBServerOptions;
     TDatabaseType fDatabaseType = dbAbstract;
     TCompareRoleType fCompareRole = crUnknownRole;
-    TCustomSQLExec* fSQLExec = nullptr;
+    TScriptHolder* fSQLExec = nullptr;
 };
 
 class TObjs : public TCustomObjs {

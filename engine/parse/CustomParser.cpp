@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "engine/core/TextHelpers.h"
-#include "engine/extract/CustomExtract.h"
+#include "engine/model/StructureExtractor.h"
 #include "engine/model/DBStructure.h"
 
 namespace dbc {
 
-TCustomParser::TCustomParser(TCustomExtract* aExtractor) : fExtractor(aExtractor) {
+TCustomParser::TCustomParser(TStructureExtractor* aExtractor) : fExtractor(aExtractor) {
     if (aExtractor && aExtractor->DBStructure()) Objs = aExtractor->DBStructure()->Objs();
 }
 

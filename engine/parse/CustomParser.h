@@ -5,23 +5,23 @@
 
 #include <string>
 
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 #include "engine/core/MsgManager.h"
 #include "engine/core/Types.h"
 
 namespace dbc {
 
-class TCustomExtract;
+class TStructureExtractor;
 class TCustomObjs;
 class TDbObj;
 
 class TCustomParser : public TObject {
 public:
-    explicit TCustomParser(TCustomExtract* aExtractor);
+    explicit TCustomParser(TStructureExtractor* aExtractor);
     ~TCustomParser() override;
     std::string ClassName() const override { return "TCustomParser"; }
 
-    TCustomExtract* Extractor() const { return fExtractor; }
+    TStructureExtractor* Extractor() const { return fExtractor; }
     TCustomObjs* Objs = nullptr;
     std::string ScriptFileName;
     bool UpdateProgress = true;
@@ -52,7 +52,7 @@ protected:
     int ChPos = 1;
 
 private:
-    TCustomExtract* fExtractor;
+    TStructureExtractor* fExtractor;
     TMsgManager fMsgMngr;
 };
 

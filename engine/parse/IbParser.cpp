@@ -5,14 +5,17 @@
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
-#include "engine/parse/IbReservedWords.h"
+#include "engine/core/IbReservedWords.h"
 
 namespace dbc {
 
-TIbParser::TIbParser(TCustomExtract* aExtractor) : TCustomSQLParser(aExtractor) { fIBServerOptions.SQLDialect = 1; }
+TIbParser::TIbParser(TStructureExtractor* aExtractor) : TCustomSQLParser(aExtractor) { fIBServerOptions.SQLDialect = 1; }
 
 std::string TIbParser::QuoteIdent(const std::string& aIdent) const {
     return IbQuoteIdent(aIdent, fIBServerOptions.SQLDialect, fIBServerOptions.SQLServerVersion);
@@ -65,7 +68,7 @@ void TIbParser::LinkDomainUse() {
             LinkDependObj(col, d, "");
             // Views that read the column go with its domain too.
             for (int i = 0; i < col->UseIn().Count(); ++i)
-                if (auto* v = dynamic_cast<TViwData*>(col->UseIn()[i]->Obj)) LinkDependObj(v, d, "");
+                if (TDbObj* v = col->UseIn()[i]->Obj; v && v->CollectionKind() == dboView) LinkDependObj(v, d, "");
         }
     }
 }

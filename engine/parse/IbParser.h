@@ -11,7 +11,7 @@ namespace dbc {
 
 class TIbParser : public TCustomSQLParser {
 public:
-    explicit TIbParser(TCustomExtract* aExtractor);
+    explicit TIbParser(TStructureExtractor* aExtractor);
     std::string ClassName() const override { return "TIbParser"; }
 
     TIBServerOptions& IBServerOptions() { return fIBServerOptions; }
@@ -30,7 +30,7 @@ private:
 
 class TIbExParser : public TIbParser {
 public:
-    explicit TIbExParser(TCustomExtract* aExtractor) : TIbParser(aExtractor) {}
+    explicit TIbExParser(TStructureExtractor* aExtractor) : TIbParser(aExtractor) {}
     std::string ClassName() const override { return "TIbExParser"; }
 };
 

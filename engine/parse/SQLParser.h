@@ -12,7 +12,7 @@ namespace dbc {
 
 class TCustomSQLParser : public TCustomParser {
 public:
-    explicit TCustomSQLParser(TCustomExtract* aExtractor) : TCustomParser(aExtractor) {}
+    explicit TCustomSQLParser(TStructureExtractor* aExtractor) : TCustomParser(aExtractor) {}
     std::string ClassName() const override { return "TCustomSQLParser"; }
 
     TConnectionOptions& ConnectionOptions() { return fConnectionOptions; }

@@ -5,10 +5,23 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/TextHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
+
+std::vector<std::string> SplitLines(std::string_view s) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            lines.emplace_back(s.substr(start, i - start));
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < s.size()) lines.emplace_back(s.substr(start));
+    return lines;
+}
 
 int TStringList::Add(const std::string& s) {
     fLines.push_back(s);
@@ -41,7 +54,7 @@ void TStringList::LoadFromBytes(std::string bytes) {
     }
     std::string text = TEncoding(kind).GetString(bytes);
 
-    fLines = dbc::SplitLines(text);
+    fLines = SplitLines(text);
     fEncoding = kind;
 }
 

@@ -3,11 +3,16 @@
 // are loaded from and saved to a file in the encoding the file was read in.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/TextEncoding.h"
 
 namespace rtl {
+
+// The lines of a text; lines end at CR LF, LF or CR, and a break at the very
+// end starts no further line.
+std::vector<std::string> SplitLines(std::string_view s);
 
 class TStringList {
 public:

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Types.h"
+#include "platform/rtl/Classes.h"
 
 namespace vcl {
 
-using TNotifyEvent = dbc::TNotifyEvent;
+using TNotifyEvent = rtl::TNotifyEvent;
 
 // Colour values as the toolkit stores them: 0x00BBGGRR for plain colours, the
 // system colours as 0xFF000000 + the system colour index.
@@ -30,9 +30,9 @@ struct TFont {
     TColor Color = clWindowText;
 };
 
-class TControl : public dbc::TComponent {
+class TControl : public rtl::TComponent {
 public:
-    explicit TControl(dbc::TComponent* owner = nullptr) : dbc::TComponent(owner) {}
+    explicit TControl(rtl::TComponent* owner = nullptr) : rtl::TComponent(owner) {}
     std::string ClassName() const override { return "TControl"; }
 
     TControl* Parent = nullptr;

@@ -12,7 +12,7 @@ TApplication gApplication;
 
 TApplication* Application = &gApplication;
 
-TForm::TForm(dbc::TComponent* owner) : TControl(owner) { Visible = false; }
+TForm::TForm(rtl::TComponent* owner) : TControl(owner) { Visible = false; }
 
 TForm::~TForm() {
     if (fHandle) win::DestroyWindow(fHandle);

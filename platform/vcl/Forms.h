@@ -19,7 +19,7 @@ enum class TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, p
 
 class TForm : public TControl {
 public:
-    explicit TForm(dbc::TComponent* owner = nullptr);
+    explicit TForm(rtl::TComponent* owner = nullptr);
     ~TForm() override;
     std::string ClassName() const override { return "TForm"; }
 
@@ -55,13 +55,13 @@ private:
 
 // Creates a form of class T, owned by `owner`, with its OnCreate fired.
 template <class T>
-std::unique_ptr<T> NewForm(dbc::TComponent* owner) {
+std::unique_ptr<T> NewForm(rtl::TComponent* owner) {
     auto form = std::make_unique<T>(owner);
     form->AfterConstruction();
     return form;
 }
 
-class TApplication : public dbc::TComponent {
+class TApplication : public rtl::TComponent {
 public:
     TApplication();
     ~TApplication() override;

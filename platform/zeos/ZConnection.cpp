@@ -187,7 +187,7 @@ struct TZQuery::Impl {
     explicit Impl(TZQuery* q) : self(q), conn(q) {}
 
     TZQuery* self;
-    dbc::TCompRef<TZConnection> conn;
+    rtl::TCompRef<TZConnection> conn;
     std::vector<std::string> sql;
 
     // What the current text parses to; rebuilt when the text or ParamCheck changes.
@@ -875,7 +875,7 @@ void TZConnection::Impl::ReadInfo() {
 
 // ---------------------------------------------------------------------------
 
-TZConnection::TZConnection(dbc::TComponent* owner) : dbc::TComponent(owner), fImpl(std::make_unique<Impl>(this)) {}
+TZConnection::TZConnection(rtl::TComponent* owner) : rtl::TComponent(owner), fImpl(std::make_unique<Impl>(this)) {}
 
 TZConnection::~TZConnection() {
     Disconnect();
@@ -977,7 +977,7 @@ void TZConnection::CreateDatabase(const std::string& path, const std::string& us
 
 // ---------------------------------------------------------------------------
 
-TZQuery::TZQuery(dbc::TComponent* owner) : dbc::TComponent(owner), fImpl(std::make_unique<Impl>(this)) {}
+TZQuery::TZQuery(rtl::TComponent* owner) : rtl::TComponent(owner), fImpl(std::make_unique<Impl>(this)) {}
 
 TZQuery::~TZQuery() { SetConnection(nullptr); }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 #include "platform/db/DataSet.h"
 
 namespace zeos {
@@ -37,9 +37,9 @@ struct TZDatabaseInfo {
 
 class TZQuery;
 
-class TZConnection : public dbc::TComponent {
+class TZConnection : public rtl::TComponent {
 public:
-    explicit TZConnection(dbc::TComponent* owner = nullptr);
+    explicit TZConnection(rtl::TComponent* owner = nullptr);
     ~TZConnection() override;  // disconnects
     std::string ClassName() const override { return "TZConnection"; }
 
@@ -79,9 +79,9 @@ private:
     std::unique_ptr<Impl> fImpl;
 };
 
-class TZQuery : public dbc::TComponent {
+class TZQuery : public rtl::TComponent {
 public:
-    explicit TZQuery(dbc::TComponent* owner = nullptr);
+    explicit TZQuery(rtl::TComponent* owner = nullptr);
     ~TZQuery() override;
     std::string ClassName() const override { return "TZQuery"; }
 

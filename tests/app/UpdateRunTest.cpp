@@ -17,6 +17,7 @@
 #include "engine/core/TextHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
+#include "platform/rtl/StringList.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -174,7 +175,7 @@ CREATE TABLE PAYMENTS (ID INTEGER NOT NULL, ORDER_ID INTEGER NOT NULL, AMOUNT NU
 std::string Rows(const std::string& path, const std::string& select) {
     std::string out = testsupport::RunProcess({"isql-fb", "-q", path}, {}, "SET HEADING OFF;\n" + select + ";\n").out;
     std::string rows;
-    for (const std::string& line : dbc::SplitLines(out))
+    for (const std::string& line : rtl::SplitLines(out))
         if (!dbc::Trim(line).empty()) rows += dbc::TrimRight(line) + "\n";
     return rows;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/TextHelpers.h"
 #include "tests/support/ModelBuilder.h"
 #include "tests/support/TempDir.h"
+#include "platform/rtl/StringList.h"
 
 using namespace dbc;
 using testsupport::ModelFixture;
@@ -72,8 +73,8 @@ TEST(GoldenScript, SmallStoreUpdate) {
     std::string got = fx.Script() + "\n";
     const std::string path = std::string(ATUALIZA_SOURCE_DIR) + "/tests/golden/store_update.sql";
     if (const char* u = std::getenv("UPDATE_GOLDEN"); u && *u == '1') testsupport::WriteFile(path, got);
-    std::vector<std::string> want = SplitLines(testsupport::ReadFile(path));
-    std::vector<std::string> have = SplitLines(got);
+    std::vector<std::string> want = rtl::SplitLines(testsupport::ReadFile(path));
+    std::vector<std::string> have = rtl::SplitLines(got);
     for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
         ASSERT_LT(i, want.size()) << "extra line " << i + 1 << ": " << have[i];
         ASSERT_LT(i, have.size()) << "missing line " << i + 1 << ": " << want[i];

@@ -2,7 +2,7 @@
 
 #include "engine/kinds/ExcData.h"
 #include "engine/model/Objs.h"
-#include "engine/parse/IbReservedWords.h"
+#include "engine/core/IbReservedWords.h"
 
 using namespace dbc;
 

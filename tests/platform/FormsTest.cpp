@@ -14,9 +14,9 @@ namespace {
 
 class CountingForm : public TForm {
 public:
-    explicit CountingForm(dbc::TComponent* owner) : TForm(owner) {
-        OnCreate = [this](dbc::TObject*) { ++created; };
-        OnShow = [this](dbc::TObject*) { ++shown; };
+    explicit CountingForm(rtl::TComponent* owner) : TForm(owner) {
+        OnCreate = [this](rtl::TObject*) { ++created; };
+        OnShow = [this](rtl::TObject*) { ++shown; };
     }
     int created = 0;
     int shown = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/core/TextHelpers.h"
 #include "engine/parse/IbParser.h"
+#include "platform/rtl/StringList.h"
 
 using namespace dbc;
 
@@ -221,7 +222,7 @@ TCtrData* ModelFixture::Constraint(TCustomObjs& objs, TConstraintType type, cons
 TGntData* ModelFixture::Grant(TCustomObjs& objs, const std::string& privileges, const std::string& on,
                               TDbObject onKind, const std::string& to) {
     auto g = std::make_unique<TGntData>(&objs);
-    for (const std::string& p : SplitLines(ReplaceAll(privileges, ",", "\n"))) {
+    for (const std::string& p : rtl::SplitLines(ReplaceAll(privileges, ",", "\n"))) {
         std::string w = UpperCase(Trim(p));
         if (w == "SELECT") g->Privilege.Include(gntSelect);
         else if (w == "INSERT") g->Privilege.Include(gntInsert);

@@ -16,6 +16,7 @@
 
 #include "engine/core/TextHelpers.h"
 #include "platform/zeos/ZConnection.h"
+#include "platform/rtl/StringList.h"
 
 extern char** environ;
 
@@ -205,7 +206,7 @@ std::string IsqlExtract(const std::string& path) {
     if (r.exitCode != 0 || !r.err.empty())
         throw std::runtime_error("isql-fb -x " + path + " failed: " + r.err + r.out);
     std::string out;
-    for (const std::string& line : dbc::SplitLines(r.out)) {
+    for (const std::string& line : rtl::SplitLines(r.out)) {
         if (line.find("CREATE DATABASE") != std::string::npos) continue;
         out += line;
         out += '\n';

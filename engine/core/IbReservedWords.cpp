@@ -1,4 +1,4 @@
-#include "engine/parse/IbReservedWords.h"
+#include "engine/core/IbReservedWords.h"
 
 #include <algorithm>
 #include <array>

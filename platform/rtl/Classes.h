@@ -1,13 +1,15 @@
 #pragma once
-// Base classes shared by the whole engine: TObject (a class name for texts that
-// name an object's class) and TComponent, the owner/peer mechanism through which
+// The run-time library's base classes, shared by the platform stand-ins and the
+// engine built on them: TObject (a class name for texts that name an object's
+// class), TNotifyEvent, and TComponent, the owner/peer mechanism through which
 // components refer to each other without owning and forget a peer that is
 // destroyed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace dbc {
+namespace rtl {
 
 class TObject {
 public:
@@ -15,6 +17,8 @@ public:
     // The implementation class name, as error and drop texts show it ("TExcData").
     virtual std::string ClassName() const { return "TObject"; }
 };
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum class TOperation { opInsert, opRemove };
 
@@ -86,4 +90,4 @@ private:
     std::vector<TCompRefBase*> fWatchers;  // references that point at this component
 };
 
-}  // namespace dbc
+}  // namespace rtl

@@ -1,4 +1,4 @@
-#include "engine/core/Encoding.h"
+#include "engine/model/Encoding.h"
 
 namespace dbc {
 

@@ -1,10 +1,10 @@
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace dbc;
+using namespace rtl;
 
 namespace {
 class Holder : public TComponent {

@@ -1,8 +1,8 @@
-#include "engine/core/Component.h"
+#include "platform/rtl/Classes.h"
 
 #include <algorithm>
 
-namespace dbc {
+namespace rtl {
 
 TCompRefBase::~TCompRefBase() { Bind(nullptr); }
 
@@ -32,4 +32,4 @@ TComponent::~TComponent() {
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
-}  // namespace dbc
+}  // namespace rtl
