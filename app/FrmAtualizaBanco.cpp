@@ -1,5 +1,6 @@
 #include "app/FrmAtualizaBanco.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <tuple>
@@ -171,6 +172,9 @@ void TfrmAtualizaBanco::img1Click(dbc::TObject*) { Close(); }
 
 void TfrmAtualizaBanco::ExecutarComparer() {
     win::Sleep(1000);
+    // The database the run is at, for the line that says why it stopped.
+    const std::string* atual = nullptr;
+    bool executando = false;
     try {
         std::string banco, bancoNovo;
         if (Tipo == "PDV") {
@@ -185,26 +189,49 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         Conexao->Database = win::MapWindowsPath(banco);
         ConexaoNovo->Database = win::MapWindowsPath(bancoNovo);
 
+        atual = &Conexao->Database;
         Conexao->Connect();
+        atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
 
         // A structure read only in part would make everything it lacks look
         // obsolete, and the live database would lose it: a failed extraction
         // ends the run before anything is compared.
-        if (!Extract->ExtractDatabase()) return;
-        if (!ExtractNovo->ExtractDatabase()) return;
+        atual = &Conexao->Database;
+        if (!Extract->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        atual = &ConexaoNovo->Database;
+        if (!ExtractNovo->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        atual = &Conexao->Database;
         Comparador->CompareDatabases();
-        SQLExec->ExecuteScript();
+        executando = true;
+        const bool executado = SQLExec->ExecuteScript();
 
         Conexao->Disconnect();
         ConexaoNovo->Disconnect();
 
+        if (executado && SQLExec->Errors == 0)
+            GravarLog("Atualização " + Tipo + " concluída sem erros.");
+        else
+            GravarLog("Atualização " + Tipo + " concluída: " +
+                      std::to_string(std::max(SQLExec->Errors, 1)) + " comando(s) com erro.");
         win::PostMessage(Handle(), win::WM_CLOSE, 0, 0);
+    } catch (const std::exception& e) {
+        // A run that fails (a database missing, locked or unreadable) is
+        // abandoned, so the next run and the final message still take place;
+        // the log says which run stopped, at which database and why.
+        Abandonar(atual ? *atual : std::string(), e.what(), executando);
     } catch (...) {
-        // A run that fails (a database missing or unreadable, an engine step
-        // that gives up) is abandoned without a word, so the next run and the
-        // final message still take place. What the engine wrote stays logged.
+        Abandonar(atual ? *atual : std::string(), "erro desconhecido", executando);
     }
+}
+
+void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, bool executando) {
+    // A server message may repeat what it was given; the password never
+    // reaches the log.
+    const std::string senha = dbc::AdminPassword();
+    for (size_t at; !senha.empty() && (at = motivo.find(senha)) != std::string::npos;) motivo.replace(at, senha.size(), "***");
+    GravarLog("Atualização " + Tipo + (executando ? " interrompida" : " abandonada, nada foi alterado") + ": banco " +
+              (banco.empty() ? std::string("(nenhum)") : banco) + ": " + motivo);
 }
 
 void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string& LogText) {

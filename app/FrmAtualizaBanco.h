@@ -46,7 +46,7 @@ public:
     std::string LogFolder;
 
     // One run for the current Tipo. Never raises: a failing run is abandoned
-    // without a word, and the caller goes on with the next one.
+    // with a log line that names it, and the caller goes on with the next one.
     void ExecutarComparer();
 
     void Comparador2LogNextLine(dbc::TObject* Sender, const std::string& LogText);
@@ -60,6 +60,9 @@ public:
     void img1Click(dbc::TObject* Sender);
 
 private:
+    // The log line of a run that stops, before changing anything or (executando)
+    // while its script ran.
+    void Abandonar(const std::string& banco, std::string motivo, bool executando);
     // The component settings of the window: every engine event goes to the
     // window's handlers; the comparer and executor write Firebird 2.5 scripts.
     void ConfigureEngine();

@@ -1,6 +1,7 @@
 #include "engine/exec/SQLExec.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/access/DBCConnection.h"
 #include "engine/parse/SQLParser.h"
@@ -131,11 +132,12 @@ void TSQLExec::CopyOptionsToConnection() {
     fConnection->SetIBServerOptions(fIBServerOptions);
 }
 
-void TSQLExec::ReopenConnection() {
+bool TSQLExec::ReopenConnection() {
     TDBCCustomConnection* conn = fConnection.get();
     if (conn->Connected()) conn->SetConnected(false);
     CopyOptionsToConnection();
     conn->SetConnected(true);
+    return conn->Connected();
 }
 
 void TSQLExec::LogExecSQL(TStatement* st) {
@@ -330,41 +332,47 @@ bool TSQLExec::ExecSetBlobFile(TStatement* st) {
     return true;
 }
 
-bool TSQLExec::ExecConnect(TStatement* st) {
-    TDBCCustomConnection* conn = fConnection.get();
-    if (!conn) return false;
+bool TSQLExec::Reported(const std::function<bool()>& step) {
     try {
-        if (conn->Connected()) conn->SetConnected(false);
-        ParseConnect(st->FullText());
-        ReopenConnection();
-        DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
-        std::string line = "Dialect: " + IntToStr(fIBServerOptions.SQLDialect) + ".";
-        if (!fIBServerOptions.DBCharSet().empty()) line += " DBCharSet: " + fIBServerOptions.DBCharSet() + ".";
-        DoLogNextLine(line);
-        return true;
+        return step();
     } catch (const std::exception& e) {
         DoErrorMessage(e.what());
         return false;
     }
 }
 
-bool TSQLExec::ExecReconnect(TStatement*) {
+bool TSQLExec::ExecConnect(TStatement* st) {
     TDBCCustomConnection* conn = fConnection.get();
     if (!conn) return false;
+    return Reported([&] {
+        if (conn->Connected()) conn->SetConnected(false);
+        ParseConnect(st->FullText());
+        const bool connected = ReopenConnection();
+        DoLogNextLine("Connect: \"" + fConnectionOptions.DatabaseName + "\"");
+        std::string line = "Dialect: " + IntToStr(fIBServerOptions.SQLDialect) + ".";
+        if (!fIBServerOptions.DBCharSet().empty()) line += " DBCharSet: " + fIBServerOptions.DBCharSet() + ".";
+        DoLogNextLine(line);
+        // The adapter reports its own failure and does not raise; the
+        // statement still failed.
+        if (!connected) DoErrorMessage("Connect failed: \"" + fConnectionOptions.DatabaseName + "\"");
+        return connected;
+    });
+}
+
+bool TSQLExec::ExecReconnect(TStatement*) {
+    if (!fConnection.get()) return false;
     DoLogNextLine("ReConnect...");
-    try {
-        ReopenConnection();
-        return true;
-    } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
+    return Reported([&] {
+        if (ReopenConnection()) return true;
+        DoErrorMessage("ReConnect failed.");
         return false;
-    }
+    });
 }
 
 bool TSQLExec::ExecCreateDatabase(TStatement*) {
     TDBCCustomConnection* conn = fConnection.get();
     if (!conn) return false;
-    try {
+    return Reported([&] {
         conn->SetConnected(false);
         CopyOptionsToConnection();
         if (conn->CreateDatabase()) {
@@ -373,10 +381,7 @@ bool TSQLExec::ExecCreateDatabase(TStatement*) {
         }
         DoErrorMessage("Cann't create database.");
         return false;
-    } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
-        return false;
-    }
+    });
 }
 
 bool TSQLExec::ExecDescriptionStatement(TStatement* st) {

@@ -3,6 +3,7 @@
 // connection. TIBSQLExec adds the InterBase/Firebird specifics.
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,12 @@ protected:
     // rolled back with the error reported); parameters are bound on request.
     bool RunInTransaction(TStatement* st, bool withParams);
     void CopyOptionsToConnection();
-    // Closes the connection when open, gives it the executor's options, opens it.
-    void ReopenConnection();
+    // Closes the connection when open, gives it the executor's options, opens
+    // it; true when it is open afterwards (the adapter reports a failure itself).
+    bool ReopenConnection();
+    // Runs one step of a statement; an exception it raises is reported as the
+    // statement's error and makes it fail.
+    bool Reported(const std::function<bool()>& step);
     TConnectionOptions fConnectionOptions;
     TIBSQLExecOptions fIBServerOptions;
     TCompRef<TDBCCustomConnection> fConnection{this};

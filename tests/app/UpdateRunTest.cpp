@@ -57,7 +57,7 @@ protected:
 
     RunResult Run(const std::vector<std::string>& args) {
         std::string cmd = "cd " + Quoted(dir.path().string()) + " && ATUALIZA_ROOT=" + Quoted(root().string()) +
-                          " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
+                          " " + env + " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
         for (const std::string& a : args) cmd += " " + Quoted(a);
         cmd += " >out.txt 2>err.txt </dev/null";
         auto start = std::chrono::steady_clock::now();
@@ -71,13 +71,15 @@ protected:
     }
 
     TempDir dir;
+    std::string env;  // further settings of the runs, "NAME=value ..."
 };
 
 }  // namespace
 
 // Only an exact "-s" as the first argument keeps the final message away. With
-// no database anywhere both runs fail at their connection without a word, each
-// after its one-second wait, and the program still ends normally.
+// no database anywhere both runs fail at their connection, each after its
+// one-second wait, each saying so in the log, and the program still ends
+// normally.
 TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
     struct Case {
         std::vector<std::string> args;
@@ -96,7 +98,12 @@ TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
         EXPECT_EQ(r.out, c.message ? "atualiza-banco: " + std::string(kFinalMessage) + "\n" : "");
         EXPECT_EQ(r.err, "");
         EXPECT_GE(r.seconds, 2.0);
-        EXPECT_FALSE(fs::exists(log()));
+        const std::string text = ReadFile(log().string());
+        fs::remove(log());
+        for (const char* run : {"PDV", "SERVER"})
+            EXPECT_EQ(Count(text, std::string("Atualização ") + run + " abandonada, nada foi alterado: banco "), 1)
+                << text;
+        EXPECT_NE(text.find("DATPDV.fdb: "), std::string::npos) << text;
     }
 }
 
@@ -237,6 +244,7 @@ TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
              return std::make_unique<testsupport::ForeignAttachment>(live.string());
          }},
     };
+    env = "ISC_PASSWORD=S3nh4-da-L0ja";
     for (const Case& c : cases) {
         auto held = c.prepare();
         fs::remove(log());
@@ -244,6 +252,9 @@ TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         const std::string text = fs::exists(log()) ? ReadFile(log().string()) : "";
         EXPECT_EQ(Count(text, "< Exec SQL >"), 0) << c.what << "\n" << text;
+        // The support person reads which run stopped, at which database, why.
+        EXPECT_EQ(Count(text, "Atualização PDV abandonada, nada foi alterado: banco "), 1) << c.what << "\n" << text;
+        EXPECT_EQ(text.find("S3nh4-da-L0ja"), std::string::npos) << text;
         held.reset();
         EXPECT_EQ(testsupport::IsqlExtract(live.string()), before) << c.what;
     }

@@ -1,5 +1,6 @@
 #include "app/FrmAtualizaBanco.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -216,8 +217,9 @@ TEST_F(UpdateWindow, NewWindowWithoutRunKindLogsOneLineAndFailsQuietly) {
     EXPECT_GE(seconds, 1.0);
 
     std::vector<std::string> lines = LogLines(LogPath());
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Message(lines[0]), "Nao foi especificado o tipo. Ir\xC3\xA1 dar erro.");
+    EXPECT_THAT(Message(lines[1]), ::testing::StartsWith("Atualiza\xC3\xA7\xC3\xA3o NONE abandonada"));
     EXPECT_EQ(form->statSB->SimpleText, "");
     EXPECT_EQ(form->Conexao->Database, "");
     EXPECT_EQ(form->ConexaoNovo->Database, "");
@@ -226,7 +228,7 @@ TEST_F(UpdateWindow, NewWindowWithoutRunKindLogsOneLineAndFailsQuietly) {
 
 // Each run kind opens its own pair; the fixed paths spell the SERVER folder
 // both "bd" and "BD", and one installation folder serves both. Without the
-// databases the run ends at the connection and logs nothing.
+// databases the run ends at the connection, and the log names the database.
 TEST_F(UpdateWindow, RunKindSelectsItsDatabasePair) {
     const fs::path r = dir.path() / "raiz";
     fs::create_directories(r / "Vantriso/PDV/BD/Update");
@@ -248,7 +250,10 @@ TEST_F(UpdateWindow, RunKindSelectsItsDatabasePair) {
         EXPECT_EQ(w->ConexaoNovo->Database, c.reference.string());
         EXPECT_FALSE(w->Conexao->Connected());
     }
-    EXPECT_FALSE(fs::exists(LogPath()));
+    const std::string text = testsupport::ReadFile(LogPath());
+    for (const Case& c : cases)
+        EXPECT_NE(text.find("abandonada, nada foi alterado: banco " + c.live.string() + ": "), std::string::npos)
+            << text;
 }
 
 // A run reaches its end, the close request, only when both databases open; a

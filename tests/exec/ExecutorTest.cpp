@@ -125,6 +125,22 @@ TEST_F(ExecutorTest, ClientSettingsReconnectAndOneStatementProgress) {
     EXPECT_THAT(p, ElementsAre(std::make_pair(0, 0), std::make_pair(0, 0)));
 }
 
+// The adapter reports a failed connect and does not raise: the reconnect and
+// every statement after it still count as failed.
+TEST_F(ExecutorTest, AFailedReconnectIsAFailure) {
+    Add("CREATE TABLE A (X INTEGER)", "A");
+    exec.AddReConnect();
+    Add("CREATE TABLE B (X INTEGER)", "B");
+    exec.OnBeforeStatementExecute = [this](TObject*, int i) {
+        if (i == 1) zconn.Database = dir.file("gone.fdb");
+    };
+    EXPECT_FALSE(exec.ExecuteScript());
+    EXPECT_THAT(errors, ::testing::Contains("ReConnect failed."));
+    EXPECT_THAT(errors, ::testing::Contains("Disconnected from database..."));
+    EXPECT_EQ(exec.Errors, 2) << "the reconnect and the statement after it";
+    EXPECT_EQ(log.back(), "< Script executed: 2 errors... >");
+}
+
 TEST_F(ExecutorTest, DescriptionsBySystemTableAndByComment) {
     TStatement* st = exec.Add("UPDATE RDB$RELATION_FIELDS ...", stDescription, "NAME", dboField, odbDescription, "T", "");
     st->Description = "it's a name";
