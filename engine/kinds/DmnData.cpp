@@ -119,11 +119,11 @@ public:
         if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) {
             if (MD.BlobSubType != TD.BlobSubType)
                 Warned("Update Rdb$Fields set RDB$FIELD_SUB_TYPE = " + IntToStr(MD.BlobSubType) + CRLF +
-                           "where Rdb$Field_Name='" + name + "'",
+                           "where Rdb$Field_Name=" + QuoteLiteral(name),
                        "Blob SUB_TYPE difference");
             if (MD.BlobSegSize != TD.BlobSegSize)
                 Warned("Update Rdb$Fields set RDB$SEGMENT_LENGTH = " + IntToStr(MD.BlobSegSize) + CRLF +
-                           "where Rdb$Field_Name='" + name + "'",
+                           "where Rdb$Field_Name=" + QuoteLiteral(name),
                        "Blob SEGMENT SIZE difference");
         }
         if (MD.CheckDef != TD.CheckDef) {
@@ -144,7 +144,7 @@ public:
         }
         if (MD.Nullable != TD.Nullable)
             Warned(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +
-                       "where Rdb$Field_Name='" + name + "'",
+                       "where Rdb$Field_Name=" + QuoteLiteral(name),
                    "Nullable difference");
     }
 
@@ -191,7 +191,7 @@ private:
 
     void LengthUpdate() {
         Warned("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(MD.FieldLength) + ", " + "RDB$CHARACTER_LENGTH=" +
-                   IntToStr(MD.CharLength) + CRLF + "  WHERE RDB$FIELD_NAME=" + "'" + name + "'",
+                   IntToStr(MD.CharLength) + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(name),
                "character length alter");
     }
 
@@ -199,12 +199,12 @@ private:
         TStatement* st = nullptr;
         if (MD.CharSet.empty() && TD.CharSet != "NONE")
             st = Statement(std::string("Update Rdb$Fields set Rdb$Character_Set_ID = NULL") + CRLF +
-                           "where Rdb$Field_Name='" + name + "'");
+                           "where Rdb$Field_Name=" + QuoteLiteral(name));
         else if (!MD.CharSet.empty() && MD.CharSet != "NONE")
             st = Statement(std::string("Update Rdb$Fields set Rdb$Character_Set_ID =") + CRLF +
                            "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + CRLF +
-                           "where C.Rdb$Character_Set_Name='" + MD.CharSet + "')" + CRLF + "where Rdb$Field_Name='" +
-                           name + "'");
+                           "where C.Rdb$Character_Set_Name=" + QuoteLiteral(MD.CharSet) + ")" + CRLF +
+                           "where Rdb$Field_Name=" + QuoteLiteral(name));
         Warn("CharSet difference", st);
     }
 
@@ -238,7 +238,7 @@ private:
                       "(Select Rdb$Validation_Source from Rdb$Fields where Rdb$Field_Name='IBC$TEMP')," + CRLF +
                       "Rdb$Validation_BLR =" + CRLF +
                       "(Select Rdb$Validation_BLR from Rdb$Fields where Rdb$Field_Name='IBC$TEMP')" + CRLF +
-                      "where RDB$FIELD_NAME='" + name + "'");
+                      "where RDB$FIELD_NAME=" + QuoteLiteral(name));
         Statement("DROP DOMAIN IBC$TEMP");
         Warn("check expression alter", st);
     }
@@ -249,7 +249,7 @@ private:
                                    "(Select Rdb$Default_Source from Rdb$Fields where Rdb$Field_Name='IBC$TEMP')," +
                                    CRLF + "Rdb$Default_Value =" + CRLF +
                                    "(Select Rdb$Default_Value from Rdb$Fields where Rdb$Field_Name='IBC$TEMP')" +
-                                   CRLF + "where RDB$FIELD_NAME='" + name + "'");
+                                   CRLF + "where RDB$FIELD_NAME=" + QuoteLiteral(name));
         Statement("DROP DOMAIN IBC$TEMP");
         Warn("Default-value alter", st);
     }

@@ -61,13 +61,7 @@ std::string TFldAlteration::Tag() const { return "/" + fTableName + "(" + fColum
 
 std::string TFldAlteration::Selector() const {
     return std::string("  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS") + CRLF +
-           "  WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "')";
-}
-
-std::string TFldAlteration::LiteralSelector() const {
-    return std::string("  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS") + CRLF +
-           "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) +
-           ")";
+           "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + ")";
 }
 
 std::string TFldAlteration::SpacedSelector() const {
@@ -126,9 +120,9 @@ void TFldAlteration::Alter() {
         }
     } else if (mDomain && tDomain && M.DomainName != T.DomainName) {
         if (OldServer() || fADC) {
-            TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE='" + M.DomainName +
-                                       "' WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" +
-                                       fTableName + "'" + CRLF);
+            TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
+                                       " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                       " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
             Warn("DataType conversion: replace DOMAIN /" + fTableName + " (" + fColumn + ")" + "/", st);
         } else {
             TypeAlteration();
@@ -147,8 +141,8 @@ void TFldAlteration::Alter() {
             TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
                                        "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
                                        "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" +
-                                       CRLF + "  WHERE RDB$RELATION_NAME='" + fTableName + "' AND  RDB$FIELD_NAME='" +
-                                       fColumn + "')" + CRLF);
+                                       CRLF + "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + " AND  RDB$FIELD_NAME=" +
+                                       QuoteLiteral(fColumn) + ")" + CRLF);
             Warn("DataType conversion: field LENGTH change " + Tag() + " from " + IntToStr(T.CharLength) + " to " +
                      IntToStr(M.CharLength),
                  st);
@@ -164,13 +158,13 @@ void TFldAlteration::Alter() {
             T.DoBeforeDrop();
             st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL") + CRLF +
                            "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
-                           "  WHERE RDB$RELATION_NAME='" + fTableName + "' and RDB$FIELD_NAME='" + fColumn + "')" +
+                           "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + " and RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + ")" +
                            CRLF);
         } else if (!M.CharSet.empty() && M.CharSet != "NONE") {
             T.DoBeforeDrop();
             st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =") + CRLF +
                            "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + CRLF +
-                           "where C.Rdb$Character_Set_Name='" + M.CharSet + "')" + CRLF + Selector() + CRLF);
+                           "where C.Rdb$Character_Set_Name=" + QuoteLiteral(M.CharSet) + ")" + CRLF + Selector() + CRLF);
         }
         Warn("DataType conversion: Charset difference " + Tag(), st);
         RecreateViews();
@@ -219,8 +213,8 @@ void TFldAlteration::Alter() {
     if (!M.Computed() && M.Nullable != T.Nullable) {
         Comment("Alter Field (Null / Not Null)...");
         TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") +
-                                   (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME='" + fColumn +
-                                   "' AND RDB$RELATION_NAME='" + fTableName + "'" + CRLF);
+                                   (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                   " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
         Warn("DataType conversion: Nullable difference " + Tag(), st);
         fNeedsBlank = true;
     }
@@ -268,13 +262,13 @@ void TFldAlteration::DefaultChange() {
                                "(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')," + CRLF +
                                "RDB$DEFAULT_VALUE=" + CRLF +
                                "(SELECT RDB$DEFAULT_VALUE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')" + CRLF +
-                               "WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "'");
+                               "WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName));
     Statement("DROP DOMAIN IBCXXX");
     if (M.FieldType != iftDomain)
         Statement(std::string("UPDATE RDB$FIELDS SET RDB$DEFAULT_VALUE = NULL,") + CRLF +
                   "RDB$DEFAULT_SOURCE = '' WHERE RDB$FIELD_NAME =" + CRLF +
-                  "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF + "WHERE RDB$FIELD_NAME = '" + fColumn +
-                  "' AND RDB$RELATION_NAME = '" + fTableName + "')");
+                  "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF + "WHERE RDB$FIELD_NAME = " + QuoteLiteral(fColumn) +
+                  " AND RDB$RELATION_NAME = " + QuoteLiteral(fTableName) + ")");
     Warn("DataType conversion: DEFAULT difference " + Tag(), st);
 }
 
@@ -322,8 +316,8 @@ void TFldAlteration::SystemTableConversion() {
     const bool mDomain = M.FieldType == iftDomain;
     const bool tDomain = T.FieldType == iftDomain;
     if (mDomain && !tDomain) {
-        TStatement* st = Statement("Update rdb$Relation_Fields set Rdb$Field_Source = '" + M.DomainName + "'" + CRLF +
-                                   "WHERE RDB$FIELD_NAME='" + fColumn + "' AND RDB$RELATION_NAME='" + fTableName + "'");
+        TStatement* st = Statement("Update rdb$Relation_Fields set Rdb$Field_Source = " + QuoteLiteral(M.DomainName) + CRLF +
+                                   "WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName));
         Warn("SimpleType > Domain conversion", st);
         RecreateViews();
     } else if (!mDomain && tDomain) {
@@ -337,9 +331,9 @@ void TFldAlteration::SystemTableConversion() {
         Statement("Alter Table " + Q(fTableName) + " ADD " + tmp.Def());
         TStatement* st = Statement(std::string("Update Rdb$Relation_Fields Set Rdb$Field_Source=") + CRLF +
                                    "(Select R.Rdb$Field_Source from Rdb$Relation_Fields R" + CRLF +
-                                   "where R.Rdb$Relation_Name = '" + fTableName + "' and R.Rdb$Field_Name='" +
-                                   "IBCTEMP" + "')" + CRLF + "WHERE RDB$FIELD_NAME='" + fColumn +
-                                   "' AND RDB$RELATION_NAME='" + fTableName + "'");
+                                   "where R.Rdb$Relation_Name = " + QuoteLiteral(fTableName) + " and R.Rdb$Field_Name='IBCTEMP')" + CRLF +
+                                   "WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                   " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName));
         Statement("Alter Table " + Q(fTableName) + " DROP " + "IBCTEMP");
         Warn("Domain > SimpleType conversion", st);
         RecreateViews();
@@ -361,7 +355,7 @@ void TFldAlteration::PlainTypeConversion() {
         case iftDoublePrecision: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + CRLF + Selector()); break;
         case iftFloat: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + CRLF + Selector()); break;
         case iftBigInt: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16" + CRLF + Selector()); break;
-        case iftInteger: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + LiteralSelector()); break;
+        case iftInteger: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + Selector()); break;
         case iftSmallInt: Statement(head + " RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + CRLF + Selector()); break;
         case iftVarchar:
         case iftChar:
@@ -393,7 +387,7 @@ void TFldAlteration::PlainTypeConversion() {
             Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(length) + ", RDB$FIELD_TYPE=" +
                       IntToStr(type) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
                       IntToStr(M.Precision) + ", " + "RDB$FIELD_SCALE=" + IntToStr(-M.Scale) + ", " +
-                      "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + LiteralSelector());
+                      "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + Selector());
             NumericScaleAndPrecision();
             break;
         }

@@ -35,9 +35,8 @@ private:
     void RecreateViews();
     std::string Q(const std::string& ident) const;
     std::string Tag() const;  // "/TABLE(COLUMN)/"
-    // "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE ..." in its three spellings.
+    // "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE ..." in its two spellings.
     std::string Selector() const;
-    std::string LiteralSelector() const;
     std::string SpacedSelector() const;
     bool OldServer() const;
 

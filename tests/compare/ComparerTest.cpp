@@ -313,6 +313,41 @@ TEST(Comparer, ColumnAlterations) {
     EXPECT_EQ(warn.Comparer().WrnScript.size(), 1u);
 }
 
+// A name holding a quote stays inside its literal or its quoted identifier:
+// the statement means that column and nothing else.
+TEST(Comparer, NamesHoldingQuotesStayInsideTheirQuotes) {
+    struct Case {
+        const char* master;
+        const char* target;
+        bool adc;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"INTEGER NOT NULL", "INTEGER", true,
+         {"UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME='O\"K''' AND "
+          "RDB$RELATION_NAME='it''s'"}},
+        {"INTEGER", "BIGINT", true,
+         {"UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n  WHERE RDB$FIELD_NAME=(SELECT "
+          "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='O\"K''' AND RDB$RELATION_NAME='it''s')"}},
+        {"BIGINT DEFAULT 5", "INTEGER", false,
+         {"ALTER TABLE \"it's\" ALTER COLUMN \"O\"\"K'\" TYPE BIGINT",
+          "ALTER TABLE \"it's\" ALTER COLUMN \"O\"\"K'\" SET DEFAULT 5"}},
+    };
+    for (const Case& c : cases) {
+        ModelFixture fx;
+        fx.Comparer().IBServerOptions().IBCompareOptions.AllowDataTypeConversion = c.adc;
+        fx.Table(fx.Master(), "it's", {std::string("O\"K' ") + c.master});
+        fx.Table(fx.Target(), "it's", {std::string("O\"K' ") + c.target});
+        fx.Compare();
+        EXPECT_EQ(Sql(fx), c.want) << c.master << " <- " << c.target;
+    }
+
+    ModelFixture dmn;
+    dmn.Domain(dmn.Master(), "D'1", "INTEGER NOT NULL");
+    dmn.Domain(dmn.Target(), "D'1", "INTEGER");
+    dmn.Compare();
+    EXPECT_THAT(Sql(dmn), ElementsAre("Update Rdb$Fields set Rdb$Null_Flag = 1\nwhere Rdb$Field_Name='D''1'"));
+}
+
 TEST(Comparer, ColumnTypeChangeDropsAndRecreatesItsIndex) {
     ModelFixture fx;
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) fx.Index(*o, "IDX_CODE", "T", {"CODE"});
