@@ -15,11 +15,16 @@
 #include "engine/access/DBCConnection.h"
 #include "engine/extract/CustomExtract.h"
 
+namespace db {
+class TField;
+}  // namespace db
+
 namespace dbc {
 
 class TCtrData;
 class TCustomObjs;
 class TFldData;
+class TTblData;
 
 class TIBDBExtract : public TCustomExtract {
 public:
@@ -62,6 +67,10 @@ protected:
 
     void ExtractDomains();
     void ExtractTables();
+    // The columns of one table, read through the query prepared for them.
+    void ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_ptr<TDBCQuery>& arrays);
+    // Which domain a column is typed by, or that it has none (with its check).
+    void ResolveColumnDomain(TFldData& f, const TTblData& tbl);
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();
@@ -113,6 +122,23 @@ private:
 
 // Decoding rules shared by every reader that types a column, a parameter or an
 // argument from the system tables.
+
+// The columns of a query that give a data type (RDB$FIELDS), found once per
+// query. Precision is null where the server has no such column.
+struct TTypeColumns {
+    db::TField* Type = nullptr;
+    db::TField* Length = nullptr;
+    db::TField* CharLength = nullptr;
+    db::TField* SubType = nullptr;
+    db::TField* Scale = nullptr;
+    db::TField* Precision = nullptr;
+    db::TField* Segment = nullptr;
+};
+
+// Types f from the current row: type code, length, character length (the
+// byte length where an old server has none), numeric precision and scale,
+// BLOB sub type and segment size.
+void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10);
 
 // Turns the raw type code already in f.FldType (with f.FieldType derived from
 // it) into NUMERIC/DECIMAL with precision and scale where the codes say so.

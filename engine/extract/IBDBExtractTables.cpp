@@ -51,6 +51,26 @@ void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionCol
     }
 }
 
+void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10) {
+    f.FldType = row.Type->AsInteger();
+    f.FieldType = f.FldTypeFromIbType(f.FldType);
+    const int subType = row.SubType->AsInteger();
+    DecodeNumericType(f, subType, row.Scale->AsInteger(), row.Precision != nullptr,
+                      row.Precision ? row.Precision->AsInteger() : 0, odsGe10);
+    f.BlobSubType = subType;
+    if (subType == 1) f.BlobSubTypeIdent = "TEXT";
+    else if (subType == 2) f.BlobSubTypeIdent = "BLR";
+    f.BlobSegSize = row.Segment->AsInteger();
+    f.FieldLength = row.Length->AsInteger();
+    // Servers before character lengths leave the column empty: a text's
+    // length in characters is then its length in bytes.
+    const int charLength = row.CharLength->AsInteger();
+    if (charLength == 0 && (f.FieldType == iftVarchar || f.FieldType == iftChar || f.FieldType == iftCstring))
+        f.CharLength = f.FieldLength;
+    else
+        f.CharLength = charLength;
+}
+
 std::string NormalizeDefaultSource(std::string_view source) {
     std::string s;
     s.reserve(source.size());
@@ -110,16 +130,17 @@ void TIBDBExtract::ExtractDomains() {
     fQ->Open();
     TDBCQuery& q = *fQ;
     db::TField* fName = q.FieldByName("RDB$FIELD_NAME");
-    db::TField* fType = q.FieldByName("RDB$FIELD_TYPE");
     db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
-    db::TField* fLength = q.FieldByName("RDB$FIELD_LENGTH");
-    db::TField* fCharLength = q.FieldByName("RDB$CHARACTER_LENGTH");
     db::TField* fComputed = q.FieldByName("RDB$COMPUTED_SOURCE");
     db::TField* fNullFlag = q.FieldByName("RDB$NULL_FLAG");
-    db::TField* fSubType = q.FieldByName("RDB$FIELD_SUB_TYPE");
-    db::TField* fScale = q.FieldByName("RDB$FIELD_SCALE");
-    db::TField* fPrecision = fRdbFldPrecision ? q.FieldByName("RDB$FIELD_PRECISION") : nullptr;
-    db::TField* fSegment = q.FieldByName("RDB$SEGMENT_LENGTH");
+    TTypeColumns type;
+    type.Type = q.FieldByName("RDB$FIELD_TYPE");
+    type.Length = q.FieldByName("RDB$FIELD_LENGTH");
+    type.CharLength = q.FieldByName("RDB$CHARACTER_LENGTH");
+    type.SubType = q.FieldByName("RDB$FIELD_SUB_TYPE");
+    type.Scale = q.FieldByName("RDB$FIELD_SCALE");
+    type.Precision = fRdbFldPrecision ? q.FieldByName("RDB$FIELD_PRECISION") : nullptr;
+    type.Segment = q.FieldByName("RDB$SEGMENT_LENGTH");
     db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
     db::TField* fCharSet = q.FieldByName("RDB$CHARACTER_SET_NAME");
     db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
@@ -133,20 +154,11 @@ void TIBDBExtract::ExtractDomains() {
         TFldData& d = dmn->Data();
         dmn->ObjName = NameOf(fName);
         d.SysName = dmn->ObjName;
-        d.FldType = fType->AsInteger();
-        d.FieldType = d.FldTypeFromIbType(d.FldType);
+        DecodeFieldType(d, type, odsGe10);
         d.FDefValue = NormalizeDefaultSource(fDefault->AsString());
         if (!d.FDefValue.empty()) d.DefaultSource = Trim(NormalizeLineBreaks(fDefault->AsString()));
-        d.FieldLength = fLength->AsInteger();
-        d.CharLength = fCharLength->AsInteger();
         d.Body = Trim(fComputed->AsString());
         d.Nullable = fNullFlag->AsInteger() == 0;
-        DecodeNumericType(d, fSubType->AsInteger(), fScale->AsInteger(), fPrecision != nullptr,
-                          fPrecision ? fPrecision->AsInteger() : 0, odsGe10);
-        d.BlobSubType = fSubType->AsInteger();
-        if (d.BlobSubType == 1) d.BlobSubTypeIdent = "TEXT";
-        else if (d.BlobSubType == 2) d.BlobSubTypeIdent = "BLR";
-        d.BlobSegSize = fSegment->AsInteger();
         d.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(), NameOf(fCollation));
         dmn->Description = fDescription->AsString();
         d.CheckDef = StripDomainCheck(fValidation->AsString());
@@ -159,11 +171,57 @@ void TIBDBExtract::ExtractDomains() {
     ResetSharedQuery();
 }
 
+namespace {
+
+// The reading of a table's row: its kind of temporary table, when it is one.
+void DecodeRelationType(TTblData& tbl, const std::string& type) {
+    if (type == "GLOBAL TEMPORARY") {
+        tbl.GlobalTemporary = true;
+    } else if (type == "GLOBAL TEMPORARY DELETE" || type == "5") {
+        tbl.GlobalTemporary = true;
+        tbl.TblOnCommit = tocDelete;
+    } else if (type == "GLOBAL TEMPORARY PRESERVE" || type == "4") {
+        tbl.GlobalTemporary = true;
+        tbl.TblOnCommit = tocPreserve;
+    }
+}
+
+std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool identityType) {
+    std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position,",
+                                    "R.Rdb$default_Value,R.Rdb$default_source,",
+                                    " R.Rdb$null_flag, R.Rdb$collation_ID,",
+                                    "F.Rdb$Character_Set_ID F_Character_Set_ID,",
+                                    "R.Rdb$DESCRIPTION,",
+                                    "F.Rdb$field_name F_Fld_Name,",
+                                    "F.Rdb$field_type,",
+                                    "F.Rdb$field_length F_Fld_length,",
+                                    "F.Rdb$character_length F_chr_length,",
+                                    "F.Rdb$field_sub_type F_Fld_sub_type,",
+                                    "F.Rdb$Segment_Length F_Segment_Length,",
+                                    "F.Rdb$VALIDATION_Source F_VALIDATION_SOURCE,",
+                                    "F.Rdb$default_Value F_DEFAULT_VALUE,",
+                                    "F.Rdb$default_Source F_DEFAULT_SOURCE,",
+                                    "F.Rdb$COMPUTED_Source,"};
+    if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION,");
+    sql.insert(sql.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
+    if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
+    if (identityType) sql.emplace_back("R.Rdb$IDENTITY_TYPE,");
+    sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
+                           "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
+                           "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
+                           "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
+                           "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
+                           "from rdb$Relation_Fields R, RDB$FIELDS F",
+                           "where R.Rdb$Relation_Name = :NAME and F.rdb$field_name=R.Rdb$field_source",
+                           "order by R.rdb$field_position, R.rdb$field_name"});
+    return sql;
+}
+
+}  // namespace
+
 void TIBDBExtract::ExtractTables() {
     DoLogNextLine("Extracting tables...");
-    TCustomObjs& objs = Objs();
     const bool ibe = IgnoreIBEObjects();
-    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
 
     int count = 0;
     if (WantsDetailedProgress()) {
@@ -184,36 +242,8 @@ void TIBDBExtract::ExtractTables() {
     AppendIBECondition(tableSQL, ibe, " and rdb$relation_name not like 'IBE$%' ");
     tableSQL.emplace_back(" order by rdb$relation_name ");
 
-    std::vector<std::string> fieldSQL = {"Select R.Rdb$Field_Name, R.rdb$field_position,",
-                                         "R.Rdb$default_Value,R.Rdb$default_source,",
-                                         " R.Rdb$null_flag, R.Rdb$collation_ID,",
-                                         "F.Rdb$Character_Set_ID F_Character_Set_ID,",
-                                         "R.Rdb$DESCRIPTION,",
-                                         "F.Rdb$field_name F_Fld_Name,",
-                                         "F.Rdb$field_type,",
-                                         "F.Rdb$field_length F_Fld_length,",
-                                         "F.Rdb$character_length F_chr_length,",
-                                         "F.Rdb$field_sub_type F_Fld_sub_type,",
-                                         "F.Rdb$Segment_Length F_Segment_Length,",
-                                         "F.Rdb$VALIDATION_Source F_VALIDATION_SOURCE,",
-                                         "F.Rdb$default_Value F_DEFAULT_VALUE,",
-                                         "F.Rdb$default_Source F_DEFAULT_SOURCE,",
-                                         "F.Rdb$COMPUTED_Source,"};
-    if (fRdbFldPrecision) fieldSQL.emplace_back("F.RDB$FIELD_PRECISION,");
-    fieldSQL.insert(fieldSQL.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
-    if (fRdbRelFldGeneratorName) fieldSQL.emplace_back("R.Rdb$GENERATOR_NAME,");
-    if (fRdbRelFldIdentityType) fieldSQL.emplace_back("R.Rdb$IDENTITY_TYPE,");
-    fieldSQL.insert(fieldSQL.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
-                                     "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
-                                     "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
-                                     "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
-                                     "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
-                                     "from rdb$Relation_Fields R, RDB$FIELDS F",
-                                     "where R.Rdb$Relation_Name = :NAME and F.rdb$field_name=R.Rdb$field_source",
-                                     "order by R.rdb$field_position, R.rdb$field_name"});
-
     std::unique_ptr<TDBCQuery> tq = NewQuery(tableSQL);
-    std::unique_ptr<TDBCQuery> fq = NewQuery(fieldSQL);
+    std::unique_ptr<TDBCQuery> fq = NewQuery(FieldSQL(fRdbFldPrecision, fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     // Arrays are rare: their bounds query is prepared on the first one only.
     std::unique_ptr<TDBCQuery> aq;
 
@@ -224,126 +254,13 @@ void TIBDBExtract::ExtractTables() {
     db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
     int done = 0;
     for (; !tq->Eof(); tq->Next()) {
-        auto tbl = std::make_unique<TTblData>(&objs);
+        auto tbl = std::make_unique<TTblData>(&Objs());
         tbl->ObjName = NameOf(tName);
         const std::string description = tDescription->AsString();
         if (!description.empty()) tbl->Description = description;
         tbl->ExternalFile = tExternal->AsString();
-        if (tType) {
-            const std::string type = Trim(tType->AsString());
-            if (type == "GLOBAL TEMPORARY") {
-                tbl->GlobalTemporary = true;
-            } else if (type == "GLOBAL TEMPORARY DELETE" || type == "5") {
-                tbl->GlobalTemporary = true;
-                tbl->TblOnCommit = tocDelete;
-            } else if (type == "GLOBAL TEMPORARY PRESERVE" || type == "4") {
-                tbl->GlobalTemporary = true;
-                tbl->TblOnCommit = tocPreserve;
-            }
-        }
-
-        fq->Close();
-        fq->ParamByName("NAME")->SetAsString(tbl->ObjName);
-        fq->Open();
-        db::TField* fName = fq->FieldByName("RDB$FIELD_NAME");
-        db::TField* fPosition = fq->FieldByName("RDB$FIELD_POSITION");
-        db::TField* fOwnDefaultValue = fq->FieldByName("RDB$DEFAULT_VALUE");
-        db::TField* fOwnDefault = fq->FieldByName("RDB$DEFAULT_SOURCE");
-        db::TField* fNullFlag = fq->FieldByName("RDB$NULL_FLAG");
-        db::TField* fCollationID = fq->FieldByName("RDB$COLLATION_ID");
-        db::TField* fCharSetID = fq->FieldByName("F_CHARACTER_SET_ID");
-        db::TField* fDescription = fq->FieldByName("RDB$DESCRIPTION");
-        db::TField* fSource = fq->FieldByName("F_FLD_NAME");
-        db::TField* fType = fq->FieldByName("RDB$FIELD_TYPE");
-        db::TField* fLength = fq->FieldByName("F_FLD_LENGTH");
-        db::TField* fCharLength = fq->FieldByName("F_CHR_LENGTH");
-        db::TField* fSubType = fq->FieldByName("F_FLD_SUB_TYPE");
-        db::TField* fSegment = fq->FieldByName("F_SEGMENT_LENGTH");
-        db::TField* fValidation = fq->FieldByName("F_VALIDATION_SOURCE");
-        db::TField* fSourceDefault = fq->FieldByName("F_DEFAULT_SOURCE");
-        db::TField* fComputed = fq->FieldByName("RDB$COMPUTED_SOURCE");
-        db::TField* fPrecision = fRdbFldPrecision ? fq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
-        db::TField* fScale = fq->FieldByName("F_FIELD_SCALE");
-        db::TField* fDimensions = fq->FieldByName("RDB$DIMENSIONS");
-        db::TField* fGenerator = fRdbRelFldGeneratorName ? fq->FieldByName("RDB$GENERATOR_NAME") : nullptr;
-        db::TField* fIdentity = fRdbRelFldIdentityType ? fq->FieldByName("RDB$IDENTITY_TYPE") : nullptr;
-        db::TField* fCollation = fq->FieldByName("RDB$COLLATION_NAME");
-        db::TField* fCharSet = fq->FieldByName("RDB$CHARACTER_SET_NAME");
-
-        int position = 0;
-        for (; !fq->Eof(); fq->Next()) {
-            auto fld = std::make_unique<TFldData>(&objs);
-            TFldData& f = *fld;
-            f.ObjName = NameOf(fName);
-            f.SysName = NameOf(fSource);
-            f.OwnName = tbl->ObjName;
-            f.OwnObj = tbl.get();
-            f.DBPosition = fPosition->AsInteger();
-            f.Position = position++;
-            f.FldType = fType->AsInteger();
-            f.FieldType = f.FldTypeFromIbType(f.FldType);
-            f.Description = fDescription->AsString();
-            // A column without a default of its own shows its field source's.
-            const std::string defaultSource =
-                fOwnDefaultValue->IsNull() ? fSourceDefault->AsString() : fOwnDefault->AsString();
-            f.FDefValue = NormalizeDefaultSource(defaultSource);
-            if (!f.FDefValue.empty()) f.DefaultSource = Trim(NormalizeLineBreaks(defaultSource));
-            f.Nullable = fNullFlag->AsInteger() == 0;
-            DecodeNumericType(f, fSubType->AsInteger(), fScale->AsInteger(), fPrecision != nullptr,
-                              fPrecision ? fPrecision->AsInteger() : 0, odsGe10);
-            f.CheckDef = Trim(fValidation->AsString());
-            f.Body = Trim(fComputed->AsString());
-            f.BlobSubType = fSubType->AsInteger();
-            f.BlobSegSize = fSegment->AsInteger();
-            f.FieldLength = fLength->AsInteger();
-            const int charLength = fCharLength->AsInteger();
-            if (f.FieldType == iftVarchar || f.FieldType == iftChar || f.FieldType == iftCstring)
-                f.CharLength = charLength != 0 ? charLength : f.FieldLength;
-            else
-                f.CharLength = charLength;
-            if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
-
-            if (!StartsStr("RDB$", f.SysName)) {
-                f.DomainName = f.SysName;
-                if (TDmnData* dmn = objs.GetDomain(f.DomainName)) {
-                    if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) {
-                        f.FDefValue.clear();
-                        f.DefaultSource.clear();
-                    }
-                } else {
-                    DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tbl->ObjName + "(" + f.ObjName +
-                                   ").");
-                }
-                f.FieldType = iftDomain;
-                f.CheckDef.clear();
-            }
-
-            // A plain column declared with a character set but no COLLATE has
-            // no collation of its own (a null id): it still has its character
-            // set, with that set's default collation.
-            if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
-                f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet),
-                                      fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), NameOf(fCollation));
-
-            if (!fDimensions->IsNull()) {
-                f.ArrayBounds.clear();
-                if (!aq)
-                    aq = NewQuery({"Select dm.*", "from rdb$field_dimensions dm",
-                                   "where dm.rdb$field_name = :field_name", "order by dm.rdb$dimension"});
-                aq->ParamByName("FIELD_NAME")->SetAsString(f.SysName);
-                aq->Open();
-                db::TField* lower = aq->FieldByName("RDB$LOWER_BOUND");
-                db::TField* upper = aq->FieldByName("RDB$UPPER_BOUND");
-                for (; !aq->Eof(); aq->Next()) f.ArrayBounds.push_back({lower->AsInteger(), upper->AsInteger()});
-                aq->Close();
-            }
-
-            if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) f.Identity = true;
-
-            const std::string key = f.ObjName;
-            tbl->Flds.Add(key, fld);
-        }
-        fq->Close();
+        if (tType) DecodeRelationType(*tbl, Trim(tType->AsString()));
+        ExtractTableFields(*tbl, *fq, aq);
 
         ++done;
         DoProgressUpdateEx(true, tbl->ObjName, done, count);
@@ -352,6 +269,104 @@ void TIBDBExtract::ExtractTables() {
         Store(std::move(tbl), accepted);
     }
     tq->Close();
+}
+
+void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_ptr<TDBCQuery>& aq) {
+    TCustomObjs& objs = Objs();
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+    fq.Close();
+    fq.ParamByName("NAME")->SetAsString(tbl.ObjName);
+    fq.Open();
+    db::TField* fName = fq.FieldByName("RDB$FIELD_NAME");
+    db::TField* fPosition = fq.FieldByName("RDB$FIELD_POSITION");
+    db::TField* fOwnDefaultValue = fq.FieldByName("RDB$DEFAULT_VALUE");
+    db::TField* fOwnDefault = fq.FieldByName("RDB$DEFAULT_SOURCE");
+    db::TField* fNullFlag = fq.FieldByName("RDB$NULL_FLAG");
+    db::TField* fCollationID = fq.FieldByName("RDB$COLLATION_ID");
+    db::TField* fCharSetID = fq.FieldByName("F_CHARACTER_SET_ID");
+    db::TField* fDescription = fq.FieldByName("RDB$DESCRIPTION");
+    db::TField* fSource = fq.FieldByName("F_FLD_NAME");
+    db::TField* fValidation = fq.FieldByName("F_VALIDATION_SOURCE");
+    db::TField* fSourceDefault = fq.FieldByName("F_DEFAULT_SOURCE");
+    db::TField* fComputed = fq.FieldByName("RDB$COMPUTED_SOURCE");
+    db::TField* fDimensions = fq.FieldByName("RDB$DIMENSIONS");
+    db::TField* fGenerator = fRdbRelFldGeneratorName ? fq.FieldByName("RDB$GENERATOR_NAME") : nullptr;
+    db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
+    db::TField* fCollation = fq.FieldByName("RDB$COLLATION_NAME");
+    db::TField* fCharSet = fq.FieldByName("RDB$CHARACTER_SET_NAME");
+    TTypeColumns type;
+    type.Type = fq.FieldByName("RDB$FIELD_TYPE");
+    type.Length = fq.FieldByName("F_FLD_LENGTH");
+    type.CharLength = fq.FieldByName("F_CHR_LENGTH");
+    type.SubType = fq.FieldByName("F_FLD_SUB_TYPE");
+    type.Scale = fq.FieldByName("F_FIELD_SCALE");
+    type.Precision = fRdbFldPrecision ? fq.FieldByName("RDB$FIELD_PRECISION") : nullptr;
+    type.Segment = fq.FieldByName("F_SEGMENT_LENGTH");
+
+    int position = 0;
+    for (; !fq.Eof(); fq.Next()) {
+        auto fld = std::make_unique<TFldData>(&objs);
+        TFldData& f = *fld;
+        f.ObjName = NameOf(fName);
+        f.SysName = NameOf(fSource);
+        f.OwnName = tbl.ObjName;
+        f.OwnObj = &tbl;
+        f.DBPosition = fPosition->AsInteger();
+        f.Position = position++;
+        DecodeFieldType(f, type, odsGe10);
+        f.Description = fDescription->AsString();
+        // A column without a default of its own shows its field source's.
+        const std::string defaultSource = fOwnDefaultValue->IsNull() ? fSourceDefault->AsString() : fOwnDefault->AsString();
+        f.FDefValue = NormalizeDefaultSource(defaultSource);
+        if (!f.FDefValue.empty()) f.DefaultSource = Trim(NormalizeLineBreaks(defaultSource));
+        f.Nullable = fNullFlag->AsInteger() == 0;
+        f.CheckDef = Trim(fValidation->AsString());
+        f.Body = Trim(fComputed->AsString());
+        if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
+        ResolveColumnDomain(f, tbl);
+
+        // A plain column declared with a character set but no COLLATE has
+        // no collation of its own (a null id): it still has its character
+        // set, with that set's default collation.
+        if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
+            f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet),
+                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), NameOf(fCollation));
+
+        if (!fDimensions->IsNull()) {
+            f.ArrayBounds.clear();
+            if (!aq)
+                aq = NewQuery({"Select dm.*", "from rdb$field_dimensions dm", "where dm.rdb$field_name = :field_name",
+                               "order by dm.rdb$dimension"});
+            aq->ParamByName("FIELD_NAME")->SetAsString(f.SysName);
+            aq->Open();
+            db::TField* lower = aq->FieldByName("RDB$LOWER_BOUND");
+            db::TField* upper = aq->FieldByName("RDB$UPPER_BOUND");
+            for (; !aq->Eof(); aq->Next()) f.ArrayBounds.push_back({lower->AsInteger(), upper->AsInteger()});
+            aq->Close();
+        }
+
+        if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) f.Identity = true;
+
+        const std::string key = f.ObjName;
+        tbl.Flds.Add(key, fld);
+    }
+    fq.Close();
+}
+
+void TIBDBExtract::ResolveColumnDomain(TFldData& f, const TTblData& tbl) {
+    // A field source the server named itself (RDB$nnn) is the column's own type.
+    if (StartsStr("RDB$", f.SysName)) return;
+    f.DomainName = f.SysName;
+    if (TDmnData* dmn = Objs().GetDomain(f.DomainName)) {
+        if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) {
+            f.FDefValue.clear();
+            f.DefaultSource.clear();
+        }
+    } else {
+        DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tbl.ObjName + "(" + f.ObjName + ").");
+    }
+    f.FieldType = iftDomain;
+    f.CheckDef.clear();
 }
 
 }  // namespace dbc

@@ -87,156 +87,183 @@ void TFldAlteration::Warn(const std::string& text, TStatement* st) { c.AddWarnin
 void TFldAlteration::RecreateViews() { fTable.SetViewsReCreateFlag(); }
 
 void TFldAlteration::Alter() {
-    const bool mDomain = M.FieldType == iftDomain;
-    const bool tDomain = T.FieldType == iftDomain;
-    const bool lengthOnly = M.FieldType == T.FieldType && IsCharOrVarchar(M.FieldType) && !M.Computed() &&
-                            M.CharLength != T.CharLength;
-    const bool fldCharset = c.IBServerOptions().IBCompareOptions.FldCharsetCompare;
-
-    // 1. Type, domain, expression, length or character set: the first that applies.
-    // A computed target column cannot change its type in place; it goes to the
-    // expression rule, which drops and adds it. A pure length change goes to the
-    // length rule, which knows a shortened text from a widened one.
-    if (M.FieldTypeDef() != T.FieldTypeDef() && !M.Computed() && !T.Computed() && !mDomain && !lengthOnly) {
-        const int cdt = TFldData::CompareDataType(M, T);
-        if (OldServer()) {
-            if (fADC || cdt >= 0) SystemTableConversion();
-        } else {
-            auto floating = [](TDBFieldType t) { return t == iftFloat || t == iftDoublePrecision; };
-            if ((floating(M.FieldType) && T.FieldType == iftTimeStamp) ||
-                (floating(T.FieldType) && M.FieldType == iftTimeStamp)) {
-                SystemTableConversion();
-            } else if (fADC) {
-                if (cdt < 0) SystemTableConversion();
-                else TypeAlteration();
-            } else if (cdt < 0) {
-                std::string text = std::string("WARNING:") + CRLF + "Cannot perform safe conversion of " +
-                                   Q(fTableName) + "." + Q(fColumn) + " datatype from " + T.FieldTypeDef() + " to " +
-                                   M.FieldTypeDef();
-                Comment(text);
-            } else {
-                TypeAlteration();
-            }
-        }
-    } else if (mDomain && tDomain && M.DomainName != T.DomainName) {
-        if (OldServer() || fADC) {
-            TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
-                                       " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
-                                       " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
-            Warn("DataType conversion: replace DOMAIN /" + fTableName + " (" + fColumn + ")" + "/", st);
-        } else {
-            TypeAlteration();
-        }
-        RecreateViews();
-    } else if (M.Body != T.Body) {
-        Comment("Alter Field (Computed)...");
-        T.DropDependDef();
-        M.SetObjCreated(false);
-        M.CreateDependDef();
-        RecreateViews();
-        fNeedsBlank = true;
-    } else if (lengthOnly) {
-        Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
-        if (OldServer()) {
-            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
-                                       "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
-                                       "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" +
-                                       CRLF + "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + " AND  RDB$FIELD_NAME=" +
-                                       QuoteLiteral(fColumn) + ")" + CRLF);
-            Warn("DataType conversion: field LENGTH change " + Tag() + " from " + IntToStr(T.CharLength) + " to " +
-                     IntToStr(M.CharLength),
-                 st);
-        } else {
-            TypeAlteration();
-        }
-        RecreateViews();
-        fNeedsBlank = true;
-    } else if (fldCharset && M.CharSet != T.CharSet &&
-               (IsCharOrVarchar(M.FieldType) || M.FieldType == iftBlob)) {
-        TStatement* st = nullptr;
-        if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
-            T.DoBeforeDrop();
-            st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL") + CRLF +
-                           "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
-                           "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + " and RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + ")" +
-                           CRLF);
-        } else if (!M.CharSet.empty() && M.CharSet != "NONE") {
-            T.DoBeforeDrop();
-            st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =") + CRLF +
-                           "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + CRLF +
-                           "where C.Rdb$Character_Set_Name=" + QuoteLiteral(M.CharSet) + ")" + CRLF + Selector() + CRLF);
-        }
-        Warn("DataType conversion: Charset difference " + Tag(), st);
-        RecreateViews();
-    }
-
-    // 2. Collation.
-    if (fldCharset && M.Collation != T.Collation && !M.Computed() && M.IsCharType()) {
-        if (!M.Collation.empty()) {
-            TStatement* st = Statement(
-                std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
-                "(Select C.Rdb$Collation_ID from Rdb$Collations C" + CRLF +
-                "where C.Rdb$Collation_Name=" + QuoteLiteral(M.Collation) + CRLF +
-                " and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
-                "Rdb$character_set_name = " +
-                QuoteLiteral(M.DefaultCharSet()) + "))" + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
-                " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
-            Warn("DataType conversion: Collation difference (replace) " + Tag(), st);
-        } else {
-            TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null") + CRLF +
-                                       "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
-                                       " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
-            Warn("DataType conversion: Collation difference (clear) " + Tag(), st);
-        }
-        RecreateViews();
-    }
-
-    // 3 and 4. BLOB sub type and segment size.
-    if (M.FieldType == iftBlob && T.FieldType == iftBlob) {
-        if (M.BlobSubType != T.BlobSubType) {
-            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + IntToStr(M.BlobSubType) + CRLF +
-                                       Selector() + CRLF);
-            Warn("DataType conversion: Blob SUB_TYPE " + Tag(), st);
-        }
-        if (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0) {
-            TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + IntToStr(M.BlobSegSize) + CRLF +
-                                       Selector() + CRLF);
-            Warn("DataType conversion: Blob SEGMENT_SIZE " + Tag(), st);
-        }
-    }
-
+    TypeRule();
+    CollationRule();
+    BlobRule();
     // 5. Two columns of unknown types defined by different domains.
     if (M.FieldType == iftUnknown && T.FieldType == iftUnknown && M.DomainName != T.DomainName)
         Warn("-- Table: " + fTableName + " Field: " + fColumn + " [Domain-defined Field's difference]", nullptr);
-
-    // 6. Nullability.
-    if (!M.Computed() && M.Nullable != T.Nullable) {
-        Comment("Alter Field (Null / Not Null)...");
-        TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") +
-                                   (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
-                                   " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
-        Warn("DataType conversion: Nullable difference " + Tag(), st);
-        fNeedsBlank = true;
-    }
-
+    NullabilityRule();
     // 7. Default.
     if (!M.Computed() && M.DefValue() != T.DefValue()) DefaultChange();
+    DomainAgainstPlainRule();
+}
 
-    // 8. A domain-typed master column against a plain target column.
-    if (mDomain && !tDomain && !T.Computed()) {
-        const TFldData& D = TypeSource(M);
-        const int cdt = TFldData::CompareDataType(D, T);
-        if (fADC) {
-            if (cdt < 0 || OldServer()) SystemTableConversion();
-            else TypeAlteration();
-        } else if (cdt < 0) {
-            Comment(std::string("DataType conversion not supported: ") + CRLF + "ALTER TABLE " + Q(fTableName) +
-                    " ALTER COLUMN " + Q(fColumn) + " TYPE " + M.FieldTypeDef());
-        } else if (OldServer()) {
-            SystemTableConversion();
-        } else {
-            TypeAlteration();
-        }
+bool TFldAlteration::LengthOnly() const {
+    return M.FieldType == T.FieldType && IsCharOrVarchar(M.FieldType) && !M.Computed() && M.CharLength != T.CharLength;
+}
+
+// 1. Type, domain, expression, length or character set: the first that applies.
+// A computed target column cannot change its type in place; it goes to the
+// expression rule, which drops and adds it. A pure length change goes to the
+// length rule, which knows a shortened text from a widened one.
+void TFldAlteration::TypeRule() {
+    const bool mDomain = M.FieldType == iftDomain;
+    const bool tDomain = T.FieldType == iftDomain;
+    if (M.FieldTypeDef() != T.FieldTypeDef() && !M.Computed() && !T.Computed() && !mDomain && !LengthOnly())
+        TypeChange();
+    else if (mDomain && tDomain && M.DomainName != T.DomainName)
+        DomainReplacement();
+    else if (M.Body != T.Body)
+        ExpressionChange();
+    else if (LengthOnly())
+        LengthChange();
+    else if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && M.CharSet != T.CharSet &&
+             (IsCharOrVarchar(M.FieldType) || M.FieldType == iftBlob))
+        CharsetChange();
+}
+
+void TFldAlteration::TypeChange() {
+    const int cdt = TFldData::CompareDataType(M, T);
+    if (OldServer()) {
+        if (fADC || cdt >= 0) SystemTableConversion();
+        return;
+    }
+    auto floating = [](TDBFieldType t) { return t == iftFloat || t == iftDoublePrecision; };
+    if ((floating(M.FieldType) && T.FieldType == iftTimeStamp) || (floating(T.FieldType) && M.FieldType == iftTimeStamp)) {
+        SystemTableConversion();
+    } else if (fADC) {
+        if (cdt < 0) SystemTableConversion();
+        else TypeAlteration();
+    } else if (cdt < 0) {
+        Comment(std::string("WARNING:") + CRLF + "Cannot perform safe conversion of " + Q(fTableName) + "." +
+                Q(fColumn) + " datatype from " + T.FieldTypeDef() + " to " + M.FieldTypeDef());
+    } else {
+        TypeAlteration();
+    }
+}
+
+void TFldAlteration::DomainReplacement() {
+    if (OldServer() || fADC) {
+        TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
+                                   " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                   " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+        Warn("DataType conversion: replace DOMAIN /" + fTableName + " (" + fColumn + ")" + "/", st);
+    } else {
+        TypeAlteration();
+    }
+    RecreateViews();
+}
+
+void TFldAlteration::ExpressionChange() {
+    Comment("Alter Field (Computed)...");
+    T.DropDependDef();
+    M.SetObjCreated(false);
+    M.CreateDependDef();
+    RecreateViews();
+    fNeedsBlank = true;
+}
+
+void TFldAlteration::LengthChange() {
+    Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
+    if (OldServer()) {
+        TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
+                                   "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
+                                   "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
+                                   "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) +
+                                   " AND  RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + ")" + CRLF);
+        Warn("DataType conversion: field LENGTH change " + Tag() + " from " + IntToStr(T.CharLength) + " to " +
+                 IntToStr(M.CharLength),
+             st);
+    } else {
+        TypeAlteration();
+    }
+    RecreateViews();
+    fNeedsBlank = true;
+}
+
+void TFldAlteration::CharsetChange() {
+    TStatement* st = nullptr;
+    if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
+        T.DoBeforeDrop();
+        st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL") + CRLF +
+                       "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
+                       "  WHERE RDB$RELATION_NAME=" + QuoteLiteral(fTableName) +
+                       " and RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + ")" + CRLF);
+    } else if (!M.CharSet.empty() && M.CharSet != "NONE") {
+        T.DoBeforeDrop();
+        st = Statement(std::string("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =") + CRLF +
+                       "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + CRLF +
+                       "where C.Rdb$Character_Set_Name=" + QuoteLiteral(M.CharSet) + ")" + CRLF + Selector() + CRLF);
+    }
+    Warn("DataType conversion: Charset difference " + Tag(), st);
+    RecreateViews();
+}
+
+// 2. Collation.
+void TFldAlteration::CollationRule() {
+    if (!c.IBServerOptions().IBCompareOptions.FldCharsetCompare || M.Collation == T.Collation || M.Computed() ||
+        !M.IsCharType())
+        return;
+    if (!M.Collation.empty()) {
+        TStatement* st = Statement(
+            std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
+            "(Select C.Rdb$Collation_ID from Rdb$Collations C" + CRLF + "where C.Rdb$Collation_Name=" +
+            QuoteLiteral(M.Collation) + CRLF +
+            " and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
+            "Rdb$character_set_name = " +
+            QuoteLiteral(M.DefaultCharSet()) + "))" + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+            " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+        Warn("DataType conversion: Collation difference (replace) " + Tag(), st);
+    } else {
+        TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null") + CRLF +
+                                   "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                                   " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+        Warn("DataType conversion: Collation difference (clear) " + Tag(), st);
+    }
+    RecreateViews();
+}
+
+// 3 and 4. BLOB sub type and segment size.
+void TFldAlteration::BlobRule() {
+    if (M.FieldType != iftBlob || T.FieldType != iftBlob) return;
+    if (M.BlobSubType != T.BlobSubType) {
+        TStatement* st =
+            Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + IntToStr(M.BlobSubType) + CRLF + Selector() + CRLF);
+        Warn("DataType conversion: Blob SUB_TYPE " + Tag(), st);
+    }
+    if (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0) {
+        TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + IntToStr(M.BlobSegSize) + CRLF +
+                                   Selector() + CRLF);
+        Warn("DataType conversion: Blob SEGMENT_SIZE " + Tag(), st);
+    }
+}
+
+// 6. Nullability.
+void TFldAlteration::NullabilityRule() {
+    if (M.Computed() || M.Nullable == T.Nullable) return;
+    Comment("Alter Field (Null / Not Null)...");
+    TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") +
+                               (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
+                               " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+    Warn("DataType conversion: Nullable difference " + Tag(), st);
+    fNeedsBlank = true;
+}
+
+// 8. A domain-typed master column against a plain target column.
+void TFldAlteration::DomainAgainstPlainRule() {
+    if (M.FieldType != iftDomain || T.FieldType == iftDomain || T.Computed()) return;
+    const int cdt = TFldData::CompareDataType(TypeSource(M), T);
+    if (fADC) {
+        if (cdt < 0 || OldServer()) SystemTableConversion();
+        else TypeAlteration();
+    } else if (cdt < 0) {
+        Comment(std::string("DataType conversion not supported: ") + CRLF + "ALTER TABLE " + Q(fTableName) +
+                " ALTER COLUMN " + Q(fColumn) + " TYPE " + M.FieldTypeDef());
+    } else if (OldServer()) {
+        SystemTableConversion();
+    } else {
+        TypeAlteration();
     }
 }
 

@@ -20,7 +20,19 @@ public:
 
 private:
     TFldAlteration(TCompareContext& c, TTblData& masterTable, TFldData& M, TFldData& T);
+    // The rules in their order; each writes what its difference needs.
     void Alter();
+    bool LengthOnly() const;
+    void TypeRule();
+    void TypeChange();
+    void DomainReplacement();
+    void ExpressionChange();
+    void LengthChange();
+    void CharsetChange();
+    void CollationRule();
+    void BlobRule();
+    void NullabilityRule();
+    void DomainAgainstPlainRule();
     void TypeAlteration();
     void SystemTableConversion();
     void PlainTypeConversion();
