@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+echo "Building the updater..."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DATUALIZA_TESTS=OFF >/dev/null
-ninja -C build atualiza-banco
+# Only what the compiler has to say (an error) reaches the screen.
+ninja -C build --quiet atualiza-banco
 
 root="$PWD/demo/root"
 [ "${1:-}" = "--fresh" ] && rm -rf "$root"
