@@ -6,6 +6,7 @@
 #include <tuple>
 #include <iostream>
 
+#include "app/LogFile.h"
 #include "engine/core/Settings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,9 +14,6 @@
 #include "platform/win/WinPath.h"
 
 namespace {
-
-const int kMaxLogLines = 3000;
-const char* const kStampFormat = "[dd/mm/yyy hh:mm:ss";
 
 void ConfigureConnection(zeos::TZConnection& c, bool autoCommit) {
     c.Protocol = "firebird-2.5";
@@ -162,6 +160,7 @@ void TfrmAtualizaBanco::ConfigureEngine() {
     SQLExec->OnErrorMessage = error;
     SQLExec->OnProgressUpdate = progress;
     SQLExec->OnProcessMessages = idle;
+    SQLExec->ReconnectSeconds = dbc::SettingInt("ATUALIZA_RECONNECT_WAIT", 60);
 }
 
 void TfrmAtualizaBanco::FormCreate(dbc::TObject*) { Tipo = "NONE"; }
@@ -201,6 +200,10 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         if (!Extract->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
         atual = &ConexaoNovo->Database;
         if (!ExtractNovo->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        // A reference without tables is an update package that was never
+        // filled: against it every live table, rows and all, would be dropped.
+        if (EstruturaNovo->Objs()->Tbl.Empty())
+            return Abandonar(*atual, "o banco de referência não tem nenhuma tabela", false);
         atual = &Conexao->Database;
         Comparador->CompareDatabases();
         executando = true;
@@ -255,25 +258,4 @@ void TfrmAtualizaBanco::Comparador2ProgressUpdate(dbc::TObject*, int Value, int 
     pnl1->Caption = "Atualizando banco... " + std::to_string(percent) + "%";
 }
 
-void TfrmAtualizaBanco::GravarLog(const std::string& Texto) {
-    // A log that cannot be written (folder read-only, file held by another
-    // program) loses this line but must not stop the update: the exception
-    // would reach the engine component that raised the event, which either
-    // miscounts it as a failed step or abandons the run half way.
-    try {
-        std::string arquivo = (std::filesystem::path(LogFolder) / "logUpdate.txt").string();
-        rtl::TStringList linhas;
-        if (rtl::FileExists(arquivo)) {
-            linhas.LoadFromFile(arquivo);
-            if (linhas.Count() >= kMaxLogLines) {
-                linhas.Clear();
-                linhas.Add(rtl::FormatDateTime(kStampFormat, rtl::Now()) + "] : Limite de Linhas Atingido! Limpando log...");
-                linhas.SaveToFile(arquivo);
-            }
-        }
-        linhas.Add(rtl::FormatDateTime(kStampFormat, rtl::Now()) + "] : " + Texto);
-        linhas.SaveToFile(arquivo);
-    } catch (const std::exception& e) {
-        std::cerr << "logUpdate.txt: " << e.what() << std::endl;
-    }
-}
+void TfrmAtualizaBanco::GravarLog(const std::string& Texto) { GravarLogEm(LogFolder, Texto); }

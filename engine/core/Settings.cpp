@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/core/TextHelpers.h"
+
 namespace dbc {
 
 static std::string EnvOr(const char* name, const char* fallback) {
@@ -11,5 +13,10 @@ static std::string EnvOr(const char* name, const char* fallback) {
 
 std::string AdminUserName() { return EnvOr("ISC_USER", "SYSDBA"); }
 std::string AdminPassword() { return EnvOr("ISC_PASSWORD", "plumtrees"); }
+
+int SettingInt(const char* name, int fallback) {
+    int v = 0;
+    return TryParseInt(EnvOr(name, ""), v) ? v : fallback;
+}
 
 }  // namespace dbc

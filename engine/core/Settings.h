@@ -12,4 +12,8 @@ std::string AdminUserName();
 // ISC_PASSWORD, default "plumtrees" (the installations' administrator password).
 std::string AdminPassword();
 
+// A whole number from the environment; the fallback when it is unset, empty
+// or not a number.
+int SettingInt(const char* name, int fallback);
+
 }  // namespace dbc

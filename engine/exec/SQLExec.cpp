@@ -1,7 +1,10 @@
 #include "engine/exec/SQLExec.h"
 
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/access/DBCConnection.h"
 #include "engine/parse/SQLParser.h"
@@ -167,9 +170,15 @@ bool TSQLExec::ExecuteScript() {
     const int maxValue = StatementsCount() - 1;
     DoProgressUpdate(0, maxValue);
     bool result = true;
+    fStopped = false;
     for (int i = 0; i < StatementsCount(); ++i) {
         if (!result && BreakOnError) {
             DoLogNextLine("< Break on Error! >");
+            break;
+        }
+        if (fStopped) {
+            DoLogNextLine("< Execution stopped: the database could not be reopened; " +
+                          IntToStr(StatementsCount() - i) + " statements not run >");
             break;
         }
         DoBeforeStatementExecute(i);
@@ -236,7 +245,26 @@ bool TSQLExec::ExecSQLStatement(TStatement* st) {
         return false;
     }
     LogExecSQL(st);
+    if (st->ObjType == dboTable && st->Operation == odbDrop) WarnRowsDropped(st);
     return RunInTransaction(st, false);
+}
+
+void TSQLExec::WarnRowsDropped(TStatement* st) {
+    // The rows of a table the reference no longer has go with it: the log says
+    // how many, so that a wrong reference can be told from an intended drop.
+    try {
+        fQuery->Close();
+        fQuery->SetParamCheck(false);
+        fQuery->SetSQLText("SELECT COUNT(*) FROM " + QuoteObjName(st->ObjName));
+        fQuery->Open();
+        const long long rows = fQuery->Eof() ? 0 : fQuery->Fields().Items(0)->AsInt64();
+        fQuery->Close();
+        if (rows > 0) DoMsgWrn("table " + QuoteObjName(st->ObjName) + " is dropped with its " + IntToStr(rows) + " rows", nullptr);
+    } catch (const std::exception&) {
+        // A table that cannot be counted cannot have rows to lose.
+        fQuery->Close();
+    }
+    fQuery->SQL().clear();
 }
 
 bool TSQLExec::ExecDML(TStatement* st) {
@@ -362,11 +390,22 @@ bool TSQLExec::ExecConnect(TStatement* st) {
 bool TSQLExec::ExecReconnect(TStatement*) {
     if (!fConnection.get()) return false;
     DoLogNextLine("ReConnect...");
-    return Reported([&] {
-        if (ReopenConnection()) return true;
+    const bool ok = Reported([&] {
+        // Waits grow from one second up to fifteen, within the time allowed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ReconnectSeconds);
+        for (int wait = 1;; wait = std::min(wait * 2, 15)) {
+            if (ReopenConnection()) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            DoLogNextLine("ReConnect failed, trying again...");
+            std::this_thread::sleep_for(std::chrono::seconds(std::min<long long>(wait, left.count())));
+        }
         DoErrorMessage("ReConnect failed.");
         return false;
     });
+    // Every statement after it would fail against a database it cannot reach.
+    if (!ok) fStopped = true;
+    return ok;
 }
 
 bool TSQLExec::ExecCreateDatabase(TStatement*) {

@@ -31,6 +31,9 @@ public:
     virtual void SetDBCConnection(TDBCCustomConnection* c);
     std::string BlobFileName;
     TGetParamValueEvent OnGetParamValue;
+    // How long a reconnect in the middle of a script keeps trying: another
+    // program may take the database in the moment it is let go.
+    int ReconnectSeconds = 60;
 
     TStatement* AddComment(const std::string& Comment) override;
     void Add_Commit() override;
@@ -58,9 +61,14 @@ public:
 
 protected:
     void LogExecSQL(TStatement* st);
+    // Set when the rest of the script cannot run (the database could not be
+    // reopened): the statements left are not tried.
+    bool fStopped = false;
     // Runs the statement's text in a transaction of its own (committed, or
     // rolled back with the error reported); parameters are bound on request.
     bool RunInTransaction(TStatement* st, bool withParams);
+    // Logs how many rows a table about to be dropped holds.
+    void WarnRowsDropped(TStatement* st);
     void CopyOptionsToConnection();
     // Closes the connection when open, gives it the executor's options, opens
     // it; true when it is open afterwards (the adapter reports a failure itself).

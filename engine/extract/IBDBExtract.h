@@ -24,6 +24,7 @@ namespace dbc {
 class TCtrData;
 class TCustomObjs;
 class TFldData;
+class TPrcData;
 class TTblData;
 
 class TIBDBExtract : public TCustomExtract {
@@ -76,6 +77,16 @@ protected:
     void ExtractPrimaryKeys();
     void ExtractForeignKeys();
     void ExtractChecks();
+    void ExtractFunctions();
+    void ExtractViews();
+    void ExtractGenerators();
+    void ExtractProcedures();
+    // The parameters of one procedure, read through the query prepared for them.
+    void ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool odsGe10);
+    void ExtractTriggers();
+    // Servers before 2.1 hand exception messages over in the connection's
+    // character set: they are read over a connection without one.
+    void ExtractExceptions();
 
     TCustomObjs& Objs() const;
     bool IgnoreIBEObjects() const;
@@ -144,6 +155,10 @@ void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10);
 // it) into NUMERIC/DECIMAL with precision and scale where the codes say so.
 // precision counts only when hasPrecisionColumn; a null precision is 0.
 void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionColumn, int precision, bool odsGe10);
+
+// A name as the system tables store it: padded with blanks on the right. A
+// name may begin with a blank of its own, which must stay.
+std::string SystemName(const db::TField* f);
 
 // A stored default source as the kinds expect it: block comments outside
 // literals removed, without the keyword DEFAULT or a leading "=".

@@ -13,8 +13,6 @@ namespace dbc {
 
 namespace {
 
-std::string NameOf(const db::TField* f) { return Trim(f->AsString()); }
-
 void AppendIBECondition(std::vector<std::string>& lines, bool ignore, const char* line) {
     if (ignore) lines.emplace_back(line);
 }
@@ -59,7 +57,7 @@ std::vector<std::string> TIBDBExtract::ReadSegments(TDBCQuery& q, const std::str
     q.ParamByName(param)->SetAsString(indexName);
     q.Open();
     db::TField* fName = q.FieldByName("RDB$FIELD_NAME");
-    for (; !q.Eof(); q.Next()) names.push_back(NameOf(fName));
+    for (; !q.Eof(); q.Next()) names.push_back(SystemName(fName));
     q.Close();
     return names;
 }
@@ -94,9 +92,9 @@ void TIBDBExtract::ExtractIndices() {
     db::TField* fSegments = iq->FieldByName("RDB$SEGMENT_COUNT");
     for (; !iq->Eof(); iq->Next()) {
         auto idx = std::make_unique<TIdxData>(&objs);
-        idx->ObjName = NameOf(fName);
+        idx->ObjName = SystemName(fName);
         idx->Unique = fUnique->AsInteger() != 0;
-        idx->TblName = NameOf(fTable);
+        idx->TblName = SystemName(fTable);
         idx->Description = fDescription->AsString();
         idx->Active = fInactive->AsInteger() == 0;
         idx->Desc = fType->AsInteger() == 1;
@@ -139,13 +137,13 @@ void TIBDBExtract::ExtractUniques() {
     for (; !uq->Eof(); uq->Next()) {
         // Firebird 3 declares unique keys on its own system tables; they are
         // no part of the schema and could never be created or dropped.
-        const std::string table = NameOf(fTable);
+        const std::string table = SystemName(fTable);
         if (IsSystemRelation(table)) continue;
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctUnique);
-        ApplyConstraintName(*c, NameOf(fName));
+        ApplyConstraintName(*c, SystemName(fName));
         c->TblName = table;
-        const std::string indexName = NameOf(fIndex);
+        const std::string indexName = SystemName(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         c->Flds = ReadSegments(*fQ, "INDEX_NAME", indexName);
         if (ShowFullLog) DoLogNextLine(c->Def());
@@ -189,13 +187,13 @@ void TIBDBExtract::ExtractPrimaryKeys() {
     for (; !fQ->Eof(); fQ->Next()) {
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctPKey);
-        c->TblName = NameOf(fTable);
+        c->TblName = SystemName(fTable);
         TTblData* table = objs.GetTable(c->TblName);
         objs.LinkDepend(c.get(), table);
-        const std::string indexName = NameOf(fIndex);
+        const std::string indexName = SystemName(fIndex);
         c->Flds = ReadSegments(*sq, "INDEX", indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
-        ApplyConstraintName(*c, NameOf(fName));
+        ApplyConstraintName(*c, SystemName(fName));
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         DoProgressUpdateEx(true, c->Caption(), ++done, count);
         if (ShowFullLog) DoLogNextLine("---" + c->Def());
@@ -267,14 +265,14 @@ void TIBDBExtract::ExtractForeignKeys() {
     for (; !kq->Eof(); kq->Next()) {
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctFKey);
-        c->TblName = NameOf(fTable);
+        c->TblName = SystemName(fTable);
         TTblData* table = objs.GetTable(c->TblName);
         objs.LinkDepend(c.get(), table);
-        c->RefTblName = NameOf(fRefTable);
+        c->RefTblName = SystemName(fRefTable);
         TTblData* refTable = objs.GetTable(c->RefTblName);
         objs.LinkDepend(c.get(), refTable);
-        ApplyConstraintName(*c, NameOf(fName));
-        const std::string indexName = NameOf(fIndex);
+        ApplyConstraintName(*c, SystemName(fName));
+        const std::string indexName = SystemName(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         c->Flds = ReadSegments(*sq, "INDEX_NAME", indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
@@ -313,13 +311,13 @@ void TIBDBExtract::ExtractChecks() {
     for (; !fQ->Eof(); fQ->Next()) {
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctCheck);
-        c->TblName = NameOf(fTable);
+        c->TblName = SystemName(fTable);
         // The stored source starts with the keyword CHECK; the model keeps
         // only the condition.
         const std::string source = Trim(fSource->AsString());
         c->Body = Trim(NormalizeLineBreaks(source.size() > 5 ? std::string_view(source).substr(5) : ""));
         c->CheckSource = NormalizeLineBreaks(source);
-        ApplyConstraintName(*c, NameOf(fName));
+        ApplyConstraintName(*c, SystemName(fName));
         if (ShowFullLog) DoLogNextLine(c->Def());
         Store(std::move(c), true);
     }

@@ -71,6 +71,8 @@ void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10) {
         f.CharLength = charLength;
 }
 
+std::string SystemName(const db::TField* f) { return TrimRight(f->AsString()); }
+
 std::string NormalizeDefaultSource(std::string_view source) {
     std::string s;
     s.reserve(source.size());
@@ -108,7 +110,6 @@ std::string StripDomainCheck(std::string_view source) {
 
 namespace {
 
-std::string NameOf(const db::TField* f) { return Trim(f->AsString()); }
 
 void AppendIBECondition(std::vector<std::string>& lines, bool ignore, const char* line) {
     if (ignore) lines.emplace_back(line);
@@ -152,14 +153,14 @@ void TIBDBExtract::ExtractDomains() {
         auto dmn = std::make_unique<TDmnData>(&objs);
         dmn->SetObjCreated(true);
         TFldData& d = dmn->Data();
-        dmn->ObjName = NameOf(fName);
+        dmn->ObjName = SystemName(fName);
         d.SysName = dmn->ObjName;
         DecodeFieldType(d, type, odsGe10);
         d.FDefValue = NormalizeDefaultSource(fDefault->AsString());
         if (!d.FDefValue.empty()) d.DefaultSource = Trim(NormalizeLineBreaks(fDefault->AsString()));
         d.Body = Trim(fComputed->AsString());
         d.Nullable = fNullFlag->AsInteger() == 0;
-        d.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet), fCollationID->AsInteger(), NameOf(fCollation));
+        d.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fCollationID->AsInteger(), SystemName(fCollation));
         dmn->Description = fDescription->AsString();
         d.CheckDef = StripDomainCheck(fValidation->AsString());
         if (!d.CheckDef.empty()) d.CheckSource = Trim(NormalizeLineBreaks(fValidation->AsString()));
@@ -255,7 +256,7 @@ void TIBDBExtract::ExtractTables() {
     int done = 0;
     for (; !tq->Eof(); tq->Next()) {
         auto tbl = std::make_unique<TTblData>(&Objs());
-        tbl->ObjName = NameOf(tName);
+        tbl->ObjName = SystemName(tName);
         const std::string description = tDescription->AsString();
         if (!description.empty()) tbl->Description = description;
         tbl->ExternalFile = tExternal->AsString();
@@ -307,8 +308,8 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
     for (; !fq.Eof(); fq.Next()) {
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
-        f.ObjName = NameOf(fName);
-        f.SysName = NameOf(fSource);
+        f.ObjName = SystemName(fName);
+        f.SysName = SystemName(fSource);
         f.OwnName = tbl.ObjName;
         f.OwnObj = &tbl;
         f.DBPosition = fPosition->AsInteger();
@@ -329,8 +330,8 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
         // no collation of its own (a null id): it still has its character
         // set, with that set's default collation.
         if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
-            f.GetCharsetCollation(fCharSetID->AsInteger(), NameOf(fCharSet),
-                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), NameOf(fCollation));
+            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet),
+                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), SystemName(fCollation));
 
         if (!fDimensions->IsNull()) {
             f.ArrayBounds.clear();

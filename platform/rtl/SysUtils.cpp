@@ -1,7 +1,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,11 @@
 #include <vector>
 
 namespace rtl {
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw EFCreateError("Cannot replace file \"" + to + "\". " + std::strerror(errno));
+}
 
 TFormatSettings FormatSettings;
 

@@ -22,6 +22,11 @@ public:
 // True for an existing file that is not a folder.
 bool FileExists(const std::string& path);
 
+// Puts the file `from` in the place of `to` in one step: whoever reads `to`
+// finds the old content or the new, never a part, even after the writer was
+// killed. Raises EFCreateError.
+void ReplaceFile(const std::string& from, const std::string& to);
+
 // The process's arguments as the system started it: 0 is the program, 1 the
 // first argument; an index past the last argument gives "".
 int ParamCount();

@@ -884,7 +884,9 @@ TZConnection::~TZConnection() {
 
 void TZConnection::Connect() {
     if (fImpl->db) return;
-    std::vector<char> dpb{isc_dpb_version1};
+    // Names, paths and passwords are UTF-8 here; without the flag the client
+    // reads them in the system's character set and refuses any non-ASCII one.
+    std::vector<char> dpb{isc_dpb_version1, isc_dpb_utf8_filename, 0};
     auto add = [&](char tag, const std::string& v) {
         dpb.push_back(tag);
         dpb.push_back(static_cast<char>(std::min<size_t>(v.size(), 255)));

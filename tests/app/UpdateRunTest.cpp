@@ -17,6 +17,7 @@
 #include "engine/core/TextHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
 #include "platform/rtl/StringList.h"
 
 namespace fs = std::filesystem;
@@ -27,52 +28,10 @@ namespace {
 
 const char* const kFinalMessage = "Bancos comparados! Qualquer eventualidade, consultar o arquivo de LOG.";
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-    double seconds = 0;
-};
-
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-    return n;
-}
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Updater : public testing::Test {
-protected:
-    Updater() {
-        fs::create_directory(root());
-        fs::copy_file(ATUALIZA_BIN_DIR "/atualiza-banco", exe());
-    }
-    fs::path root() const { return dir.path() / "raiz"; }
-    fs::path exe() const { return dir.path() / "atualiza-banco"; }
-    fs::path log() const { return dir.path() / "logUpdate.txt"; }
-
-    RunResult Run(const std::vector<std::string>& args) {
-        std::string cmd = "cd " + Quoted(dir.path().string()) + " && ATUALIZA_ROOT=" + Quoted(root().string()) +
-                          " " + env + " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
-        for (const std::string& a : args) cmd += " " + Quoted(a);
-        cmd += " >out.txt 2>err.txt </dev/null";
-        auto start = std::chrono::steady_clock::now();
-        int raw = std::system(cmd.c_str());
-        RunResult r;
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile((dir.path() / "out.txt").string());
-        r.err = ReadFile((dir.path() / "err.txt").string());
-        return r;
-    }
-
-    TempDir dir;
-    std::string env;  // further settings of the runs, "NAME=value ..."
-};
+using testsupport::Count;
+using testsupport::RunResult;
+using testsupport::Rows;
+using Updater = testsupport::UpdaterRun;
 
 }  // namespace
 
@@ -122,7 +81,7 @@ TEST_F(Updater, MissingPdvDatabaseLeavesTheServerRunIntact) {
     const fs::path live = root() / "Vantriso/Server/bd/base.fdb";
     const fs::path reference = root() / "Vantriso/Server/bd/Update/basenovo.fdb";
     for (const fs::path& p : {live, reference})
-        testsupport::CreateTestDatabase(p.string());
+        testsupport::CreateTestDatabase(p.string(), "CREATE TABLE T (X INTEGER);");
 
     RunResult r = Run({"-s"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -177,16 +136,6 @@ CREATE TABLE PAYMENTS (ID INTEGER NOT NULL, ORDER_ID INTEGER NOT NULL, AMOUNT NU
   CONSTRAINT PK_PAYMENTS PRIMARY KEY (ID),
   CONSTRAINT FK_PAYMENTS_ORDER FOREIGN KEY (ORDER_ID) REFERENCES ORDERS (ID));
 )";
-
-// The rows as text, independent of the column widths isql would use.
-std::string Rows(const std::string& path, const std::string& select) {
-    std::string out = testsupport::RunProcess({"isql-fb", "-q", path}, {}, "SET HEADING OFF;\n" + select + ";\n").out;
-    std::string rows;
-    for (const std::string& line : rtl::SplitLines(out))
-        if (!dbc::Trim(line).empty()) rows += dbc::TrimRight(line) + "\n";
-    return rows;
-}
-
 
 }  // namespace
 

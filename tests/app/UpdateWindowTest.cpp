@@ -265,7 +265,7 @@ TEST_F(UpdateWindow, RunReachesItsEndOnlyWithBothDatabases) {
     fs::create_directories(r / "Vantriso/PDV/BD");
     for (const fs::path& p : {r / "Vantriso/Server/bd/base.fdb", r / "Vantriso/Server/bd/Update/basenovo.fdb",
                               r / "Vantriso/PDV/BD/DATPDV.fdb"})
-        testsupport::CreateTestDatabase(p.string());
+        testsupport::CreateTestDatabase(p.string(), "CREATE TABLE T (X INTEGER);");
     RootSetting root(r.string());
     struct Case {
         const char* tipo;

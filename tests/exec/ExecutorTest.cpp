@@ -125,20 +125,37 @@ TEST_F(ExecutorTest, ClientSettingsReconnectAndOneStatementProgress) {
     EXPECT_THAT(p, ElementsAre(std::make_pair(0, 0), std::make_pair(0, 0)));
 }
 
-// The adapter reports a failed connect and does not raise: the reconnect and
-// every statement after it still count as failed.
-TEST_F(ExecutorTest, AFailedReconnectIsAFailure) {
+// The adapter reports a failed connect and does not raise: a reconnect that
+// cannot reopen the database within its time fails, and the statements after
+// it are not tried against a database they cannot reach.
+TEST_F(ExecutorTest, AFailedReconnectStopsTheScript) {
     Add("CREATE TABLE A (X INTEGER)", "A");
     exec.AddReConnect();
     Add("CREATE TABLE B (X INTEGER)", "B");
+    exec.ReconnectSeconds = 0;
     exec.OnBeforeStatementExecute = [this](TObject*, int i) {
         if (i == 1) zconn.Database = dir.file("gone.fdb");
     };
     EXPECT_FALSE(exec.ExecuteScript());
     EXPECT_THAT(errors, ::testing::Contains("ReConnect failed."));
-    EXPECT_THAT(errors, ::testing::Contains("Disconnected from database..."));
-    EXPECT_EQ(exec.Errors, 2) << "the reconnect and the statement after it";
-    EXPECT_EQ(log.back(), "< Script executed: 2 errors... >");
+    EXPECT_EQ(exec.Errors, 1);
+    EXPECT_THAT(log, ::testing::Contains("< Execution stopped: the database could not be reopened; 1 statements not run >"));
+    EXPECT_EQ(log.back(), "< Script executed: 1 errors... >");
+}
+
+// Another program that held the database for a moment lets it go again: the
+// reconnect tries until it can, and the script goes on.
+TEST_F(ExecutorTest, AReconnectWaitsForTheDatabaseToComeBack) {
+    exec.AddReConnect();
+    Add("CREATE TABLE B (X INTEGER)", "B");
+    exec.ReconnectSeconds = 10;
+    exec.OnBeforeStatementExecute = [this](TObject*, int i) {
+        if (i == 0) zconn.Database = dir.file("gone.fdb");
+    };
+    adapter.OnErrorMessage = [this](TObject*, const std::string&) { zconn.Database = path; };
+    EXPECT_TRUE(exec.ExecuteScript());
+    EXPECT_THAT(log, ::testing::Contains("ReConnect failed, trying again..."));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'B'"), "1");
 }
 
 TEST_F(ExecutorTest, DescriptionsBySystemTableAndByComment) {

@@ -1,0 +1,134 @@
+// What a store meets besides a good update: a wrong reference, odd names, odd
+// settings. The rows survive and the log says what happened.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/InstanceLock.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace fs = std::filesystem;
+using testsupport::Count;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::Rows;
+
+namespace {
+
+using Reliability = testsupport::UpdaterRun;
+
+const char* const kShop = R"(
+CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));
+INSERT INTO CLIENTES VALUES (1, 'Ana');
+INSERT INTO CLIENTES VALUES (2, 'Bia');
+)";
+
+}  // namespace
+
+// An update package created but never filled must not empty the store.
+TEST_F(Reliability, AReferenceWithoutTablesIsRefused) {
+    MakePdv(kShop, "CREATE DOMAIN D_X AS INTEGER;");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_EQ(Count(text, "< Exec SQL >"), 0) << text;
+    EXPECT_NE(text.find("Atualização PDV abandonada, nada foi alterado: banco " + pdvReference().string() +
+                        ": o banco de referência não tem nenhuma tabela"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), before);
+    EXPECT_EQ(Rows(pdvLive().string(), "SELECT 'n=' || COUNT(*) FROM CLIENTES"), "n=2\n");
+}
+
+// A table the reference no longer has is still dropped, and the log tells
+// how many rows went with it.
+TEST_F(Reliability, ADroppedTableIsLoggedWithItsRowCount) {
+    MakePdv(std::string(kShop) + "CREATE TABLE VELHA (X INTEGER); INSERT INTO VELHA VALUES (1);"
+                                 "INSERT INTO VELHA VALUES (2); INSERT INTO VELHA VALUES (3);",
+            kShop);
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("Warning: table VELHA is dropped with its 3 rows"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()));
+}
+
+// System tables pad names on the right only: a name that begins with a blank
+// keeps it, is created as it is, and a second run finds nothing to do.
+TEST_F(Reliability, NamesWithALeadingBlankConverge) {
+    MakePdv(kShop, std::string(kShop) + R"(ALTER TABLE CLIENTES ADD " lead" INTEGER;
+CREATE TABLE " T2" (" A" INTEGER, B VARCHAR(5));
+CREATE INDEX " IX" ON " T2" (" A");)");
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
+        << log1;
+    fs::remove(log());
+    RunResult second = Run({"-s"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string log2 = ReadFile(log().string());
+    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+}
+
+// Names, paths and passwords are UTF-8: a store under "São João" with an
+// accented password is updated like any other.
+TEST_F(Reliability, NonAsciiPasswordAndPath) {
+    const fs::path accented = dir.path() / "São João";
+    const fs::path live = accented / "Vantriso/PDV/BD/DATPDV.fdb";
+    const fs::path reference = accented / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
+    fs::create_directories(reference.parent_path());
+    // Made under a plain name: the test's own tools are not what is tried here.
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    fs::rename(pdvLive(), live);
+    fs::rename(pdvReference(), reference);
+    env = "ATUALIZA_ROOT='" + accented.string() + "' ISC_PASSWORD='senhaç'";
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(live.string()), testsupport::IsqlExtract(reference.string())) << text;
+}
+
+// A second updater started while one works waits for it, or gives up
+// without touching anything.
+TEST_F(Reliability, ASecondUpdaterWaitsOrGivesUp) {
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    {
+        TInstanceLock first((dir.path() / "atualiza-banco.lock").string());
+        ASSERT_TRUE(first.Acquire(0));
+        env = "ATUALIZA_LOCK_WAIT=1";
+        RunResult r = Run({"-s"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = ReadFile(log().string());
+        EXPECT_NE(text.find("Outra atualização continua em andamento; esta termina sem alterar nada."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(Count(text, "Comparing databases..."), 0) << text;
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), before);
+    }
+    fs::remove(log());
+    std::optional<TInstanceLock> first;
+    first.emplace((dir.path() / "atualiza-banco.lock").string());
+    ASSERT_TRUE(first->Acquire(0));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        first.reset();
+    });
+    env = "ATUALIZA_LOCK_WAIT=60";
+    RunResult r = Run({"-s"});
+    release.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("Outra atualização está em andamento; aguardando que termine..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+}

@@ -1,0 +1,70 @@
+#include "tests/support/UpdaterRun.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/core/TextHelpers.h"
+#include "platform/rtl/StringList.h"
+#include "tests/support/TestDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+}
+
+std::string Rows(const std::string& path, const std::string& select) {
+    std::string out = RunProcess({"isql-fb", "-q", path}, {}, "SET HEADING OFF;\n" + select + ";\n").out;
+    std::string rows;
+    for (const std::string& line : rtl::SplitLines(out))
+        if (!dbc::Trim(line).empty()) rows += dbc::TrimRight(line) + "\n";
+    return rows;
+}
+
+UpdaterRun::UpdaterRun() {
+    fs::create_directory(root());
+    fs::copy_file(ATUALIZA_BIN_DIR "/atualiza-banco", exe());
+}
+
+void UpdaterRun::MakePdv(const std::string& liveScript, const std::string& referenceScript) {
+    fs::create_directories(pdvReference().parent_path());
+    CreateTestDatabase(pdvLive().string(), liveScript);
+    CreateTestDatabase(pdvReference().string(), referenceScript);
+}
+
+std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
+    std::string cmd = "cd " + Quoted(dir.path().string()) + " && ATUALIZA_ROOT=" + Quoted(root().string()) + " " +
+                      env + " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
+    for (const std::string& a : args) cmd += " " + Quoted(a);
+    return cmd;
+}
+
+RunResult UpdaterRun::Run(const std::vector<std::string>& args) {
+    const std::string cmd = Command(args) + " >out.txt 2>err.txt </dev/null";
+    auto start = std::chrono::steady_clock::now();
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile((dir.path() / "out.txt").string());
+    r.err = ReadFile((dir.path() / "err.txt").string());
+    return r;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,50 @@
+#pragma once
+// The updater as the store runs it, for end-to-end tests: the built executable
+// copied into a temporary folder (so that its log lands there) and run over a
+// temporary installation root that stands for drive C:.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+    double seconds = 0;
+};
+
+// How often needle occurs in text.
+int Count(const std::string& text, const std::string& needle);
+
+// The rows a query returns as text, one line each, independent of the column
+// widths isql would use.
+std::string Rows(const std::string& path, const std::string& select);
+
+class UpdaterRun : public testing::Test {
+protected:
+    UpdaterRun();
+    std::filesystem::path root() const { return dir.path() / "raiz"; }
+    std::filesystem::path exe() const { return dir.path() / "atualiza-banco"; }
+    std::filesystem::path log() const { return dir.path() / "logUpdate.txt"; }
+    // The PDV run's databases under the root.
+    std::filesystem::path pdvLive() const { return root() / "Vantriso/PDV/BD/DATPDV.fdb"; }
+    std::filesystem::path pdvReference() const { return root() / "Vantriso/PDV/BD/Update/datpdvnovo.fdb"; }
+    // Creates the PDV pair from two scripts.
+    void MakePdv(const std::string& liveScript, const std::string& referenceScript);
+
+    // Runs the updater with these arguments and waits for it.
+    RunResult Run(const std::vector<std::string>& args);
+    // The shell command that runs it (for tests that start it themselves).
+    std::string Command(const std::vector<std::string>& args) const;
+
+    TempDir dir;
+    std::string env;  // further settings of the runs, "NAME=value ..."
+};
+
+}  // namespace testsupport
