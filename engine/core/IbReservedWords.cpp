@@ -10,40 +10,62 @@ namespace dbc {
 
 namespace {
 
-const char* const kTable[] = {
-    "AT", "NATIONAL", "NCHAR", "PAGE_SIZE", "CHECK_POINT_LENGTH", "COLUMN", "CONDITIONAL", "CACHE",
-    "CURSOR", "VARYING", "RELEASE", "FILTER", "AUTO", "DATABASE", "PAGE_SIZE", "USER", "PASSWORD",
-    "CREATE", "ALTER", "PRIMARY", "FOREIGN", "KEY", "TABLE", "NOT", "NULL", "DEFAULT", "INTEGER",
-    "INT", "FLOAT", "DOUBLE", "PRECISION", "SMALLINT", "CHAR", "CHARACTER", "CSTRING", "VARCHAR",
-    "DATE", "REAL", "TIME", "TIMESTAMP", "DECIMAL", "DEC", "NUMERIC", "BLOB", "SUB_TYPE",
-    "SEGMENT", "SET", "NAMES", "SIZE", "COLLATE", "UNIQUE", "ADD", "DROP", "CONSTRAINT", "DECLARE",
-    "EXTERNAL", "FUNCTION", "RETURNS", "ENTRY_POINT", "MODULE_NAME", "INDEX", "ASC", "ASCENDING",
-    "DESC", "DESCENDING", "ON", "GENERATOR", "TO", "EXCEPTION", "COMMIT", "WORK", "GLOBAL",
-    "PROCEDURE", "TRIGGER", "REFERENCES", "DOMAIN", "AS", "BY", "VALUE", "FREE_IT", "INSERT",
-    "UPDATE", "DELETE", "NO", "ACTION", "CASCADE", "VIEW", "CHECK", "GRANT", "FOR", "BEFORE",
-    "AFTER", "POSITION", "ACTIVE", "INACTIVE", "ROLE", "COMPUTED", "DESCRIBE", "PARAMETER",
-    "DESCRIPTOR", "OR", "AND", "SELECT", "ALL", "PRIVILEGES", "WITH", "ADMIN", "OPTION", "REVOKE",
-    "EXECUTE", "FILE", "BIGINT", "BOOLEAN", "PERCENT", "USING", "VARIABLE", "BEGIN", "END", "IF",
-    "WHILE", "WHEN", "EXIT", "POST_EVENT", "SUSPEND", "GEN_ID", "AVG", "CAST", "COUNT", "MAX",
-    "MIN", "SUM", "UPPER", "THEN", "ELSE", "IS", "IN", "CURRENT_TIME", "CURRENT_DATE",
-    "CURRENT_TIMESTAMP", "GDSCODE", "SQLCODE", "GROUP", "ORDER", "ANY", "DO", "INTO", "FROM",
-    "DISTINCT", "INNER", "OUTER", "LEFT", "RIGHT", "FULL", "JOIN", "WHERE", "HAVING", "UNION",
-    "LIKE", "PLAN", "OF", "RDB$DB_KEY", "EXISTS", "BETWEEN", "CURSOR", "EXTRACT", "STARTING",
-    "STARTS", "VALUES", "RETURNING_VALUES", "SORT", "MERGE", "NATURAL", "CASE", "GLOBAL",
-    "TEMPORARY", "TIES", "ROWS", "SOME", "PRESERVE", "RECREATE", "SINGULAR", "SAVEPOINT", "TYPE",
-    "CURRENT", "CONTAINING", "ESCAPE", "STATISTICS", "RELEASE", "OPEN", "CLOSE", "CROSS", "YEAR",
-    "YEARDAY", "FETCH", "_<charset>", "SIMILAR"};
-
-// Synonyms take the code of the word they stand for.
-const std::map<std::string_view, std::string_view> kSynonyms = {
-    {"INT", "INTEGER"}, {"CHARACTER", "CHAR"}, {"DEC", "DECIMAL"}, {"ASCENDING", "ASC"},
-    {"DESCENDING", "DESC"}};
+// clang-format off
+const TIbResWord kTable[] = {
+    {"AT", syAT}, {"NATIONAL", syNATIONAL}, {"NCHAR", syNCHAR}, {"PAGE_SIZE", syPAGE_SIZE},
+    {"CHECK_POINT_LENGTH", syCHECK_POINT_LENGTH}, {"COLUMN", syCOLUMN}, {"CONDITIONAL", syCONDITIONAL},
+    {"CACHE", syCACHE}, {"CURSOR", syCURSOR}, {"VARYING", syVARYING}, {"RELEASE", syRELEASE},
+    {"FILTER", syFILTER}, {"AUTO", syAUTO}, {"DATABASE", syDATABASE}, {"PAGE_SIZE", syPAGE_SIZE},
+    {"USER", syUSER}, {"PASSWORD", syPASSWORD}, {"CREATE", syCREATE}, {"ALTER", syALTER},
+    {"PRIMARY", syPRIMARY}, {"FOREIGN", syFOREIGN}, {"KEY", syKEY}, {"TABLE", syTABLE}, {"NOT", syNOT},
+    {"NULL", syNULL}, {"DEFAULT", syDEFAULT}, {"INTEGER", syINTEGER}, {"INT", syINTEGER}, {"FLOAT", syFLOAT},
+    {"DOUBLE", syDOUBLE}, {"PRECISION", syPRECISION}, {"SMALLINT", sySMALLINT}, {"CHAR", syCHAR},
+    {"CHARACTER", syCHAR}, {"CSTRING", syCSTRING}, {"VARCHAR", syVARCHAR}, {"DATE", syDATE}, {"REAL", syREAL},
+    {"TIME", syTIME}, {"TIMESTAMP", syTIMESTAMP}, {"DECIMAL", syDECIMAL}, {"DEC", syDECIMAL},
+    {"NUMERIC", syNUMERIC}, {"BLOB", syBLOB}, {"SUB_TYPE", sySUB_TYPE}, {"SEGMENT", sySEGMENT},
+    {"SET", sySET}, {"NAMES", syNAMES}, {"SIZE", sySIZE}, {"COLLATE", syCOLLATE}, {"UNIQUE", syUNIQUE},
+    {"ADD", syADD}, {"DROP", syDROP}, {"CONSTRAINT", syCONSTRAINT}, {"DECLARE", syDECLARE},
+    {"EXTERNAL", syEXTERNAL}, {"FUNCTION", syFUNCTION}, {"RETURNS", syRETURNS},
+    {"ENTRY_POINT", syENTRY_POINT}, {"MODULE_NAME", syMODULE_NAME}, {"INDEX", syINDEX}, {"ASC", syASC},
+    {"ASCENDING", syASC}, {"DESC", syDESC}, {"DESCENDING", syDESC}, {"ON", syON}, {"GENERATOR", syGENERATOR},
+    {"TO", syTO}, {"EXCEPTION", syEXCEPTION}, {"COMMIT", syCOMMIT}, {"WORK", syWORK}, {"GLOBAL", syGLOBAL},
+    {"PROCEDURE", syPROCEDURE}, {"TRIGGER", syTRIGGER}, {"REFERENCES", syREFERENCES}, {"DOMAIN", syDOMAIN},
+    {"AS", syAS}, {"BY", syBY}, {"VALUE", syVALUE}, {"FREE_IT", syFREE_IT}, {"INSERT", syINSERT},
+    {"UPDATE", syUPDATE}, {"DELETE", syDELETE}, {"NO", syNO}, {"ACTION", syACTION}, {"CASCADE", syCASCADE},
+    {"VIEW", syVIEW}, {"CHECK", syCHECK}, {"GRANT", syGRANT}, {"FOR", syFOR}, {"BEFORE", syBEFORE},
+    {"AFTER", syAFTER}, {"POSITION", syPOSITION}, {"ACTIVE", syACTIVE}, {"INACTIVE", syINACTIVE},
+    {"ROLE", syROLE}, {"COMPUTED", syCOMPUTED}, {"DESCRIBE", syDESCRIBE}, {"PARAMETER", syPARAMETER},
+    {"DESCRIPTOR", syDESCRIPTOR}, {"OR", syOR}, {"AND", syAND}, {"SELECT", sySELECT}, {"ALL", syALL},
+    {"PRIVILEGES", syPRIVILEGES}, {"WITH", syWITH}, {"ADMIN", syADMIN}, {"OPTION", syOPTION},
+    {"REVOKE", syREVOKE}, {"EXECUTE", syEXECUTE}, {"FILE", syFILE}, {"BIGINT", syBIGINT},
+    {"BOOLEAN", syBOOLEAN}, {"PERCENT", syPERCENT}, {"USING", syUSING}, {"VARIABLE", syVARIABLE},
+    {"BEGIN", syBEGIN}, {"END", syEND}, {"IF", syIF}, {"WHILE", syWHILE}, {"WHEN", syWHEN}, {"EXIT", syEXIT},
+    {"POST_EVENT", syPOST_EVENT}, {"SUSPEND", sySUSPEND}, {"GEN_ID", syGEN_ID}, {"AVG", syAVG},
+    {"CAST", syCAST}, {"COUNT", syCOUNT}, {"MAX", syMAX}, {"MIN", syMIN}, {"SUM", sySUM}, {"UPPER", syUPPER},
+    {"THEN", syTHEN}, {"ELSE", syELSE}, {"IS", syIS}, {"IN", syIN}, {"CURRENT_TIME", syCURRENT_TIME},
+    {"CURRENT_DATE", syCURRENT_DATE}, {"CURRENT_TIMESTAMP", syCURRENT_TIMESTAMP}, {"GDSCODE", syGDSCODE},
+    {"SQLCODE", sySQLCODE}, {"GROUP", syGROUP}, {"ORDER", syORDER}, {"ANY", syANY}, {"DO", syDO},
+    {"INTO", syINTO}, {"FROM", syFROM}, {"DISTINCT", syDISTINCT}, {"INNER", syINNER}, {"OUTER", syOUTER},
+    {"LEFT", syLEFT}, {"RIGHT", syRIGHT}, {"FULL", syFULL}, {"JOIN", syJOIN}, {"WHERE", syWHERE},
+    {"HAVING", syHAVING}, {"UNION", syUNION}, {"LIKE", syLIKE}, {"PLAN", syPLAN}, {"OF", syOF},
+    {"RDB$DB_KEY", syRDB_DB_KEY}, {"EXISTS", syEXISTS}, {"BETWEEN", syBETWEEN}, {"CURSOR", syCURSOR},
+    {"EXTRACT", syEXTRACT}, {"STARTING", sySTARTING}, {"STARTS", sySTARTS}, {"VALUES", syVALUES},
+    {"RETURNING_VALUES", syRETURNING_VALUES}, {"SORT", sySORT}, {"MERGE", syMERGE}, {"NATURAL", syNATURAL},
+    {"CASE", syCASE}, {"GLOBAL", syGLOBAL}, {"TEMPORARY", syTEMPORARY}, {"TIES", syTIES}, {"ROWS", syROWS},
+    {"SOME", sySOME}, {"PRESERVE", syPRESERVE}, {"RECREATE", syRECREATE}, {"SINGULAR", sySINGULAR},
+    {"SAVEPOINT", sySAVEPOINT}, {"TYPE", syTYPE}, {"CURRENT", syCURRENT}, {"CONTAINING", syCONTAINING},
+    {"ESCAPE", syESCAPE}, {"STATISTICS", sySTATISTICS}, {"RELEASE", syRELEASE}, {"OPEN", syOPEN},
+    {"CLOSE", syCLOSE}, {"CROSS", syCROSS}, {"YEAR", syYEAR}, {"YEARDAY", syYEARDAY}, {"FETCH", syFETCH},
+    {"_<charset>", syCharsetIntroducer}, {"SIMILAR", sySIMILAR},
+};
+// clang-format on
 
 struct Tables {
     std::vector<TIbResWord> entries;
     std::map<std::string, int, std::less<>> codes;
     std::array<std::bitset<256>, kServerVersionCount> reserved;
     std::bitset<256> dataTypes;
+    std::bitset<256> mayName;
     std::array<std::set<std::string, std::less<>>, kServerVersionCount> additional;
 };
 
@@ -62,17 +84,12 @@ std::set<std::string, std::less<>> Plus(std::set<std::string, std::less<>> base,
     return base;
 }
 
+// clang-format off
 Tables Build() {
     Tables t;
-    int next = kFirstWordSymbol;
-    for (const char* w : kTable) {
-        auto syn = kSynonyms.find(w);
-        int code;
-        if (auto it = t.codes.find(w); it != t.codes.end()) code = it->second;
-        else if (syn != kSynonyms.end()) code = t.codes.at(std::string(syn->second));
-        else code = next++;
-        t.codes.emplace(w, code);
-        t.entries.push_back({w, code});
+    for (const TIbResWord& e : kTable) {
+        t.codes.emplace(e.Word, e.Symbol);
+        t.entries.push_back(e);
     }
     for (auto& r : t.reserved) {
         for (auto& e : t.entries) r.set(static_cast<size_t>(e.Symbol));
@@ -116,6 +133,15 @@ Tables Build() {
                           "NUMERIC", "BLOB", "BIGINT", "BOOLEAN"})
         t.dataTypes.set(static_cast<size_t>(t.codes.at(w)));
 
+    for (const char* w : {"PAGE_SIZE", "CHECK_POINT_LENGTH", "CONDITIONAL", "CACHE", "AUTO", "DATABASE", "PASSWORD",
+                          "KEY", "CSTRING", "SUB_TYPE", "SEGMENT", "NAMES", "SIZE", "ENTRY_POINT", "MODULE_NAME",
+                          "ASC", "DESC", "GENERATOR", "EXCEPTION", "WORK", "DOMAIN", "FREE_IT", "ACTION", "CASCADE",
+                          "BEFORE", "AFTER", "ACTIVE", "INACTIVE", "ROLE", "COMPUTED", "DESCRIBE", "DESCRIPTOR",
+                          "PRIVILEGES", "OPTION", "FILE", "BOOLEAN", "PERCENT", "EXIT", "SUSPEND", "GEN_ID", "IF",
+                          "DO", "STARTING", "STARTS", "SORT", "TEMPORARY", "TIES", "PRESERVE", "SINGULAR", "TYPE",
+                          "CONTAINING", "STATISTICS", "YEARDAY"})
+        t.mayName.set(static_cast<size_t>(t.codes.at(w)));
+
     auto ib4 = WordSet({"BASE_NAME", "DEBUG", "INPUT_TYPE", "ISOLATION", "LENGTH", "LEVEL", "LOG_BUFFER_SIZE",
                         "LOGFILE", "LONG", "MANUAL", "MAXIMUM_SEGMENT", "MESSAGE", "NUM_LOG_BUFFERS", "ONLY",
                         "OUTPUT_TYPE", "OVERFLOW", "PAGE", "PAGES", "PROTECTED", "RAW_PARTITIONS", "READ",
@@ -144,6 +170,8 @@ Tables Build() {
     return t;
 }
 
+// clang-format on
+
 const Tables& Get() {
     static const Tables t = Build();
     return t;
@@ -166,6 +194,10 @@ bool IbSymbolReserved(int symbol, TIBSQLServerVersionType version) {
 
 bool IbSymbolIsDataType(int symbol) {
     return symbol >= 0 && symbol < 256 && Get().dataTypes.test(static_cast<size_t>(symbol));
+}
+
+bool IbSymbolMayName(int symbol) {
+    return symbol >= 0 && symbol < 256 && Get().mayName.test(static_cast<size_t>(symbol));
 }
 
 bool IsIbReservedWord(std::string_view upperWord, TIBSQLServerVersionType version) {

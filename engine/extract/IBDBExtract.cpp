@@ -237,10 +237,7 @@ void TIBDBExtract::ParseBodiesAndLink() {
     parser.OnErrorMessage = OnErrorMessage;
     parser.OnLogNextLine = OnLogNextLine;
     parser.UpdateProgress = false;
-
-    // The bodies of domains, procedures, triggers, views and indices, then of
-    // computed fields and checks, are parsed here for what they use once the
-    // parser reads bodies.
+    parser.ParseAllBodies();
 
     DoLogNextLine("Linking dependencies...");
     parser.Link_Depend();

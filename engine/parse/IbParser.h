@@ -1,6 +1,10 @@
 #pragma once
-// TIbParser: the InterBase/Firebird parser: its server options and the linking
-// of a whole structure after extraction. TIbExParser reads object bodies.
+// TIbParser: the InterBase/Firebird parser: its reserved words filtered by
+// server version, the lexical extras of the dialect, the data-type reader that
+// scripts and bodies share, and the linking of a whole structure after
+// extraction. TIbExParser reads object bodies (procedures, triggers, views,
+// computed columns, expression indices, checks, domains) and records what each
+// uses as dependency links.
 
 #include <string>
 
@@ -16,22 +20,149 @@ public:
 
     TIBServerOptions& IBServerOptions() { return fIBServerOptions; }
     std::string QuoteIdent(const std::string& aIdent) const override;
+    void ParseScript(const std::vector<std::string>& aScript, TCustomObjs* aObjs) override;
+    std::string GetScriptInfo() const override;
+    int FindResWord() override;
 
     // Classifies grants, removes indices that duplicate key constraints, links
     // the structure and records which columns and views use which domains.
     void Link_Depend() override;
 
+    // Table and column of a CREATE TABLE being read, for error positions.
+    std::string TableName, FieldName;
+    bool AutoDDL = true;
+    TStatement* fStatement = nullptr;
+
+    // The data-type reader: from the type's first symbol to the symbol after
+    // it, filling the field. With columnOptions the column options (DEFAULT,
+    // NOT NULL, COLLATE, BY DESCRIPTOR/VALUE, CHECK text) follow.
+    void ReadDataType(TFldData& f, bool columnOptions);
+
+protected:
+    void InitResWords() override;
+    void ScanSymbol() override;
+    // Reads the body that follows AS in a script statement into obj's Body.
+    virtual void ReadBody(TDbObj* obj, int start);
+    // Reads a DEFAULT value and returns its text as written.
+    virtual std::string ReadDefault(TDbObj* obj);
+    // Reads the parenthesised expression of COMPUTED BY or CHECK, standing on
+    // its "(", and returns its text with the parentheses.
+    virtual std::string ReadParenExpr(TDbObj* obj);
+
+    // A symbol that may stand for a name: an identifier, or a word Firebird
+    // does not reserve.
+    bool IsName() const { return Sy == syIdent || IbSymbolMayName(Sy); }
+    // The name of the current symbol as the system tables store it.
+    std::string NameText() const;
+
+    TIBServerOptions fIBServerOptions;
+
 private:
     void ClassifyGrants();
     void RemoveConstraintIndices();
     void LinkDomainUse();
-    TIBServerOptions fIBServerOptions;
 };
 
 class TIbExParser : public TIbParser {
 public:
-    explicit TIbExParser(TStructureExtractor* aExtractor) : TIbParser(aExtractor) {}
+    explicit TIbExParser(TStructureExtractor* aExtractor);
     std::string ClassName() const override { return "TIbExParser"; }
+
+    void ErrMsg(const std::string& Msg) override;
+    // Parses the body of one object and records its dependencies.
+    void ParseObjBody(TDbObj* aObj) override;
+    // Parses the loaded text as the body of aObj.
+    void ParseObjTxt(TDbObj* aObj) override;
+    // Every body of the collection in the extraction's order: domains,
+    // procedures, triggers, views, indices, then computed columns table by
+    // table, then checks.
+    void ParseAllBodies();
+
+    TDbObj* ParsedObj = nullptr;
+
+protected:
+    void ReadBody(TDbObj* obj, int start) override;
+    std::string ReadDefault(TDbObj* obj) override;
+    std::string ReadParenExpr(TDbObj* obj) override;
+
+private:
+    // Body level (IbExParser.cpp).
+    void ReadDeclarations();
+    void ReadBlock();
+    void ReadStatement();
+    void ReadAssignment(const std::string& name);
+    void ReadExecute();
+    void ReadExecuteStatement();
+    void ReadExecuteBlock();
+    void ReadFor();
+    void ReadInsert();
+    void ReadUpdate();
+    void ReadDelete();
+    void ReadMerge();
+    void ReadWhen();
+    void ReadSet();
+    void ReadTargets();
+    // The target of INSERT, UPDATE, DELETE or MERGE: linked as a table, else
+    // a view; with pushScope a scope holding it is opened for its columns.
+    TSelectContext* ReadDmlTarget(bool pushScope);
+    TDbObj* DmlTargetObj(const std::string& name) const;
+    void ReadColumnList(TDbObj* target);
+    void ReadSetList(TDbObj* target);
+    void ReadReturning(TDbObj* target, const std::string& table);
+    void ReadWhereTail(TDbObj* target, const std::string& table);
+    // A declared type that names a domain or a table's column links it.
+    void LinkDataType(const TFldData& t);
+    void SkipParenGroup();
+    void SkipSubscript();
+
+    // Queries and expressions (IbExParserQuery.cpp).
+    void ReadQuery();
+    void ReadSelect();
+    void ReadSelectListAndFrom(TSelectContext& ctx);
+    void ReadFromList(TSelectContext& ctx);
+    void ReadFromPrimary(TSelectContext& ctx);
+    void ReadPlan();
+    void ReadPlanExpr();
+    void ReadQueryTail();
+    void ReadOrderAndRows();
+    void ReadExprList(bool orderBy);
+    void ReadCondition();
+    void ReadConjunction();
+    void ReadPredicate();
+    void ReadExpr();
+    void ReadTerm();
+    void ReadFactor();
+    void ReadArgs();
+    void ReadCase();
+    void ReadFunction(const std::string& name);
+    void ReadNewOld(const std::string& column);
+    bool ReadTimePart(const char* error);
+    std::string ColumnText() const;
+    // Expects "(" then reads a query or a list of expressions up to ")".
+    void ReadParenQueryOrList();
+
+    // Whether a query may read its select list a second time: only while the
+    // body being read has produced no error of its own.
+    bool SecondPassAllowed() const { return fErrorCount == fBodyErrorStart; }
+    // Guards the recursive readers against texts nested deeper than any real
+    // body: the text is reported and its rest skipped.
+    class TDepthGuard {
+    public:
+        explicit TDepthGuard(TIbExParser& p);
+        ~TDepthGuard() { --fP.fDepth; }
+        bool Ok() const { return fOk; }
+
+    private:
+        TIbExParser& fP;
+        bool fOk;
+    };
+    int fDepth = 0;
+    int fBodyErrorStart = 0;
+    bool fAbandoned = false;
+    bool fDomainBody = false;
+    // Queries whose first pass is under way: a query inside one of them need
+    // not resolve anything, as the enclosing second pass reads it again.
+    int fCollecting = 0;
 };
 
 }  // namespace dbc

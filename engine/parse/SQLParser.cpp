@@ -1,26 +1,219 @@
 #include "engine/parse/SQLParser.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/GnrData.h"
-#include "engine/kinds/UdfData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
+#include "engine/kinds/UdfData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
 
 namespace dbc {
 
+TCustomSQLParser::TCustomSQLParser(TStructureExtractor* aExtractor) : TCustomParser(aExtractor) {
+    TempVar = std::make_unique<TFldData>(Objs);
+}
+
+TCustomSQLParser::~TCustomSQLParser() = default;
+
+void TCustomSQLParser::ParseScript(const std::vector<std::string>& aScript, TCustomObjs* aObjs) {
+    TCustomParser::ParseScript(aScript, aObjs);
+    if (Objs) Objs->ConnectionOptions().Assign(fConnectionOptions);
+}
+
+bool TCustomSQLParser::IsLocalVariable(const std::string& name) const {
+    return !LocalVariables.empty() && LocalVariables.count(UpperCase(name)) > 0;
+}
+
+// --- Scanning -------------------------------------------------------------
+
+bool TCustomSQLParser::ReadComment() {
+    Comment.clear();
+    if (ch == '/' && PeekChar() == '*') {
+        NextChar();
+        NextChar();
+        const int from = ix - 1;
+        while (!AtEnd() && !(ch == '*' && PeekChar() == '/')) NextChar();
+        Comment = SubText(from, (AtEnd() ? ix : ix - 1) - from);
+        NextChar();
+        NextChar();
+    } else if (ch == '-' && PeekChar() == '-') {
+        NextChar();
+        NextChar();
+        const int from = ix - 1;
+        while (!AtEnd() && ch != '\n') NextChar();
+        Comment = SubText(from, (AtEnd() ? ix : ix - 1) - from);
+    } else {
+        return false;
+    }
+    if (DebugLogOptions.Contains(dlComment)) DoLogLine("Comment: " + Comment);
+    return true;
+}
+
+bool TCustomSQLParser::SkipSpace() {
+    if ((ch == '/' && PeekChar() == '*') || (ch == '-' && PeekChar() == '-')) return ReadComment();
+    return TCustomParser::SkipSpace();
+}
+
+bool TCustomSQLParser::CheckTerminator() {
+    if (fTermStr.empty() || AtEnd()) return false;
+    const int at = ix - 1;  // the current character
+    if (at + fTermStrLen - 1 > TextLength()) return false;
+    if (Text().compare(static_cast<size_t>(at - 1), static_cast<size_t>(fTermStrLen), fTermStr) != 0) return false;
+    Sy = syTerm;
+    for (int i = 0; i < fTermStrLen; ++i) NextChar();
+    return true;
+}
+
+void TCustomSQLParser::ScanSymbol() {
+    SyBegPos = ix - 1;
+    if (CheckTerminator()) return;
+    if (ch == '|' && PeekChar() == '|') {
+        Sy = syConcat;
+        NextChar();
+        NextChar();
+        return;
+    }
+    TCustomParser::ScanSymbol();
+}
+
+void TCustomSQLParser::SkipToSymbol(std::initializer_list<int> symbols) {
+    auto in = [&] {
+        for (int s : symbols)
+            if (Sy == s) return true;
+        return false;
+    };
+    while (!in() && Sy != syEOF) NextSymbol();
+}
+
+std::string TCustomSQLParser::TextFrom(int start) const { return Trim(SubText(start, SyBegPos - start)); }
+
+std::string TCustomSQLParser::ExtractToTerm(const std::vector<std::string>& Term) {
+    std::string s;
+    while (!AtEnd()) {
+        for (const std::string& t : Term) {
+            if (ix - 1 + static_cast<int>(t.size()) - 1 > TextLength()) continue;
+            if (!SameText(SubText(ix - 1, static_cast<int>(t.size())), t)) continue;
+            if (t == "\r\n/" && SubText(ix - 1 + 3, 1) == "*") continue;
+            return s;
+        }
+        s += ch;
+        NextChar();
+    }
+    return s;
+}
+
+// --- Query scopes ---------------------------------------------------------
+
+TSelectContext& TCustomSQLParser::PushContext() {
+    fSelectCtx.push_back(std::make_unique<TSelectContext>());
+    return *fSelectCtx.back();
+}
+
+void TCustomSQLParser::PopContext() {
+    if (!fSelectCtx.empty()) fSelectCtx.pop_back();
+}
+
+void TCustomSQLParser::AddContextTable(TSelectContext& ctx, const std::string& name, const std::string& alias) {
+    ctx.SelectTables.push_back(name);
+    ctx.SelectAliases.push_back(alias);
+    ctx.SelectObjs.push_back(FindRelation(name));
+}
+
+void TCustomSQLParser::SaveContext(TSelectContext& ctx) const {
+    ctx.SaveLine = Line;
+    ctx.SaveChPos = ChPos;
+    ctx.SaveIx = ix;
+    ctx.SaveCh = ch;
+    ctx.SaveSy = Sy;
+    ctx.SaveSyBegPos = SyBegPos;
+    ctx.SaveIdent = Ident;
+    ctx.SaveStrVal = StrVal;
+    ctx.SaveIntVal = IntVal;
+}
+
+void TCustomSQLParser::RestoreContext(const TSelectContext& ctx) {
+    Line = ctx.SaveLine;
+    ChPos = ctx.SaveChPos;
+    ix = ctx.SaveIx;
+    ch = ctx.SaveCh;
+    Sy = ctx.SaveSy;
+    SyBegPos = ctx.SaveSyBegPos;
+    Ident = ctx.SaveIdent;
+    StrVal = ctx.SaveStrVal;
+    IntVal = ctx.SaveIntVal;
+}
+
+std::string TCustomSQLParser::ResolveAlias(const std::string& qualifier, TDbObj** found) const {
+    for (auto it = fSelectCtx.rbegin(); it != fSelectCtx.rend(); ++it) {
+        const TSelectContext& c = **it;
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto& names = pass == 0 ? c.SelectAliases : c.SelectTables;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (!SameText(names[i], qualifier)) continue;
+                if (found) *found = c.SelectObjs[i];
+                return c.SelectTables[i];
+            }
+        }
+    }
+    if (found) *found = nullptr;
+    return {};
+}
+
+TDbObj* TCustomSQLParser::FieldOwner(const TSelectContext& ctx, const std::string& field) const {
+    for (TDbObj* o : ctx.SelectObjs) {
+        if (!o) continue;
+        if (o->FindField(field)) return o;
+        if (auto* p = dynamic_cast<TPrcData*>(o); p && p->Returns.Find(field)) return o;
+    }
+    return nullptr;
+}
+
+void TCustomSQLParser::ResolveField(TDbObj* obj, const std::string& qualifier, const std::string& field) {
+    if (!Objs) return;
+    TSelectContext* c = InnerContext();
+    if (!c || (c->SecondPass && c->SelectTables.empty())) {
+        if (!IsLocalVariable(field)) LinkDepend(obj, field, TDbObjectSet{dboGenerator});
+        return;
+    }
+    if (!c->SecondPass || field.empty()) return;
+    if (field != "*") {
+        if (!qualifier.empty()) {
+            TDbObj* o = nullptr;
+            if (!ResolveAlias(qualifier, &o).empty() && o) LinkDependObj(obj, o, field);
+            return;
+        }
+        for (auto it = fSelectCtx.rbegin(); it != fSelectCtx.rend(); ++it)
+            if (TDbObj* o = FieldOwner(**it, field)) {
+                LinkDependObj(obj, o, field);
+                return;
+            }
+        return;
+    }
+    if (!qualifier.empty()) {
+        TDbObj* o = nullptr;
+        if (!ResolveAlias(qualifier, &o).empty() && o) LinkDependObj(obj, o, "");
+        return;
+    }
+    for (TDbObj* o : c->SelectObjs)
+        if (o) LinkDependObj(obj, o, "");
+}
+
+// --- Links ----------------------------------------------------------------
+
 void TCustomSQLParser::LinkDependObj(TDbObj* obj, TDbObj* used, const std::string& fieldName) {
-    if (!obj || !used || !Objs) return;
+    // An object never depends on itself (a procedure selecting from itself).
+    if (!obj || !used || !Objs || obj == used) return;
     bool linked = false;
     for (auto& e : obj->UseOf())
         if (e.Obj->Obj == used && e.Obj->ObjField == fieldName) {
@@ -29,14 +222,13 @@ void TCustomSQLParser::LinkDependObj(TDbObj* obj, TDbObj* used, const std::strin
         }
     if (!linked) Objs->LinkDepend(obj, used, fieldName, PosX(), PosY());
     // A view that reads any column of a table depends on every domain that
-    // table's columns use.
-    auto* view = dynamic_cast<TViwData*>(obj);
-    auto* table = dynamic_cast<TTblData*>(used);
-    if (view && table && !fieldName.empty()) {
-        for (auto& f : table->Flds) {
-            if (f.Obj->DomainName.empty()) continue;
-            if (TDmnData* d = Objs->GetDomain(f.Obj->DomainName)) LinkDependObj(view, d, "");
-        }
+    // table's columns use; once per view and table is enough.
+    if (fieldName.empty() || used->CollectionKind() != dboTable || obj->CollectionKind() != dboView) return;
+    if (!fDomainsLinked.insert({obj, used}).second) return;
+    for (int i = 0; i < used->FieldCount(); ++i) {
+        auto* f = static_cast<TFldData*>(used->FieldAt(i));
+        if (!f || f->DomainName.empty()) continue;
+        if (TDmnData* d = Objs->GetDomain(f->DomainName)) LinkDependObj(obj, d, "");
     }
 }
 
