@@ -8,8 +8,13 @@
 #include "engine/extract/CustomExtract.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
+#include "engine/kinds/ExcData.h"
+#include "engine/kinds/GnrData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/kinds/UdfData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/DBStructure.h"
 #include "engine/core/IbReservedWords.h"
@@ -37,36 +42,36 @@ const TPassRow kPasses[] = {
     {4, Needs::Always, coTable, nullptr},  // schemas: other dialects
     {5, Needs::AnyConstraint, coTable, &TCtrData::DropConstraints},
     {6, Needs::Kind, coDomain, &TDmnData::CreateDomains},
-    {7, Needs::Kind, coFunction, nullptr},
-    {8, Needs::Kind, coTrigger, nullptr},
-    {9, Needs::Kind, coProcedure, nullptr},
-    {10, Needs::Kind, coTrigger, nullptr},
+    {7, Needs::Kind, coFunction, &TUdfData::DeclareFunctions},
+    {8, Needs::Kind, coTrigger, &TTrgData::EmptyBeforeDrop},
+    {9, Needs::Kind, coProcedure, &TPrcData::DropProcedures},
+    {10, Needs::Kind, coTrigger, &TTrgData::DropTriggers},
     {11, Needs::Kind, coIndex, &TIdxData::DropIndices},
-    {12, Needs::Kind, coView, nullptr},
-    {13, Needs::Kind, coFunction, nullptr},
-    {14, Needs::Kind, coException, nullptr},
-    {15, Needs::Kind, coFunction, nullptr},
+    {12, Needs::Kind, coView, &TViwData::DropViews},
+    {13, Needs::Kind, coFunction, &TUdfData::RedeclareFunctions},
+    {14, Needs::Kind, coException, &TExcData::DropExceptions},
+    {15, Needs::Kind, coFunction, &TUdfData::DropFunctions},
     {16, Needs::Kind, coDomain, &TDmnData::AlterDomains},
     {17, Needs::Kind, coTable, &TTblData::CreateTables},
     {18, Needs::Kind, coTable, &TTblData::AlterTables},
     {19, Needs::Kind, coTable, &TTblData::DropTables},
-    {20, Needs::Kind, coProcedure, nullptr},
+    {20, Needs::Kind, coProcedure, &TPrcData::CreateProcedures},
     {21, Needs::Kind, coDomain, &TDmnData::DropDomains},
-    {22, Needs::Kind, coView, nullptr},
-    {23, Needs::Kind, coView, nullptr},
+    {22, Needs::Kind, coView, &TViwData::CreateViews},
+    {23, Needs::Kind, coView, &TViwData::AlterViews},
     {24, Needs::Kind, coRule, nullptr},  // rules: other dialects
     {25, Needs::Kind, coIndex, &TIdxData::CreateIndices},
     {26, Needs::Kind, coIndex, &TIdxData::AlterIndices},
-    {27, Needs::Kind, coGenerator, nullptr},
-    {28, Needs::Kind, coException, nullptr},
-    {29, Needs::Kind, coException, nullptr},
+    {27, Needs::Kind, coGenerator, &TGnrData::CreateGenerators},
+    {28, Needs::Kind, coException, &TExcData::CreateExceptions},
+    {29, Needs::Kind, coException, &TExcData::AlterExceptions},
     {30, Needs::AnyConstraint, coTable, &TCtrData::CreateConstraints},
-    {31, Needs::Kind, coProcedure, nullptr},
-    {32, Needs::Kind, coTrigger, nullptr},
-    {33, Needs::Kind, coView, nullptr},
-    {34, Needs::Kind, coTrigger, nullptr},
-    {35, Needs::Kind, coGenerator, nullptr},
-    {36, Needs::Kind, coProcedure, nullptr},
+    {31, Needs::Kind, coProcedure, &TPrcData::AlterProceduresAndCreateDefaults},
+    {32, Needs::Kind, coTrigger, &TTrgData::CreateTriggers},
+    {33, Needs::Kind, coView, &TViwData::CreateViews},
+    {34, Needs::Kind, coTrigger, &TTrgData::AlterTriggers},
+    {35, Needs::Kind, coGenerator, &TGnrData::DescribeAndDropGenerators},
+    {36, Needs::Kind, coProcedure, &TPrcData::AlterProcedures},
     {37, Needs::Always, coTable, nullptr},  // packages: other dialects
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
     {39, Needs::Kind, coTable, nullptr},  // publications: other dialects

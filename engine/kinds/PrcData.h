@@ -1,9 +1,14 @@
 #pragma once
 // TPrcData: a stored procedure with its input and output parameters and body.
+// A changed procedure is never dropped and created again (others may call it):
+// new procedures are created with an empty body first, bodies that would block
+// another change are emptied, and every real body comes back at the end.
 
 #include "engine/kinds/FldData.h"
 
 namespace dbc {
+
+class TCompareContext;
 
 class TPrcData : public TDbObj {
 public:
@@ -24,6 +29,16 @@ public:
     std::string AlterEmptyDef() const;
     void AssignEmptyBody(bool GenSQL);
     void ClearParams();
+    // The description statements of every parameter that has a description.
+    void AddParamDescriptions();
+
+    // Comparison passes.
+    static void DropProcedures(TCompareContext& c);
+    static void CreateProcedures(TCompareContext& c);
+    static void AlterProcedures(TCompareContext& c);
+    // The first alteration pass, which also creates the default constraints of
+    // the dialects that have them once every procedure a default calls exists.
+    static void AlterProceduresAndCreateDefaults(TCompareContext& c);
 
     TDbObject CollectionKind() const override { return dboProcedure; }
     void ProvideFor(TDbObj& user, TDependObj& L) override;

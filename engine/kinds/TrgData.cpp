@@ -3,7 +3,9 @@
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
+#include "engine/model/CompareContext.h"
 #include "engine/model/Objs.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
 
@@ -104,6 +106,110 @@ void TTrgData::DoBeforeDrop() {
         }
     }
     TDbObj::DoBeforeDrop();
+}
+
+}  // namespace dbc
+
+// ---- Comparison passes ----------------------------------------------------
+
+namespace dbc {
+
+namespace {
+
+TTrgData* AsTrigger(TDbObj* o) { return static_cast<TTrgData*>(o); }
+
+void Comment(TScriptHolder* exec, const std::string& words) { exec->AddComment("/* " + words + " */"); }
+
+}  // namespace
+
+void TTrgData::EmptyBeforeDrop(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    for (auto& e : c.TObjs()->Trg) {
+        TTrgData* t = AsTrigger(e.Obj.get());
+        if (t->CompExclude || t->RefObj() || !t->OwnObj() || t->OwnObj()->CollectionKind() != dboView) continue;
+        if (Trim(t->Body) == Trim(t->EmptyBody())) continue;
+        t->Body = t->EmptyBody();
+        Comment(exec, "Empty trigger body before drop...");
+        exec->Add(t->AlterDef(), stTrigger, t->ObjName, dboTrigger, odbEmptyDrop, "", "");
+    }
+}
+
+void TTrgData::DropTriggers(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    bool any = false;
+    for (auto& e : c.TObjs()->Trg) {
+        TTrgData* t = AsTrigger(e.Obj.get());
+        if (t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
+        if (!any) Comment(exec, "Drop Trigger...");
+        any = true;
+        t->DropDependDef();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TTrgData::CreateTriggers(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Trg) {
+        TTrgData* m = AsTrigger(e.Obj.get());
+        // Also a trigger whose namesake went with its table or view in this
+        // script: nothing else would bring it back.
+        if (m->CompExclude || m->ObjCreated()) continue;
+        if (!any) Comment(exec, "Create trigger...");
+        any = true;
+        m->CreateDependDef();
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TTrgData::AlterTriggers(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    const TIBSQLServerVersionType version = c.IBServerOptions().SQLServerVersion;
+    const bool hasAlterBody = version > st_InterBase_5x;
+    for (auto& e : c.MObjs()->Trg) {
+        TTrgData* m = AsTrigger(e.Obj.get());
+        if (m->CompExclude) continue;
+        auto* t = dynamic_cast<TTrgData*>(m->RefObj());
+        bool work = false;
+        if (t && t->Def() != m->Def()) {
+            Comment(exec, "Alter exist trigger...");
+            work = true;
+        }
+        if (t && m->RestoreBody()) work = true;
+        if (!t && m->ObjCreated() && m->CreateBody != m->Body) {
+            Comment(exec, "Alter created trigger...");
+            work = true;
+        }
+        if (!work) {
+            if (describe && t && m->Description != t->Description) exec->AddDescription(m);
+            continue;
+        }
+        if (t && t->EmptyDef() != m->EmptyDef()) {
+            // The header changed: ALTER TRIGGER cannot say all of it.
+            t->DropDependDef();
+            m->CreateDependDef();
+        } else if (hasAlterBody) {
+            if (!t || t->Body != m->Body || m->RestoreBody()) {
+                m->DoBeforeCreate();
+                exec->Add(m->AlterDef(), stTrigger, m->ObjName, dboTrigger, odbAlter, "", "");
+                m->DoAfterCreate();
+            }
+        } else {
+            if (t) t->DropDependDef();
+            m->DoBeforeCreate();
+            if (m->ObjCreated()) {
+                exec->Add(m->AlterDef(), stTrigger, m->ObjName, dboTrigger, odbCreate, "", "");
+            } else {
+                exec->Add(m->Def(), stTrigger, m->ObjName, dboTrigger, odbCreate, "", "");
+                m->DoAfterCreate();
+            }
+        }
+        m->SetRestoreBody(false);
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
+    }
 }
 
 }  // namespace dbc

@@ -1,5 +1,7 @@
 #pragma once
-// TTrgData: a table, view or database trigger with its body.
+// TTrgData: a table, view or database trigger with its body. A trigger whose
+// body alone changes is altered; one whose header changes (owner, activity,
+// type, position) is dropped and created again.
 
 #include <set>
 #include <string>
@@ -7,6 +9,8 @@
 #include "engine/model/DbObj.h"
 
 namespace dbc {
+
+class TCompareContext;
 
 enum TBefAftType { baUnknown, baBefore, baAfter, baResolve, baFor, baInsteadOf };
 enum TInsUpdDelType { iudUnknown, iudInsert, iudUpdate, iudDelete, iudInsUpd, iudSelect };
@@ -36,6 +40,12 @@ public:
     std::string EmptyBody() const { return " AS Declare variable I integer;\r\nBEGIN I = 0; END"; }
     std::string EmptyDef() const;
     void AssignEmptyBody();
+
+    // Comparison passes.
+    static void EmptyBeforeDrop(TCompareContext& c);
+    static void DropTriggers(TCompareContext& c);
+    static void CreateTriggers(TCompareContext& c);
+    static void AlterTriggers(TCompareContext& c);
 
     TDbObject CollectionKind() const override { return dboTrigger; }
     TDbObj* OwnerObj() const override { return fOwnObj; }

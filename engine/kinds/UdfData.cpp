@@ -1,9 +1,13 @@
 #include "engine/kinds/UdfData.h"
 
 #include "engine/core/TextHelpers.h"
+#include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
+#include "engine/model/CompareContext.h"
 #include "engine/model/Objs.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
 
@@ -67,6 +71,101 @@ void TUdfData::DoAfterDrop() {
             if (mf && !mf->ObjCreated()) mf->CreateDependDef();
         }
     }
+}
+
+// ---- Comparison passes ----------------------------------------------------
+
+void TUdfData::DeclareFunctions(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Udf) {
+        TDbObj* m = e.Obj.get();
+        if (m->CompExclude || m->RefObj() || m->ObjCreated()) continue;
+        if (!any) exec->AddComment("/* Declare UDF */");
+        any = true;
+        m->CreateDependDef();
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TUdfData::ReleaseUsersForRedeclare(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    TCustomObjs* target = c.TObjs();
+    auto dropView = [&](TViwData* v, const char* why) {
+        exec->AddComment(GenComment(why));
+        v->DropDependDef();
+        v->SetReCreate(true);
+    };
+    for (int i = 0; i < UseIn().Count(); ++i) {
+        TDependObj* L = UseIn()[i];
+        TDbObj* user = L->Obj;
+        if (!user) continue;
+        // Procedures and triggers get their bodies back in their own passes,
+        // computed columns in the table pass, views in the view pass.
+        if (auto* p = dynamic_cast<TPrcData*>(user)) {
+            if (p->ObjCreated() && p->Body != p->EmptyBody()) {
+                exec->AddComment("/* Empty dependent procedure body before Function Alter (Drop/Create) */");
+                p->AssignEmptyBody(true);
+            }
+            L->Active = false;
+        } else if (auto* t = dynamic_cast<TTrgData*>(user)) {
+            if (t->ObjCreated() && t->Body != t->EmptyBody()) {
+                exec->AddComment("/* Empty dependent trigger body before Function Alter (Drop/Create) */");
+                t->AssignEmptyBody();
+            }
+            L->Active = false;
+        } else if (auto* tbl = dynamic_cast<TTblData*>(user)) {
+            TFldData* f = L->ObjField.empty() ? nullptr : tbl->FieldByName(L->ObjField);
+            if (f && f->Computed()) {
+                exec->AddComment("/* Drop Computed field before Function Alter (Drop/Create) */");
+                f->DropDependDef();
+            }
+        } else if (auto* f = dynamic_cast<TFldData*>(user)) {
+            if (f->Computed()) {
+                exec->AddComment(GenComment("drop calc-field for UDF alter"));
+                f->DropDependDef();
+            } else if (TViwData* v = target->GetView(f->OwnName)) {
+                dropView(v, "drop view (field) for UDF alter");
+            }
+        } else if (auto* v = dynamic_cast<TViwData*>(user)) {
+            dropView(v, "drop view for UDF alter");
+        }
+    }
+}
+
+void TUdfData::RedeclareFunctions(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Udf) {
+        auto* m = static_cast<TUdfData*>(e.Obj.get());
+        auto* t = dynamic_cast<TUdfData*>(m->RefObj());
+        if (m->CompExclude || !t) continue;
+        if (m->Def() != t->Def()) {
+            if (!any) exec->AddComment("/* Alter UDF(Drop/Declare) */");
+            any = true;
+            t->ReleaseUsersForRedeclare(c);
+            exec->Add("DROP EXTERNAL FUNCTION " + t->ObjFullName(), stStatement, t->ObjName, dboFunction, odbDrop, "", "");
+            exec->Add(m->Def(), stStatement, m->ObjName, dboFunction, odbCreate, "", "");
+        }
+        if (describe && m->Description != t->Description) exec->AddDescription(m);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TUdfData::DropFunctions(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    bool any = false;
+    for (auto& e : c.TObjs()->Udf) {
+        TDbObj* t = e.Obj.get();
+        if (t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
+        if (!any) exec->AddComment("/* Drop UDF */");
+        any = true;
+        t->DropDependDef();
+    }
+    if (any) exec->AddComment(CRLF);
 }
 
 }  // namespace dbc

@@ -1,6 +1,7 @@
 #include "engine/kinds/ViwData.h"
 
 #include "engine/core/TextHelpers.h"
+#include "engine/model/CompareContext.h"
 #include "engine/model/ScriptHolder.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
@@ -160,6 +161,91 @@ void TViwData::DoAfterDrop() {
         for (auto& e : master->Gnt) {
             auto* g = static_cast<TGntData*>(e.Obj.get());
             if (g->GntObjName == ObjName) g->SetObjCreated(false);
+        }
+    }
+}
+
+}  // namespace dbc
+
+// ---- Comparison passes ----------------------------------------------------
+
+namespace dbc {
+
+namespace {
+
+TViwData* AsView(TDbObj* o) { return static_cast<TViwData*>(o); }
+
+void Comment(TScriptHolder* exec, const std::string& words) { exec->AddComment("/* " + words + " */"); }
+
+}  // namespace
+
+void TViwData::DropViews(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    bool any = false;
+    for (auto& e : c.TObjs()->Viw) {
+        TViwData* t = AsView(e.Obj.get());
+        if (t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
+        if (!any) Comment(exec, "Drop View...");
+        any = true;
+        t->DropDependDef();
+        t->CurrentDefinition.clear();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TViwData::CreateViews(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Viw) {
+        TViwData* m = AsView(e.Obj.get());
+        // A view created already, by the first run of this pass or by what
+        // needed it, has nothing left to do here.
+        if (m->CompExclude || m->ObjCreated()) continue;
+        if (!any) Comment(exec, "Create Views...");
+        any = true;
+        m->CreateDependDef();
+        m->SetReCreate(false);
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
+        if (TDbObj* t = m->RefObj()) t->CurrentDefinition = m->CurrentDefinition;
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void TViwData::AlterViews(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    bool any = false;
+    for (auto& e : c.MObjs()->Viw) {
+        TViwData* m = AsView(e.Obj.get());
+        auto* t = dynamic_cast<TViwData*>(m->RefObj());
+        if (m->CompExclude || !t) continue;
+        if (m->CurrentDefinition == t->CurrentDefinition && !m->ReCreate()) {
+            if (!describe) continue;
+            if (m->Description != t->Description) {
+                exec->AddDescription(m);
+                exec->AddComment(CRLF);
+            }
+            for (auto& f : m->Flds)
+                if (TFldData* tf = f.Obj ? t->FieldByName(f.Key) : nullptr; tf && tf->Description != f.Obj->Description)
+                    exec->AddDescription(f.Obj.get());
+            continue;
+        }
+        if (!any) Comment(exec, "Alter View (Drop, Create)...");
+        any = true;
+        const std::string recreate = m->ReCreate() ? " (recreate)" : "";
+        Comment(exec, "Drop altered view: " + t->ObjName + recreate);
+        t->DropDependDef();
+        t->CurrentDefinition.clear();
+        m->SetObjCreated(false);
+        Comment(exec, "Create altered view: " + t->ObjName + recreate);
+        m->CreateDependDef();
+        t->CurrentDefinition = m->CurrentDefinition;
+        m->SetReCreate(false);
+        if (describe) {
+            if (!m->Description.empty()) exec->AddDescription(m);
+            for (auto& f : m->Flds)
+                if (f.Obj && !f.Obj->Description.empty()) exec->AddDescription(f.Obj.get());
         }
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
-// TViwData: a view with its query text and column list.
+// TViwData: a view with its query text and column list. The server has no
+// ALTER VIEW here: a changed view is dropped and created again.
 
 #include "engine/kinds/FldData.h"
 
 namespace dbc {
+
+class TCompareContext;
 
 class TViwData : public TDbObj {
 public:
@@ -16,6 +19,12 @@ public:
     void SetReCreate(bool v);  // also on the counterpart
     std::string GetFlds() const;
     TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
+
+    // Comparison passes. CreateViews runs twice: views whose creation failed or
+    // waited for something the first time are created by the second run.
+    static void DropViews(TCompareContext& c);
+    static void CreateViews(TCompareContext& c);
+    static void AlterViews(TCompareContext& c);
 
     TDbObject CollectionKind() const override { return dboView; }
     int FieldCount() const override { return Flds.Count(); }

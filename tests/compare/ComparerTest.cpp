@@ -83,8 +83,8 @@ TEST(Comparer, NewTableWithComputedColumnOverAFunctionTheTargetLacks) {
     auto sql = Sql(fx);
     fx.Compare();
     sql = Sql(fx);
-    EXPECT_THAT(sql, ElementsAre("CREATE TABLE PRICES(ID INTEGER NOT NULL,\nNAME VARCHAR(40))",
-                                 HasSubstr("DECLARE EXTERNAL FUNCTION F_UPPER"),
+    EXPECT_THAT(sql, ElementsAre(HasSubstr("DECLARE EXTERNAL FUNCTION F_UPPER"),
+                                 "CREATE TABLE PRICES(ID INTEGER NOT NULL,\nNAME VARCHAR(40))",
                                  "ALTER TABLE PRICES ADD NAME_UP COMPUTED BY (F_UPPER(NAME))",
                                  "ALTER TABLE PRICES ALTER COLUMN ID POSITION 1",
                                  "ALTER TABLE PRICES ALTER COLUMN NAME POSITION 2",
@@ -102,13 +102,12 @@ TEST(Comparer, TableOnlyInTargetGoesAfterWhatUsesIt) {
     TTblData* log = fx.Target().GetTable("OLD_LOG");
     fx.Target().LinkDepend(log->FieldByName("MSG_UP"), log, "MSG");
     auto sql = Body(fx.Compare());
-    // Constraints and indices go in their early passes; the table pass drops its
-    // triggers first, after a reconnect.
+    // Constraints, triggers and indices go in their early passes, the table
+    // last, after a reconnect.
     EXPECT_THAT(sql, ElementsAre("RECONNECT", "ALTER TABLE OLD_LOG DROP CONSTRAINT PK_OLD_LOG",
-                                 "/* Drop Index... */", "RECONNECT",
-                                 "/* Drop: IDX_OLD_LOG_MSG (TIdxData) */\nDROP INDEX IDX_OLD_LOG_MSG", "",
-                                 "RECONNECT", "/* Drop tables... */", "DROP TRIGGER OLD_LOG_BI",
-                                 "DROP TABLE OLD_LOG", ""));
+                                 "/* Drop Trigger... */", "DROP TRIGGER OLD_LOG_BI", "", "/* Drop Index... */",
+                                 "RECONNECT", "/* Drop: IDX_OLD_LOG_MSG (TIdxData) */\nDROP INDEX IDX_OLD_LOG_MSG",
+                                 "", "RECONNECT", "/* Drop tables... */", "DROP TABLE OLD_LOG", ""));
 }
 
 TEST(Comparer, ColumnsAddedDroppedAndReordered) {
@@ -397,6 +396,26 @@ TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {
         EXPECT_LT(dropped, added) << master << ": " << ::testing::PrintToString(sql);
         EXPECT_LT(added, IndexOf(sql, "ALTER COLUMN DBL POSITION")) << master;
     }
+}
+
+// A table read without a record format is the leftover of a creation that a
+// kill cut short: it takes no row, so it is dropped and made again whole,
+// with its keys and indices, instead of being completed column by column.
+TEST(Comparer, DamagedTableIsDroppedAndCreatedAgain) {
+    ModelFixture fx;
+    fx.Table(fx.Master(), "ITEMS", {"ID INTEGER NOT NULL", "NAME VARCHAR(20)", "PRICE INTEGER"});
+    fx.Table(fx.Target(), "ITEMS", {"ID INTEGER NOT NULL", "NAME VARCHAR(20)"});
+    for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
+        fx.Constraint(*o, ctPKey, "PK_ITEMS", "ITEMS", {"ID"});
+        fx.Index(*o, "IX_ITEMS_NAME", "ITEMS", {"NAME"});
+    }
+    fx.Target().GetTable("ITEMS")->Damaged = true;
+    fx.Compare();
+    EXPECT_THAT(Sql(fx), ElementsAre("RECONNECT", "/* Drop: IX_ITEMS_NAME (TIdxData) */\nDROP INDEX IX_ITEMS_NAME",
+                                     "RECONNECT", "ALTER TABLE ITEMS DROP CONSTRAINT PK_ITEMS", "DROP TABLE ITEMS",
+                                     "CREATE TABLE ITEMS(ID INTEGER NOT NULL,\nNAME VARCHAR(20),\nPRICE INTEGER)",
+                                     "CREATE INDEX IX_ITEMS_NAME ON ITEMS(NAME)",
+                                     "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (ID)"));
 }
 
 TEST(Comparer, TemporaryTableRecreatedWithItsKeysAndIndices) {
