@@ -205,13 +205,13 @@ void TCustomParser::ReadPrecision(TFldData& field) {
     }
     NextSymbol();
     if (Expect(syInteger)) {
-        field.Precision = static_cast<int>(IntVal);
+        field.Precision = IntValue();
         NextSymbol();
     }
     if (Sy == syComma) {
         NextSymbol();
         if (Expect(syInteger)) {
-            field.Scale = static_cast<int>(IntVal);
+            field.Scale = IntValue();
             NextSymbol();
         }
     }
@@ -343,7 +343,12 @@ void TCustomParser::ReadNumber() {
         const char* last = first + StrVal.size();
         long long v = 0;
         auto [p, ec] = std::from_chars(first, last, v);
-        if (ec != std::errc() || p != last) v = static_cast<long long>(std::strtod(StrVal.c_str(), nullptr));
+        if (ec != std::errc() || p != last) {
+            // Too long for an integer, or written with an exponent: its value
+            // when it fits, else 0.
+            const double d = std::strtod(StrVal.c_str(), nullptr);
+            v = (d > -9.2e18 && d < 9.2e18) ? static_cast<long long>(d) : 0;
+        }
         IntVal = v;
         Sy = syInteger;
     } else {

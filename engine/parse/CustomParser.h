@@ -105,6 +105,10 @@ public:
     // reserved word; empty after any other symbol.
     std::string Ident;
     long long IntVal = 0;
+    // IntVal where an int is wanted (lengths, scales, bounds), held in range.
+    int IntValue() const {
+        return IntVal > 2147483647LL ? 2147483647 : IntVal < -2147483647LL ? -2147483647 : static_cast<int>(IntVal);
+    }
     std::string StrVal;
     char StrQuoteCh = 0;
     double FloatVal = 0;

@@ -75,7 +75,7 @@ void TIbParser::ScanSymbol() {
             NextChar();
         }
         unsigned long long v = 0;
-        bool fits = StrVal.size() <= 16;
+        const bool fits = StrVal.size() < 16 || (StrVal.size() == 16 && hexValue(StrVal[0]) < 8);
         for (char c : StrVal) v = v * 16 + static_cast<unsigned>(hexValue(c));
         IntVal = fits ? static_cast<long long>(v) : 0;
         Sy = syInteger;
@@ -114,7 +114,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
         if (Sy != syLParen) return false;
         NextSymbol();
         if (Expect(syInteger)) {
-            into = static_cast<int>(IntVal);
+            into = IntValue();
             NextSymbol();
         }
         return true;
@@ -163,7 +163,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                 if (Sy == syLParen) {
                     NextSymbol();
                     if (Expect(syInteger)) {
-                        f.CharLength = static_cast<int>(IntVal);
+                        f.CharLength = IntValue();
                         NextSymbol();
                     }
                     closeParen();
@@ -188,13 +188,13 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
             if (Sy == syLParen) {
                 NextSymbol();
                 if (Sy == syInteger) {
-                    f.BlobSegSize = static_cast<int>(IntVal);
+                    f.BlobSegSize = IntValue();
                     NextSymbol();
                 }
                 if (Sy == syComma) {
                     NextSymbol();
                     if (Sy == syInteger) {
-                        f.BlobSubType = static_cast<int>(IntVal);
+                        f.BlobSubType = IntValue();
                         NextSymbol();
                     }
                 }
@@ -208,7 +208,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                     negative = Sy == syMinus;
                     NextSymbol();
                 }
-                if (Sy == syInteger) f.BlobSubType = static_cast<int>(negative ? -IntVal : IntVal);
+                if (Sy == syInteger) f.BlobSubType = negative ? -IntValue() : IntValue();
                 else if (IsIdent("TEXT")) f.BlobSubType = 1;
                 else if (IsIdent("BINARY")) f.BlobSubType = 0;
                 else if (IsIdent("BLR")) f.BlobSubType = 2;
@@ -220,7 +220,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                 NextSymbol();
                 if (Sy == sySIZE) NextSymbol();
                 if (Expect(syInteger)) {
-                    f.BlobSegSize = static_cast<int>(IntVal);
+                    f.BlobSegSize = IntValue();
                     NextSymbol();
                 }
             }
@@ -272,7 +272,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
             TDbArrayBound b;
             bool neg = Sy == syMinus;
             if (neg) NextSymbol();
-            int first = Sy == syInteger ? static_cast<int>(neg ? -IntVal : IntVal) : 0;
+            int first = Sy == syInteger ? (neg ? -IntValue() : IntValue()) : 0;
             if (Expect(syInteger)) NextSymbol();
             b.LowerBound = 1;
             b.UpperBound = first;
@@ -281,7 +281,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                 neg = Sy == syMinus;
                 if (neg) NextSymbol();
                 b.LowerBound = first;
-                b.UpperBound = Sy == syInteger ? static_cast<int>(neg ? -IntVal : IntVal) : 0;
+                b.UpperBound = Sy == syInteger ? (neg ? -IntValue() : IntValue()) : 0;
                 if (Expect(syInteger)) NextSymbol();
             }
             f.ArrayBounds.push_back(b);
