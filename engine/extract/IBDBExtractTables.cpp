@@ -237,7 +237,9 @@ void TIBDBExtract::ExtractTables() {
 
     std::vector<std::string> tableSQL = {" select rdb$Relation_Name, Rdb$Description, rdb$External_File,"};
     if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
-    tableSQL.insert(tableSQL.end(), {" rdb$System_Flag, rdb$View_BLR", " from rdb$relations ",
+    // The record format tells a table that can hold rows from the leftover of
+    // a creation cut short.
+    tableSQL.insert(tableSQL.end(), {" rdb$System_Flag, rdb$View_BLR, rdb$Format", " from rdb$relations ",
                                      " where (rdb$system_flag <> 1 or Rdb$System_Flag is null) ",
                                      " and Rdb$View_BLR is null "});
     AppendIBECondition(tableSQL, ibe, " and rdb$relation_name not like 'IBE$%' ");
@@ -253,6 +255,7 @@ void TIBDBExtract::ExtractTables() {
     db::TField* tDescription = tq->FieldByName("RDB$DESCRIPTION");
     db::TField* tExternal = tq->FieldByName("RDB$EXTERNAL_FILE");
     db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
+    db::TField* tFormat = tq->FieldByName("RDB$FORMAT");
     int done = 0;
     for (; !tq->Eof(); tq->Next()) {
         auto tbl = std::make_unique<TTblData>(&Objs());
@@ -261,6 +264,11 @@ void TIBDBExtract::ExtractTables() {
         if (!description.empty()) tbl->Description = description;
         tbl->ExternalFile = tExternal->AsString();
         if (tType) DecodeRelationType(*tbl, Trim(tType->AsString()));
+        if (tFormat->IsNull() && tbl->ExternalFile.empty() && !tbl->GlobalTemporary) {
+            tbl->Damaged = true;
+            DoLogNextLine("Damaged table " + tbl->ObjName +
+                          " (no record format, it holds no rows): dropped and created again from the reference");
+        }
         ExtractTableFields(*tbl, *fq, aq);
 
         ++done;

@@ -221,7 +221,35 @@ void TTblData::PreCompare(TCompareContext& c) {
     }
 }
 
+void TTblData::DropDamagedTables(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    THeading heading(exec, "/* Drop damaged tables... */");
+    for (auto& e : c.TObjs()->Tbl) {
+        TTblData* t = AsTable(e.Obj.get());
+        if (!t->Damaged || !t->ObjCreated()) continue;
+        heading.Write();
+        // The master's table no longer has a counterpart: it is created whole.
+        if (TDbObj* m = t->RefObj()) {
+            for (auto& f : AsTable(m)->Flds) {
+                if (TDbObj* tf = f.Obj->RefObj()) tf->SetRefObj(nullptr);
+                f.Obj->SetRefObj(nullptr);
+                f.Obj->SetObjCreated(false);
+            }
+            t->SetRefObj(nullptr);
+            m->SetRefObj(nullptr);
+            AsTable(m)->Exists = false;
+            m->SetObjCreated(false);
+        }
+        t->DoBeforeDrop();
+        for (auto& f : t->Flds) f.Obj->SetObjCreated(false);
+        exec->Add(t->DropDef(), stStatement, t->ObjName, dboTable, odbDrop, "", "");
+        t->SetObjCreated(false);
+    }
+    if (heading.Written()) exec->AddComment(CRLF);
+}
+
 void TTblData::CreateTables(TCompareContext& c) {
+    DropDamagedTables(c);
     TScriptHolder* exec = c.SQLExec();
     const bool describe = c.CompareObjects().Contains(coDescription);
     THeading heading(exec, "/* Create Table... */");

@@ -24,6 +24,9 @@ public:
     bool LocalTemporary = false;
     bool Temporary = false;
     TTblOnCommit TblOnCommit = tocUnknown;
+    // Read without a record format: the leftover of a creation cut short (the
+    // process killed), which takes no row and is created again whole.
+    bool Damaged = false;
 
     bool SkipComputedDef() const { return fSkipComputedDef; }
     void SetSkipComputedDef(bool v) { fSkipComputedDef = v; }
@@ -43,6 +46,9 @@ public:
     // Comparison passes.
     static void PreCompare(TCompareContext& c);
     static void CreateTables(TCompareContext& c);
+    // Drops the damaged tables of the target, so that the create pass makes
+    // them again from the master.
+    static void DropDamagedTables(TCompareContext& c);
     static void AlterTables(TCompareContext& c);
     static void DropTables(TCompareContext& c);
     static void UpdateFieldPositions(TCompareContext& c);

@@ -398,6 +398,26 @@ TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {
     }
 }
 
+// A table read without a record format is the leftover of a creation that a
+// kill cut short: it takes no row, so it is dropped and made again whole,
+// with its keys and indices, instead of being completed column by column.
+TEST(Comparer, DamagedTableIsDroppedAndCreatedAgain) {
+    ModelFixture fx;
+    fx.Table(fx.Master(), "ITEMS", {"ID INTEGER NOT NULL", "NAME VARCHAR(20)", "PRICE INTEGER"});
+    fx.Table(fx.Target(), "ITEMS", {"ID INTEGER NOT NULL", "NAME VARCHAR(20)"});
+    for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
+        fx.Constraint(*o, ctPKey, "PK_ITEMS", "ITEMS", {"ID"});
+        fx.Index(*o, "IX_ITEMS_NAME", "ITEMS", {"NAME"});
+    }
+    fx.Target().GetTable("ITEMS")->Damaged = true;
+    fx.Compare();
+    EXPECT_THAT(Sql(fx), ElementsAre("RECONNECT", "/* Drop: IX_ITEMS_NAME (TIdxData) */\nDROP INDEX IX_ITEMS_NAME",
+                                     "RECONNECT", "ALTER TABLE ITEMS DROP CONSTRAINT PK_ITEMS", "DROP TABLE ITEMS",
+                                     "CREATE TABLE ITEMS(ID INTEGER NOT NULL,\nNAME VARCHAR(20),\nPRICE INTEGER)",
+                                     "CREATE INDEX IX_ITEMS_NAME ON ITEMS(NAME)",
+                                     "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (ID)"));
+}
+
 TEST(Comparer, TemporaryTableRecreatedWithItsKeysAndIndices) {
     ModelFixture fx;
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
