@@ -127,7 +127,7 @@ TEST(ReservedWords, SynonymsDisplayAsTheLastWordInSortedOrder) {
     EXPECT_EQ(p.SymbolName(syCHAR), "CHARACTER");
     EXPECT_EQ(p.SymbolName(syCharsetIntroducer), "_<charset>");
     EXPECT_EQ(p.SymbolName(syTerm), "<Terminator>");
-    EXPECT_EQ(p.SymbolName(250), "<???>");
+    EXPECT_EQ(p.SymbolName(250), "<??" "?>");
     EXPECT_EQ(IbWordSymbol("SIMILAR"), sySIMILAR);
     EXPECT_EQ(IbWordSymbol("GLOBAL"), syGLOBAL);
 }
