@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <tuple>
 #include <iostream>
 
 #include "app/LogFile.h"
+#include "app/SafetyCopy.h"
 #include "engine/core/Settings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -206,6 +208,7 @@ void TfrmAtualizaBanco::ExecutarComparer() {
             return Abandonar(*atual, "o banco de referência não tem nenhuma tabela", false);
         atual = &Conexao->Database;
         Comparador->CompareDatabases();
+        if (!CopiaDeSeguranca()) return;
         executando = true;
         const bool executado = SQLExec->ExecuteScript();
 
@@ -226,6 +229,25 @@ void TfrmAtualizaBanco::ExecutarComparer() {
     } catch (...) {
         Abandonar(atual ? *atual : std::string(), "erro desconhecido", executando);
     }
+}
+
+// Only a script that changes something earns a copy: a run with nothing to do
+// must not fill the disk with copies of an unchanged database.
+bool TfrmAtualizaBanco::CopiaDeSeguranca() {
+    if (!SQLExec->IsUpdateScript || dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) == 0) return true;
+    // The embedded engine lets one process have the file; detached, the file
+    // holds every committed page and nothing changes it during the copy.
+    Conexao->Disconnect();
+    std::filesystem::path copia;
+    try {
+        copia = TSafetyCopy(Conexao->Database, dbc::SettingInt("ATUALIZA_SAFETY_COPIES", 2)).Make(std::time(nullptr));
+    } catch (const ESafetyCopy& e) {
+        Abandonar(Conexao->Database, std::string("sem cópia de segurança: ") + e.what(), false);
+        return false;
+    }
+    GravarLog("Cópia de segurança do banco " + Conexao->Database + ": " + copia.string());
+    Conexao->Connect();
+    return true;
 }
 
 void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, bool executando) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/InstanceLock.h"
 #include "tests/support/TestDatabase.h"
@@ -130,5 +131,49 @@ TEST_F(Reliability, ASecondUpdaterWaitsOrGivesUp) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = ReadFile(log().string());
     EXPECT_NE(text.find("Outra atualização está em andamento; aguardando que termine..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+}
+
+// Before the first statement changes the live database, a copy of it is
+// taken beside it and named in the log; a run with nothing to do takes none,
+// and the setting turns it off.
+TEST_F(Reliability, ASafetyCopyPrecedesTheFirstChange) {
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    auto copies = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(pdvLive().parent_path()))
+            if (e.path().filename().string().rfind("DATPDV.before-update-", 0) == 0) found.push_back(e.path());
+        return found;
+    };
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(log().string());
+    const std::vector<fs::path> made = copies();
+    ASSERT_EQ(made.size(), 1u) << text;
+    EXPECT_NE(text.find("Cópia de segurança do banco " + pdvLive().string() + ": " + made[0].string()),
+              std::string::npos)
+        << text;
+    // The copy is the database as it was, rows and all, and the update ran.
+    EXPECT_EQ(testsupport::IsqlExtract(made[0].string()), before);
+    EXPECT_EQ(Rows(made[0].string(), "SELECT 'n=' || COUNT(*) FROM CLIENTES"), "n=2\n");
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()));
+
+    fs::remove(log());
+    r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(copies().size(), 1u) << ReadFile(log().string());
+
+    for (const fs::path& p : copies()) fs::remove(p);
+    fs::remove(pdvLive());
+    fs::remove(pdvReference());
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    env = "ATUALIZA_SAFETY_COPY=0";
+    r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    text = ReadFile(log().string());
+    EXPECT_TRUE(copies().empty()) << text;
+    EXPECT_EQ(Count(text, "Cópia de segurança"), 0) << text;
     EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
 }

@@ -1,0 +1,110 @@
+#include "app/SafetyCopy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMark = ".before-update-";
+const char* const kPartial = ".part";
+
+// The room an update itself needs beside its copy: the database grows while
+// tables and indices are rebuilt, and a full disk in the middle of a script
+// would be worse than no update.
+std::uintmax_t Reserve(std::uintmax_t size) { return std::max<std::uintmax_t>(size / 10, 16u << 20); }
+
+// A copy that only the system's cache holds is lost with the power.
+void Flush(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0) throw ESafetyCopy("cannot reopen \"" + p.string() + "\" to flush it");
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) throw ESafetyCopy("cannot flush \"" + p.string() + "\" to disk");
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+TSafetyCopy::TSafetyCopy(fs::path database, int keep, TFreeSpace freeSpace)
+    : fDatabase(std::move(database)), fKeep(std::max(keep, 1)), fFreeSpace(std::move(freeSpace)) {
+    if (!fFreeSpace) fFreeSpace = [](const fs::path& p) { return fs::space(p).available; };
+}
+
+fs::path TSafetyCopy::CopyPath(std::time_t now) const {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return fDatabase.parent_path() / (fDatabase.stem().string() + kMark + stamp + fDatabase.extension().string());
+}
+
+bool TSafetyCopy::IsCopy(const fs::path& p) const {
+    const std::string name = p.filename().string();
+    return StartsWith(name, fDatabase.stem().string() + kMark) && EndsWith(name, fDatabase.extension().string()) &&
+           !IsLeftover(p);
+}
+
+bool TSafetyCopy::IsLeftover(const fs::path& p) const {
+    const std::string name = p.filename().string();
+    return StartsWith(name, fDatabase.stem().string() + kMark) && EndsWith(name, kPartial);
+}
+
+fs::path TSafetyCopy::Make(std::time_t now) const {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(fDatabase, ec);
+    if (ec) throw ESafetyCopy("cannot read the size of \"" + fDatabase.string() + "\": " + ec.message());
+    std::uintmax_t available = 0;
+    try {
+        available = fFreeSpace(fDatabase.parent_path());
+    } catch (const std::exception& e) {
+        throw ESafetyCopy(std::string("cannot read the free disk space: ") + e.what());
+    }
+    const std::uintmax_t needed = size + Reserve(size);
+    if (available < needed)
+        throw ESafetyCopy("not enough disk space for a safety copy: " + std::to_string(needed >> 20) +
+                          " MiB needed, " + std::to_string(available >> 20) + " MiB free");
+
+    fs::path target = CopyPath(now);
+    // Two runs within one second: the newer copy must not replace the older.
+    for (int n = 2; fs::exists(target, ec); ++n)
+        target = CopyPath(now).replace_extension("").string() + "_" + std::to_string(n) + fDatabase.extension().string();
+    // Copied under a name no one takes for a copy, and renamed only when
+    // whole: a kill in the middle leaves a leftover, never a broken copy.
+    const fs::path partial = target.string() + kPartial;
+    try {
+        fs::copy_file(fDatabase, partial, fs::copy_options::overwrite_existing);
+        Flush(partial);
+        fs::rename(partial, target);
+    } catch (const std::exception& e) {
+        fs::remove(partial, ec);
+        if (dynamic_cast<const ESafetyCopy*>(&e)) throw;
+        throw ESafetyCopy(std::string("the safety copy failed: ") + e.what());
+    }
+    RemoveOldCopies(target);
+    return target;
+}
+
+void TSafetyCopy::RemoveOldCopies(const fs::path& kept) const {
+    std::error_code ec;
+    std::vector<fs::path> copies;
+    for (fs::directory_iterator it(fDatabase.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (IsLeftover(p))
+            fs::remove(p, ec);  // a copy that a kill cut short
+        else if (IsCopy(p) && p != kept)
+            copies.push_back(p);
+    }
+    // The time stamp in the name sorts the copies by age.
+    std::sort(copies.begin(), copies.end());
+    const size_t older = static_cast<size_t>(fKeep - 1);
+    for (size_t i = 0; i + older < copies.size(); ++i) fs::remove(copies[i], ec);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The way back from what no rerun can mend: before the first statement of an
+// update changes a live database, its file is copied beside it, as
+// DATPDV.before-update-20261215-103000.fdb. Only the newest copies are kept,
+// so that the copies of many updates do not fill the disk.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class ESafetyCopy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TSafetyCopy {
+public:
+    // Free bytes on the disk that holds a path.
+    using TFreeSpace = std::function<std::uintmax_t(const std::filesystem::path&)>;
+
+    explicit TSafetyCopy(std::filesystem::path database, int keep = 2, TFreeSpace freeSpace = {});
+
+    // Copies the database (which nobody may have open, or be changing) and
+    // returns the copy's path; then removes the older copies beyond the
+    // number kept. Raises ESafetyCopy, leaving no partial copy behind, when
+    // the disk has no room for the copy and for the update after it, or the
+    // copy fails.
+    std::filesystem::path Make(std::time_t now) const;
+
+    // The copy's name for a time, in local time.
+    std::filesystem::path CopyPath(std::time_t now) const;
+
+private:
+    bool IsCopy(const std::filesystem::path& p) const;
+    bool IsLeftover(const std::filesystem::path& p) const;
+    void RemoveOldCopies(const std::filesystem::path& kept) const;
+
+    std::filesystem::path fDatabase;
+    int fKeep;
+    TFreeSpace fFreeSpace;
+};

@@ -1,0 +1,113 @@
+// The safety copy taken before an update: whole or not at all, never more
+// than the copies kept, and refused when the disk could not take the update
+// after it.
+
+#include "app/SafetyCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::time_t kNoon = 1765800000;  // 2025-12-15, any fixed moment
+const std::string kPages("page one\0page two", 17);  // a database holds zero bytes
+
+std::vector<std::string> Files(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SafetyCopyTest : public testing::Test {
+protected:
+    SafetyCopyTest() { WriteFile(live.string(), kPages); }
+    TempDir dir;
+    fs::path live = dir.path() / "DATPDV.fdb";
+};
+
+}  // namespace
+
+TEST_F(SafetyCopyTest, CopyHoldsTheDatabaseBytesUnderAStampedName) {
+    TSafetyCopy copy(live);
+    const fs::path made = copy.Make(kNoon);
+    EXPECT_EQ(made, copy.CopyPath(kNoon));
+    const std::string name = made.filename().string();
+    EXPECT_EQ(name.rfind("DATPDV.before-update-", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".fdb");
+    EXPECT_EQ(name.size(), std::string("DATPDV.before-update-20251215-120000.fdb").size()) << name;
+    EXPECT_EQ(ReadFile(made.string()), ReadFile(live.string()));
+    EXPECT_EQ(Files(dir.path()).size(), 2u);  // no partial file left over
+}
+
+// Copies of many updates would fill the disk: only the newest stay, and a
+// copy that a kill cut short goes away; other files beside the database stay.
+TEST_F(SafetyCopyTest, OnlyTheNewestCopiesStay) {
+    WriteFile((dir.path() / "DATPDV.before-update-20200101-000000.fdb.part").string(), "half");
+    WriteFile((dir.path() / "datpdvnovo.fdb").string(), "reference");
+    TSafetyCopy copy(live, 2);
+    std::vector<fs::path> made;
+    for (int i = 0; i < 3; ++i) made.push_back(copy.Make(kNoon + 60 * i));
+    const std::vector<std::string> expected = {"DATPDV.fdb", made[1].filename().string(),
+                                               made[2].filename().string(), "datpdvnovo.fdb"};
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Files(dir.path()), sorted);
+}
+
+// A second update within the same second keeps the first one's copy.
+TEST_F(SafetyCopyTest, TwoCopiesInOneSecondBothStay) {
+    TSafetyCopy copy(live, 2);
+    const fs::path first = copy.Make(kNoon);
+    WriteFile(live.string(), "changed");
+    const fs::path second = copy.Make(kNoon);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadFile(first.string()), kPages);
+    EXPECT_EQ(ReadFile(second.string()), "changed");
+    // And the second counts as the newer one when the older go.
+    copy.Make(kNoon + 1);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+}
+
+TEST_F(SafetyCopyTest, RefusedWithoutRoomForTheCopyAndTheUpdate) {
+    struct Case {
+        std::uintmax_t free;
+        bool refused;
+    };
+    const std::uintmax_t size = fs::file_size(live);
+    // The update needs room of its own beyond the copy (16 MiB at least).
+    for (const Case& c : {Case{0, true}, Case{size + 1000, true}, Case{size + (16u << 20), false}}) {
+        TempDir other;
+        const fs::path db = other.path() / "base.fdb";
+        fs::copy_file(live, db);
+        TSafetyCopy copy(db, 2, [&](const fs::path&) { return c.free; });
+        if (c.refused) {
+            EXPECT_THROW(copy.Make(kNoon), ESafetyCopy) << c.free;
+            EXPECT_EQ(Files(other.path()), std::vector<std::string>{"base.fdb"});
+        } else {
+            EXPECT_NO_THROW(copy.Make(kNoon)) << c.free;
+        }
+    }
+}
+
+TEST_F(SafetyCopyTest, AMissingDatabaseIsAClearError) {
+    TSafetyCopy copy(dir.path() / "missing.fdb");
+    try {
+        copy.Make(kNoon);
+        FAIL() << "no error";
+    } catch (const ESafetyCopy& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.fdb"), std::string::npos) << e.what();
+    }
+}
