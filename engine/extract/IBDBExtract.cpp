@@ -163,15 +163,15 @@ void TIBDBExtract::RunSteps() {
         TReader Reader;  // null: this kind has no reader yet
     };
     static const TStep kSteps[] = {
-        {"Functions", coFunction, nullptr},
+        {"Functions", coFunction, &TIBDBExtract::ExtractFunctions},
         {"Domains", coDomain, &TIBDBExtract::ExtractDomains},
         {"Tables", coTable, &TIBDBExtract::ExtractTables},
-        {"Views", coView, nullptr},
-        {"Generators", coGenerator, nullptr},
-        {"Procedures", coProcedure, nullptr},
-        {"Triggers", coTrigger, nullptr},
+        {"Views", coView, &TIBDBExtract::ExtractViews},
+        {"Generators", coGenerator, &TIBDBExtract::ExtractGenerators},
+        {"Procedures", coProcedure, &TIBDBExtract::ExtractProcedures},
+        {"Triggers", coTrigger, &TIBDBExtract::ExtractTriggers},
         {"Indexes", coIndex, &TIBDBExtract::ExtractIndices},
-        {"Exceptions", coException, nullptr},
+        {"Exceptions", coException, &TIBDBExtract::ExtractExceptions},
         {"Unique's", coUnique, &TIBDBExtract::ExtractUniques},
         {"Primary keys", coPrimaryKey, &TIBDBExtract::ExtractPrimaryKeys},
         {"Foreign keys", coForeignKey, &TIBDBExtract::ExtractForeignKeys},

@@ -2,6 +2,8 @@
 // One extractor wired as the updater wires it: an access connection, the
 // engine adapter over it and a structure, with every event recorded.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/kinds/TblData.h"
 #include "engine/model/DBStructure.h"
 #include "platform/zeos/ZConnection.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
 
 namespace extracttest {
@@ -91,5 +94,31 @@ inline bool UsedBy(const dbc::TDbObj* obj, const dbc::TDbObj* user) {
         if (e.Obj->Obj == user) return true;
     return false;
 }
+
+// A suite whose tests examine one database, built from Suite::Schema(dir) and
+// extracted once: building a database takes seconds. Suite::Prepare may hook
+// the run's events before it starts.
+template <class Suite>
+class SharedExtraction : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new testsupport::TempDir();
+        path = dir->file("extract.fdb");
+        testsupport::CreateTestDatabase(path, Suite::Schema(*dir));
+        run = new ExtractRun(path);
+        Suite::Prepare(*run);
+        ok = run->Run();
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete dir;
+    }
+    static void Prepare(ExtractRun&) {}
+
+    static inline testsupport::TempDir* dir = nullptr;
+    static inline std::string path;
+    static inline ExtractRun* run = nullptr;
+    static inline bool ok = false;
+};
 
 }  // namespace extracttest

@@ -204,9 +204,9 @@ TEST_F(ExtractRunTest, DetailedProgressCountsTablesAndKeys) {
     // The server-named keys of ORDER_LINES and SALES_LOG show their system names.
     std::vector<std::string> expected = {"Tables 0/5",       "ORD 1/5",          "ORDERS 2/5",
                                          "ORDER_LINES 3/5",  "SALES_LOG 4/5",    "XORD 5/5",
-                                         "Primary keys 0/3", "PK_ORD 1/3",       "PK_ORDERS 2/3",
-                                         "INTEG_ 3/3",       "Foreign keys 0/2", "FK_LINES_ORDERS 1/2",
-                                         "INTEG_ 2/2"};
+                                         "Generators 0/0",   "Triggers 0/0",     "Primary keys 0/3",
+                                         "PK_ORD 1/3",       "PK_ORDERS 2/3",    "INTEG_ 3/3",
+                                         "Foreign keys 0/2", "FK_LINES_ORDERS 1/2", "INTEG_ 2/2"};
     ASSERT_EQ(detail.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         if (expected[i].rfind("INTEG_ ", 0) == 0) {

@@ -90,29 +90,10 @@ COMMENT ON INDEX IX_ORDERS_CREATED IS 'by day';
 )";
 }
 
-class ExtractSchema : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testsupport::TempDir();
-        path = dir->file("schema.fdb");
-        testsupport::CreateTestDatabase(path, Schema(dir->file("feed.txt")));
-        run = new ExtractRun(path);
-        ok = run->Run();
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        delete dir;
-    }
-    static testsupport::TempDir* dir;
-    static std::string path;
-    static ExtractRun* run;
-    static bool ok;
+class ExtractSchema : public extracttest::SharedExtraction<ExtractSchema> {
+public:
+    static std::string Schema(const testsupport::TempDir& d) { return ::Schema(d.file("feed.txt")); }
 };
-
-testsupport::TempDir* ExtractSchema::dir = nullptr;
-std::string ExtractSchema::path;
-ExtractRun* ExtractSchema::run = nullptr;
-bool ExtractSchema::ok = false;
 
 TEST_F(ExtractSchema, RunsCleanlyAndLeavesTheConnectionClosed) {
     EXPECT_TRUE(ok);

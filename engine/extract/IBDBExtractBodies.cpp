@@ -1,0 +1,523 @@
+// Readers of the objects that carry source text or stand alone: external
+// functions, views, generators, procedures with their parameters, triggers and
+// exceptions.
+
+#include <algorithm>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/extract/IBDBExtract.h"
+#include "engine/kinds/DmnData.h"
+#include "engine/kinds/ExcData.h"
+#include "engine/kinds/GnrData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/kinds/UdfData.h"
+#include "engine/kinds/ViwData.h"
+#include "engine/model/Objs.h"
+#include "platform/db/DataSet.h"
+
+namespace dbc {
+
+namespace {
+
+void AppendIBECondition(std::vector<std::string>& lines, bool ignore, const char* line) {
+    if (ignore) lines.emplace_back(line);
+}
+
+// A procedure, trigger or view source as the kinds keep it.
+std::string SourceText(const db::TField* f) { return Trim(NormalizeLineBreaks(f->AsString())); }
+
+bool IsCharType(TDBFieldType t) { return t == iftVarchar || t == iftChar || t == iftCstring; }
+
+// Firebird 3 keeps packaged routines, PSQL functions and routines of external
+// engines in the same system tables. They are kinds of their own, which the
+// readers here must not take for procedures or external functions: a PSQL
+// function read as one would be dropped and declared as an external function.
+bool HasPackages(const TCustomObjs& objs) { return objs.IBServerOptions().IBDatabaseOptions.ODSMajorVersion >= 12; }
+
+// Firebird 3 marks DDL triggers with this bit of their type.
+constexpr long long kDdlTriggerBit = 0x4000;
+
+const char* DatabaseTriggerEvent(int typ) {
+    switch (typ) {
+        case 8192: return "CONNECT";
+        case 8193: return "DISCONNECT";
+        case 8194: return "TRANSACTION START";
+        case 8195: return "TRANSACTION COMMIT";
+        case 8196: return "TRANSACTION ROLLBACK";
+        default: return "";
+    }
+}
+
+// The columns of the argument query that type one argument or result.
+struct TArgumentColumns {
+    db::TField* Type;
+    db::TField* Length;
+    db::TField* Scale;
+    db::TField* SubType;
+    db::TField* CharSetID;
+    db::TField* CharSet;
+    db::TField* BytesPerChar;
+    db::TField* Precision;  // null where the server has no such column
+};
+
+void DecodeArgument(TFldData& f, const TArgumentColumns& a, bool odsGe10) {
+    f.FldType = a.Type->AsInteger();
+    f.FieldType = f.FldTypeFromIbType(f.FldType);
+    f.FieldLength = a.Length->AsInteger();
+    f.CharLength = f.FieldLength;
+    if (IsCharType(f.FieldType)) f.CharLength = f.FieldLength / std::max(1, a.BytesPerChar->AsInteger());
+    DecodeNumericType(f, a.SubType->AsInteger(), a.Scale->AsInteger(), a.Precision != nullptr,
+                      a.Precision ? a.Precision->AsInteger() : 0, odsGe10);
+    f.BlobSubType = a.SubType->AsInteger();
+    f.GetCharsetCollation(a.CharSetID->AsInteger(), SystemName(a.CharSet), 0, "");
+}
+
+}  // namespace
+
+void TIBDBExtract::ExtractFunctions() {
+    DoLogNextLine("Extracting functions...");
+    TCustomObjs& objs = Objs();
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+    std::vector<std::string> argSQL = {"Select A.Rdb$Field_Type, A.Rdb$Field_Length, A.Rdb$Field_Scale,",
+                                       "A.Rdb$Field_Sub_Type, A.Rdb$Character_Set_ID, A.Rdb$Mechanism,",
+                                       "A.Rdb$Argument_Position,"};
+    if (fRdbUdfPrecision) argSQL.emplace_back("A.Rdb$Field_Precision,");
+    argSQL.insert(argSQL.end(), {"(Select C.RDB$Character_Set_Name from Rdb$Character_Sets C",
+                                 "where C.Rdb$Character_Set_ID=A.Rdb$Character_Set_ID) RDB$Character_Set_Name,",
+                                 "(Select C.RDB$Bytes_Per_Character from Rdb$Character_Sets C",
+                                 "where C.Rdb$Character_Set_ID=A.Rdb$Character_Set_ID) RDB$Bytes_Per_Character",
+                                 "from Rdb$Function_Arguments A", "where A.Rdb$Function_Name = :FUNCTION_NAME"});
+    if (HasPackages(objs)) argSQL.emplace_back("and A.Rdb$Package_Name is null");
+    argSQL.emplace_back("Order by A.Rdb$Argument_Position");
+    std::unique_ptr<TDBCQuery> aq = NewQuery(argSQL);
+
+    fQ->Close();
+    fQ->SQL() = {
+        "select * from rdb$Functions where (rdb$system_flag<>1 or rdb$system_flag is null) order by "
+        "Rdb$Function_Name "};
+    fQ->Open();
+    db::TField* fName = fQ->FieldByName("RDB$FUNCTION_NAME");
+    db::TField* fEntryPoint = fQ->FieldByName("RDB$ENTRYPOINT");
+    db::TField* fModule = fQ->FieldByName("RDB$MODULE_NAME");
+    db::TField* fDescription = fQ->FieldByName("RDB$DESCRIPTION");
+    db::TField* fReturn = fQ->FieldByName("RDB$RETURN_ARGUMENT");
+    db::TField* fPackage = fQ->Fields().FindField("RDB$PACKAGE_NAME");
+    db::TField* fEngine = fQ->Fields().FindField("RDB$ENGINE_NAME");
+    db::TField* fLegacy = fQ->Fields().FindField("RDB$LEGACY_FLAG");
+    for (; !fQ->Eof(); fQ->Next()) {
+        // A declared function says so with its legacy flag; a row without the
+        // flag is taken as declared, since only PSQL functions clear it.
+        if ((fPackage && !fPackage->IsNull()) || (fEngine && !fEngine->IsNull()) ||
+            (fLegacy && !fLegacy->IsNull() && fLegacy->AsInteger() == 0))
+            continue;
+        auto udf = std::make_unique<TUdfData>(&objs);
+        udf->ObjName = SystemName(fName);
+        udf->EntryPoint = SystemName(fEntryPoint);
+        udf->ModuleName = SystemName(fModule);
+        udf->Description = fDescription->AsString();
+        const int returnArgument = fReturn->AsInteger();
+
+        aq->Close();
+        aq->ParamByName("FUNCTION_NAME")->SetAsString(udf->ObjName);
+        aq->Open();
+        const TArgumentColumns cols{aq->FieldByName("RDB$FIELD_TYPE"),
+                                    aq->FieldByName("RDB$FIELD_LENGTH"),
+                                    aq->FieldByName("RDB$FIELD_SCALE"),
+                                    aq->FieldByName("RDB$FIELD_SUB_TYPE"),
+                                    aq->FieldByName("RDB$CHARACTER_SET_ID"),
+                                    aq->FieldByName("RDB$CHARACTER_SET_NAME"),
+                                    aq->FieldByName("RDB$BYTES_PER_CHARACTER"),
+                                    fRdbUdfPrecision ? aq->FieldByName("RDB$FIELD_PRECISION") : nullptr};
+        db::TField* fMechanism = aq->FieldByName("RDB$MECHANISM");
+        db::TField* fPosition = aq->FieldByName("RDB$ARGUMENT_POSITION");
+        for (; !aq->Eof(); aq->Next()) {
+            const int position = fPosition->AsInteger();
+            const int mechanism = fMechanism->AsInteger();
+            if (position == returnArgument) {
+                TFldData& r = udf->RtnFld();
+                DecodeArgument(r, cols, odsGe10);
+                if (mechanism == -1) udf->FreeIt = true;
+                else if (mechanism == 0) r.FncByValue = true;
+                else if (mechanism == 2) r.FncByDescriptor = true;
+                if (returnArgument != 0) r.FncParameter = returnArgument;
+                r.OwnObj = udf.get();
+                r.OwnName = udf->ObjName;
+            }
+            // A result returned through an argument is that argument too.
+            if (position != 0) {
+                auto arg = std::make_unique<TFldData>(&objs);
+                DecodeArgument(*arg, cols, odsGe10);
+                if (mechanism == 2) arg->FncByDescriptor = true;
+                arg->OwnObj = udf.get();
+                arg->OwnName = udf->ObjName;
+                udf->PrmList.Add("", arg);
+            }
+        }
+        aq->Close();
+
+        if (ShowFullLog) DoLogNextLine("---" + udf->ObjName);
+        const bool accepted = AcceptObjName(udf->ObjName, dboFunction);
+        Store(std::move(udf), accepted);
+    }
+    ResetSharedQuery();
+}
+
+void TIBDBExtract::ExtractViews() {
+    DoLogNextLine("Extracting views...");
+    TCustomObjs& objs = Objs();
+    std::vector<std::string> viewSQL = {"select R.Rdb$Relation_Name, R.Rdb$View_Source, R.Rdb$Description ",
+                                        "from Rdb$Relations R ",
+                                        "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) ",
+                                        "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 "};
+    AppendIBECondition(viewSQL, IgnoreIBEObjects(), " and R.Rdb$relation_name not like 'IBE$%' ");
+    viewSQL.emplace_back("Order by R.Rdb$Relation_Name ");
+    std::unique_ptr<TDBCQuery> vq = NewQuery(viewSQL);
+    std::unique_ptr<TDBCQuery> cq =
+        NewQuery({"Select R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source, R.Rdb$Description",
+                  "from Rdb$Relation_Fields R", "where R.Rdb$Relation_Name = :NAME",
+                  "order by R.Rdb$Field_Position, R.Rdb$Field_Name"});
+    std::unique_ptr<TDBCQuery> sq = NewQuery({"Select Rdb$Relation_Name, Rdb$Field_Name", "from Rdb$Relation_Fields",
+                                              "where Rdb$Field_Source = :FIELD_SOURCE"});
+
+    vq->Open();
+    db::TField* vName = vq->FieldByName("RDB$RELATION_NAME");
+    db::TField* vSource = vq->FieldByName("RDB$VIEW_SOURCE");
+    db::TField* vDescription = vq->FieldByName("RDB$DESCRIPTION");
+    static const std::string kWithCheck = "WITH CHECK";
+    for (; !vq->Eof(); vq->Next()) {
+        auto view = std::make_unique<TViwData>(&objs);
+        TViwData* v = view.get();
+        v->ObjName = SystemName(vName);
+        v->Description = vDescription->AsString();
+        v->Body = SourceText(vSource);
+        // Some servers keep the clause without its last word.
+        if (v->Body.size() >= kWithCheck.size() &&
+            UpperCase(std::string_view(v->Body).substr(v->Body.size() - kWithCheck.size())) == kWithCheck)
+            v->Body.replace(v->Body.size() - kWithCheck.size(), kWithCheck.size(), "WITH CHECK OPTION");
+        if (ShowFullLog) DoLogNextLine("---" + v->ObjName);
+
+        cq->Close();
+        cq->ParamByName("NAME")->SetAsString(v->ObjName);
+        cq->Open();
+        db::TField* cName = cq->FieldByName("RDB$FIELD_NAME");
+        db::TField* cSource = cq->FieldByName("RDB$FIELD_SOURCE");
+        db::TField* cDescription = cq->FieldByName("RDB$DESCRIPTION");
+        for (; !cq->Eof(); cq->Next()) {
+            auto fld = std::make_unique<TFldData>(&objs);
+            fld->ObjName = SystemName(cName);
+            fld->OwnName = v->ObjName;
+            fld->OwnObj = v;
+            fld->Description = cDescription->AsString();
+            const std::string key = fld->ObjName;
+            v->Flds.Add(key, fld);
+            const std::string source = Trim(cSource->AsString());
+            if (source.find("RDB$") != std::string::npos) {
+                // The column reads a table column: the server gave both the
+                // same generated field source.
+                sq->Close();
+                sq->ParamByName("FIELD_SOURCE")->SetAsString(source);
+                sq->Open();
+                if (!sq->Eof()) {
+                    const std::string table = Trim(sq->FieldByName("RDB$RELATION_NAME")->AsString());
+                    const std::string field = Trim(sq->FieldByName("RDB$FIELD_NAME")->AsString());
+                    if (TTblData* t = objs.GetTable(table)) objs.LinkDepend(v, t, field);
+                }
+                sq->Close();
+            } else if (TDmnData* d = objs.GetDomain(source)) {
+                objs.LinkDepend(v, d);
+            }
+        }
+        cq->Close();
+
+        const bool accepted = AcceptObjName(v->ObjName, dboView);
+        Store(std::move(view), accepted);
+    }
+    vq->Close();
+}
+
+void TIBDBExtract::ExtractGenerators() {
+    DoLogNextLine("Extracting generators...");
+    const bool ibe = IgnoreIBEObjects();
+    static const char* const kIBE = " and rdb$generator_name not like 'IBE$%' ";
+    int count = 0;
+    if (WantsDetailedProgress()) {
+        std::vector<std::string> lines = {"select Count(*)", "from rdb$generators",
+                                          "where (Rdb$System_Flag = 0 or Rdb$System_Flag is Null) "};
+        AppendIBECondition(lines, ibe, kIBE);
+        count = CountRows(lines);
+        DoProgressUpdateEx(true, "Generators", 0, count);
+    }
+    std::vector<std::string> lines = {"select * from rdb$generators ",
+                                      "where (Rdb$System_Flag = 0 or Rdb$System_Flag is Null) "};
+    AppendIBECondition(lines, ibe, kIBE);
+    lines.emplace_back("order by rdb$generator_name ");
+    fQ->Close();
+    fQ->SQL() = lines;
+    fQ->Open();
+    db::TField* fName = fQ->FieldByName("RDB$GENERATOR_NAME");
+    db::TField* fDescription = fRdbGnrDescription ? fQ->FieldByName("RDB$DESCRIPTION") : nullptr;
+    int done = 0;
+    for (; !fQ->Eof(); fQ->Next()) {
+        auto gnr = std::make_unique<TGnrData>(&Objs());
+        gnr->ObjName = SystemName(fName);
+        if (fDescription) gnr->Description = fDescription->AsString();
+        DoProgressUpdateEx(true, gnr->ObjName, ++done, count);
+        if (ShowFullLog) DoLogNextLine("---" + gnr->ObjName);
+        const bool accepted = AcceptObjName(gnr->ObjName, dboGenerator);
+        Store(std::move(gnr), accepted);
+    }
+    ResetSharedQuery();
+}
+
+namespace {
+
+std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defaultSource, bool collation,
+                                      bool tableColumn, bool packages) {
+    std::vector<std::string> sql = {"select P.RDB$PARAMETER_NAME,",
+                                    "P.RDB$PARAMETER_TYPE,",
+                                    "P.RDB$PARAMETER_NUMBER,",
+                                    "P.RDB$DESCRIPTION,",
+                                    "P.RDB$FIELD_SOURCE,",
+                                    "F.RDB$FIELD_TYPE F_FLD_TYPE,",
+                                    "F.RDB$FIELD_LENGTH F_FLD_LENGTH,",
+                                    "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,",
+                                    "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,",
+                                    "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,",
+                                    "F.RDB$DEFAULT_SOURCE FLD_DEFAULT_SOURCE,"};
+    if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION F_FLD_PRECISION,");
+    // NOT NULL parameters came with TYPE OF (Firebird 2.1), in the same row.
+    if (mechanism) sql.insert(sql.end(), {"P.Rdb$Parameter_Mechanism,", "P.Rdb$Null_Flag PROC_NULL_FLAG,"});
+    if (defaultSource) sql.emplace_back("P.Rdb$DEFAULT_SOURCE as PROC_DEFAULT_SOURCE,");
+    if (collation) sql.emplace_back("P.Rdb$COLLATION_ID as PROC_COLLATION_ID,");
+    sql.insert(
+        sql.end(),
+        {"F.RDB$FIELD_SCALE F_FLD_SCALE,", "F.RDB$Character_Set_ID,", "F.RDB$Collation_ID, F.RDB$DEFAULT_SOURCE,",
+         "(Select C1.Rdb$Collation_Name from Rdb$Collations C1", "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
+         "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,"});
+    if (collation)
+        sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
+                               "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
+                               "and C1.Rdb$Collation_ID=P.Rdb$Collation_ID) as Proc_Collation_Name,"});
+    if (tableColumn) sql.emplace_back("P.RDB$RELATION_NAME, P.RDB$FIELD_NAME,");
+    sql.insert(sql.end(),
+               {"(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
+                "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
+                "from rdb$procedure_parameters P, rdb$fields F",
+                "where P.rdb$procedure_name = :RDB$PROCEDURE_NAME and F.rdb$field_name = P.rdb$field_source"});
+    if (packages) sql.emplace_back("and P.rdb$package_name is null");
+    sql.emplace_back("Order by P.rdb$parameter_type, P.rdb$parameter_number");
+    return sql;
+}
+
+}  // namespace
+
+void TIBDBExtract::ExtractProcedures() {
+    DoLogNextLine("Extracting procedures...");
+    TCustomObjs& objs = Objs();
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+    const bool packages = HasPackages(objs);
+    std::vector<std::string> procSQL = {" Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, ",
+                                        " rdb$Procedure_Source, rdb$Procedure_BLR ", " from rdb$procedures ",
+                                        " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) "};
+    AppendIBECondition(procSQL, IgnoreIBEObjects(), " and rdb$procedure_name not like 'IBE$%' ");
+    if (packages) procSQL.emplace_back(" and rdb$package_name is null and rdb$engine_name is null ");
+    procSQL.emplace_back(" order by rdb$procedure_name ");
+    std::unique_ptr<TDBCQuery> pq = NewQuery(procSQL);
+    std::unique_ptr<TDBCQuery> aq =
+        NewQuery(ParameterSQL(fRdbFldPrecision, fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource,
+                              fRdbProcParamCollationID, fRdbParamTableColumn, packages));
+
+    pq->Open();
+    db::TField* pName = pq->FieldByName("RDB$PROCEDURE_NAME");
+    db::TField* pDescription = pq->FieldByName("RDB$DESCRIPTION");
+    db::TField* pSource = pq->FieldByName("RDB$PROCEDURE_SOURCE");
+    for (; !pq->Eof(); pq->Next()) {
+        auto prc = std::make_unique<TPrcData>(&objs);
+        prc->ObjName = SystemName(pName);
+        prc->Description = pDescription->AsString();
+        prc->Body = SourceText(pSource);
+        prc->SourceBody = prc->Body;
+        ExtractProcedureParameters(*prc, *aq, odsGe10);
+        if (ShowFullLog) DoLogNextLine("---" + prc->ObjName);
+        const bool accepted = AcceptObjName(prc->ObjName, dboProcedure);
+        Store(std::move(prc), accepted);
+    }
+    pq->Close();
+}
+
+void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool odsGe10) {
+    TCustomObjs& objs = Objs();
+    q.Close();
+    q.ParamByName("RDB$PROCEDURE_NAME")->SetAsString(prc.ObjName);
+    q.Open();
+    db::TField* fName = q.FieldByName("RDB$PARAMETER_NAME");
+    db::TField* fType = q.FieldByName("RDB$PARAMETER_TYPE");
+    db::TField* fDescription = q.FieldByName("RDB$DESCRIPTION");
+    db::TField* fSource = q.FieldByName("RDB$FIELD_SOURCE");
+    db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
+    db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
+    db::TField* fCharSet = q.FieldByName("RDB$CHARACTER_SET_NAME");
+    db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
+    db::TField* fCollation = q.FieldByName("RDB$COLLATION_NAME");
+    db::TField* fMechanism = fRdbProcParamParameterMechanism ? q.FieldByName("RDB$PARAMETER_MECHANISM") : nullptr;
+    db::TField* fNullFlag = fRdbProcParamParameterMechanism ? q.FieldByName("PROC_NULL_FLAG") : nullptr;
+    db::TField* fProcDefault = fRdbProcParamDefaultSource ? q.FieldByName("PROC_DEFAULT_SOURCE") : nullptr;
+    db::TField* fProcCollationID = fRdbProcParamCollationID ? q.FieldByName("PROC_COLLATION_ID") : nullptr;
+    db::TField* fProcCollation = fRdbProcParamCollationID ? q.FieldByName("PROC_COLLATION_NAME") : nullptr;
+    db::TField* fRelation = fRdbParamTableColumn ? q.FieldByName("RDB$RELATION_NAME") : nullptr;
+    db::TField* fColumn = fRdbParamTableColumn ? q.FieldByName("RDB$FIELD_NAME") : nullptr;
+    TTypeColumns type;
+    type.Type = q.FieldByName("F_FLD_TYPE");
+    type.Length = q.FieldByName("F_FLD_LENGTH");
+    type.CharLength = q.FieldByName("F_CHR_LENGTH");
+    type.SubType = q.FieldByName("F_FLD_SUB_TYPE");
+    type.Scale = q.FieldByName("F_FLD_SCALE");
+    type.Precision = fRdbFldPrecision ? q.FieldByName("F_FLD_PRECISION") : nullptr;
+    type.Segment = q.FieldByName("F_SEGMENT_LENGTH");
+
+    for (; !q.Eof(); q.Next()) {
+        auto fld = std::make_unique<TFldData>(&objs);
+        TFldData& f = *fld;
+        f.ObjName = SystemName(fName);
+        f.OwnName = prc.ObjName;
+        f.OwnObj = &prc;
+        f.SetParamKind();
+        f.Description = fDescription->AsString();
+        DecodeFieldType(f, type, odsGe10);
+        f.FDefValue = NormalizeDefaultSource(fDefault->AsString());
+        const std::string source = SystemName(fSource);
+        if (!StartsStr("RDB$", source)) {
+            f.FieldType = iftDomain;
+            f.DomainName = source;
+            if (fProcDefault) f.FDefValue.clear();
+        }
+        // The parameter's own default, where the server keeps one, is the
+        // only record of a default given to a parameter of a plain type.
+        if (fProcDefault && !fProcDefault->IsNull()) f.FDefValue = NormalizeDefaultSource(fProcDefault->AsString());
+        if (fNullFlag) f.Nullable = fNullFlag->AsInteger() == 0;
+        if (fProcCollationID && !fProcCollationID->IsNull())
+            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fProcCollationID->AsInteger(),
+                                  SystemName(fProcCollation));
+        else
+            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fCollationID->AsInteger(),
+                                  SystemName(fCollation));
+        if (fMechanism && fMechanism->AsInteger() != 0) {
+            f.TypeOf = true;
+            f.FieldType = iftDomain;
+            if (fRelation && fColumn) {
+                const std::string relation = SystemName(fRelation);
+                const std::string column = SystemName(fColumn);
+                if (!relation.empty() && !column.empty()) {
+                    f.TypeOfTbl = relation;
+                    f.TypeOfFld = column;
+                }
+            }
+        }
+        f.Collation.clear();
+        f.CollationID = 0;
+
+        const int kind = fType->AsInteger();
+        const std::string key = f.ObjName;
+        if (kind == 0) prc.Params.Add(key, fld);
+        else if (kind == 1) prc.Returns.Add(key, fld);
+    }
+    q.Close();
+}
+
+void TIBDBExtract::ExtractTriggers() {
+    DoLogNextLine("Extracting triggers...");
+    const bool ibe = IgnoreIBEObjects();
+    std::vector<std::string> conditions = {" where (R.rdb$system_flag <> 1 or R.rdb$system_flag is Null) ",
+                                           " and NOT EXISTS (SELECT * FROM RDB$CHECK_CONSTRAINTS CHK WHERE ",
+                                           " T.RDB$TRIGGER_NAME = CHK.RDB$TRIGGER_NAME) ",
+                                           " and not (R.rdb$view_blr is not null",
+                                           " and T.rdb$trigger_name like 'CHECK_%' ",
+                                           " and T.rdb$trigger_source is null)"};
+    AppendIBECondition(conditions, ibe, " and T.rdb$trigger_name not like 'IBE$%' ");
+    int count = 0;
+    if (WantsDetailedProgress()) {
+        std::vector<std::string> lines = {" select Count(*)", " from rdb$triggers T ",
+                                          " join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name"};
+        lines.insert(lines.end(), conditions.begin(), conditions.end());
+        count = CountRows(lines);
+        DoProgressUpdateEx(true, "Triggers", 0, count);
+    }
+    std::vector<std::string> lines = {
+        " select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION,",
+        " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,",
+        " T.RDB$SYSTEM_FLAG ", " from rdb$triggers T ",
+        " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name"};
+    lines.insert(lines.end(), conditions.begin(), conditions.end());
+    lines.emplace_back(" order by T.rdb$trigger_name ");
+    fQ->Close();
+    fQ->SQL() = lines;
+    fQ->Open();
+    db::TField* fName = fQ->FieldByName("RDB$TRIGGER_NAME");
+    db::TField* fRelation = fQ->FieldByName("RDB$RELATION_NAME");
+    db::TField* fSource = fQ->FieldByName("RDB$TRIGGER_SOURCE");
+    db::TField* fDescription = fQ->FieldByName("RDB$DESCRIPTION");
+    db::TField* fType = fQ->FieldByName("RDB$TRIGGER_TYPE");
+    db::TField* fSequence = fQ->FieldByName("RDB$TRIGGER_SEQUENCE");
+    db::TField* fInactive = fQ->FieldByName("RDB$TRIGGER_INACTIVE");
+    int done = 0;
+    for (; !fQ->Eof(); fQ->Next()) {
+        const long long typ = fType->AsInt64();
+        if (typ & kDdlTriggerBit) continue;
+        auto trg = std::make_unique<TTrgData>(&Objs());
+        TTrgData& t = *trg;
+        t.ObjName = SystemName(fName);
+        t.SetOwnName(SystemName(fRelation));
+        t.Position = fSequence->AsInteger();
+        t.Body = SourceText(fSource);
+        t.SourceBody = t.Body;
+        t.Active = fInactive->IsNull() || fInactive->AsInteger() == 0;
+        t.Description = fDescription->AsString();
+        t.Typ = static_cast<int>(typ);
+        if (t.Typ > 8191) {
+            t.SetOwnName("DATABASE");
+            t.EventType = DatabaseTriggerEvent(t.Typ);
+        }
+        if (t.Typ >= 1 && t.Typ <= 6) {
+            t.BefAft = t.Typ % 2 == 1 ? baBefore : baAfter;
+            t.InsUpdDel = {t.Typ <= 2 ? iudInsert : t.Typ <= 4 ? iudUpdate : iudDelete};
+        }
+        DoProgressUpdateEx(true, t.ObjName, ++done, count);
+        if (ShowFullLog) DoLogNextLine("---" + t.ObjName);
+        const bool accepted = AcceptObjName(t.ObjName, dboTrigger);
+        Store(std::move(trg), accepted);
+    }
+    ResetSharedQuery();
+}
+
+void TIBDBExtract::ExtractExceptions() {
+    TCustomObjs& objs = Objs();
+    const std::string charSet = objs.IBServerOptions().DBCharSet();
+    // Servers before 2.1 give the messages through the connection's character
+    // set; read as stored, they come back unchanged.
+    const bool asStored =
+        objs.IBServerOptions().SQLServerVersion < st_Firebird_21 && !charSet.empty() && charSet != "NONE";
+    if (asStored) fConnection->ReConnect("NONE");
+    DoLogNextLine("Extracting exceptions...");
+    fQ->Close();
+    fQ->SQL() = {"select * from rdb$exceptions", "where (rdb$system_flag = 0 or rdb$system_flag is null)",
+                 "order by rdb$exception_name"};
+    fQ->Open();
+    db::TField* fName = fQ->FieldByName("RDB$EXCEPTION_NAME");
+    db::TField* fMessage = fQ->FieldByName("RDB$MESSAGE");
+    db::TField* fDescription = fQ->FieldByName("RDB$DESCRIPTION");
+    for (; !fQ->Eof(); fQ->Next()) {
+        auto exc = std::make_unique<TExcData>(&objs);
+        exc->ObjName = SystemName(fName);
+        exc->Msg = fMessage->AsString();
+        exc->Description = fDescription->AsString();
+        if (ShowFullLog) DoLogNextLine("---" + exc->ObjName);
+        const bool accepted = AcceptObjName(exc->ObjName, dboException);
+        Store(std::move(exc), accepted);
+    }
+    ResetSharedQuery();
+    if (asStored) fConnection->ReConnect(charSet);
+}
+
+}  // namespace dbc
