@@ -245,6 +245,17 @@ void TIbExParser::ReadStatement() {
     if (!guard.Ok()) return;
     switch (Sy) {
         case syIdent: {
+            if (IsWord(syOPEN) || IsWord(syCLOSE) || IsWord(syFETCH)) {
+                const bool fetch = IsWord(syFETCH);
+                const std::string name = NameText();
+                NextSymbol();
+                if (IsName()) {  // a cursor statement, not an assignment to a variable of that name
+                    ReadCursorStatement(fetch);
+                    break;
+                }
+                ReadAssignment(name);
+                break;
+            }
             if (IsIdent("BREAK") || IsIdent("LEAVE") || IsIdent("CONTINUE")) {
                 NextSymbol();
                 if (Sy == syIdent) NextSymbol();
@@ -292,7 +303,7 @@ void TIbExParser::ReadStatement() {
             if (IsName()) {
                 LinkDepend(ParsedObj, NameText(), TDbObjectSet{dboException});
                 NextSymbol();
-                if (Sy == syUSING) {
+                if (IsWord(syUSING)) {
                     NextSymbol();
                     if (Sy == syLParen) ReadArgs();
                 } else if (Sy != sySemicolon && Sy != syEND && Sy != syEOF && Sy != syTerm) {
@@ -360,18 +371,13 @@ void TIbExParser::ReadStatement() {
             ReadStatement();
             return;
         case syFETCH:
-            NextSymbol();
-            if (IsName()) NextSymbol();
-            if (Sy == syINTO) {
-                NextSymbol();
-                ReadTargets();
-            }
-            break;
         case syOPEN:
-        case syCLOSE:
+        case syCLOSE: {
+            const bool fetch = Sy == syFETCH;
             NextSymbol();
-            if (IsName()) NextSymbol();
+            ReadCursorStatement(fetch);
             break;
+        }
         case sySemicolon: break;
         default:
             if (IsName()) {
@@ -385,6 +391,15 @@ void TIbExParser::ReadStatement() {
             break;
     }
     if (Sy == sySemicolon) NextSymbol();
+}
+
+// Standing on the cursor's name after OPEN, CLOSE or FETCH.
+void TIbExParser::ReadCursorStatement(bool fetch) {
+    if (IsName()) NextSymbol();
+    if (fetch && Sy == syINTO) {
+        NextSymbol();
+        ReadTargets();
+    }
 }
 
 void TIbExParser::ReadAssignment(const std::string& name) {
@@ -584,7 +599,7 @@ TSelectContext* TIbExParser::ReadDmlTarget(bool pushScope) {
     }
     std::string alias;
     if (Sy == syAS) NextSymbol();
-    if (IsName() && !IsIdent("MATCHING") && !IsIdent("RETURNING") && !IsIdent("DEFAULT")) {
+    if (AtAlias() && !IsIdent("MATCHING") && !IsIdent("RETURNING") && !IsIdent("DEFAULT")) {
         alias = NameText();
         NextSymbol();
     }
@@ -718,7 +733,8 @@ void TIbExParser::ReadMerge() {
     const std::string table = IsName() ? NameText() : std::string();
     TSelectContext* ctx = ReadDmlTarget(true);
     TDbObj* target = DmlTargetObj(table);
-    if (Expect(syUSING)) NextSymbol();
+    if (IsWord(syUSING)) NextSymbol();
+    else Expect(syUSING);
     if (Sy == syLParen) {
         NextSymbol();
         ReadQuery();

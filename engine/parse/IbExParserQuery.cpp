@@ -121,8 +121,8 @@ void TIbExParser::ReadFromList(TSelectContext& ctx) {
         ReadFromPrimary(ctx);
         for (;;) {
             bool join = false;
-            while (Sy == syFULL || Sy == syINNER || Sy == syLEFT || Sy == syRIGHT || Sy == syCROSS || Sy == syOUTER ||
-                   Sy == syNATURAL) {
+            while (Sy == syFULL || Sy == syINNER || Sy == syLEFT || Sy == syRIGHT || IsWord(syCROSS) ||
+                   Sy == syOUTER || Sy == syNATURAL) {
                 NextSymbol();
                 join = true;
             }
@@ -135,7 +135,7 @@ void TIbExParser::ReadFromList(TSelectContext& ctx) {
             if (Sy == syON) {
                 NextSymbol();
                 ReadCondition();
-            } else if (Sy == syUSING) {
+            } else if (IsWord(syUSING)) {
                 NextSymbol();
                 if (Sy == syLParen) SkipParenGroup();
             }
@@ -154,7 +154,7 @@ void TIbExParser::ReadFromPrimary(TSelectContext& ctx) {
             ReadQuery();
             if (Expect(syRParen)) NextSymbol();
             if (Sy == syAS) NextSymbol();
-            if (IsName()) NextSymbol();
+            if (AtAlias()) NextSymbol();
             if (Sy == syLParen) SkipParenGroup();
         } else {
             ReadFromList(ctx);
@@ -172,10 +172,9 @@ void TIbExParser::ReadFromPrimary(TSelectContext& ctx) {
     if (Sy == syLParen) ReadArgs();  // a selectable procedure's inputs
     if (Sy == syAS) NextSymbol();
     std::string alias;
-    const auto v = fIBServerOptions.SQLServerVersion;
-    const bool rowsIsClause = v == st_InterBase_6x || v == st_InterBase_7x || v == st_Firebird_20 ||
-                              v == st_Firebird_21 || v == st_Firebird_25;
-    if (IsName() && !(rowsIsClause && IsIdent("ROWS"))) {
+    // ROWS after a table is the clause: the bodies read come from servers that
+    // reserve the word, whatever version the structure names.
+    if (AtAlias()) {
         alias = NameText();
         NextSymbol();
     }
@@ -233,7 +232,7 @@ void TIbExParser::ReadOrderAndRows() {
         if (Expect(syBY)) NextSymbol();
         ReadExprList(true);
     }
-    if (Sy == syROWS) {
+    if (IsWord(syROWS)) {
         NextSymbol();
         ReadExpr();
         if (Sy == syTO) {
@@ -244,10 +243,10 @@ void TIbExParser::ReadOrderAndRows() {
             NextSymbol();
             ReadExpr();
         }
-        if (Sy == syPERCENT) NextSymbol();
+        if (IsWord(syPERCENT)) NextSymbol();
         if (Sy == syWITH && !IsIdent("LOCK")) {
             NextSymbol();
-            if (Sy == syTIES) NextSymbol();
+            if (IsWord(syTIES)) NextSymbol();
         }
     }
 }
@@ -313,7 +312,7 @@ void TIbExParser::ReadExprList(bool orderBy) {
         } else if (Sy == syAS) {
             NextSymbol();
             if (IsName() || Sy >= kFirstWordSymbol) NextSymbol();
-        } else if (IsName() && !IsIdent("NULLS")) {
+        } else if (!orderBy && AtAlias()) {
             NextSymbol();  // an alias
         }
         if (IsIdent("NULLS")) {
@@ -321,7 +320,6 @@ void TIbExParser::ReadExprList(bool orderBy) {
             if (IsIdent("FIRST") || IsIdent("LAST")) NextSymbol();
             else ErrMsg("Must be: NULLS FIRST / NULLS LAST (order by clause).");
         }
-        (void)orderBy;
         if (Sy != syComma) break;
         NextSymbol();
     }

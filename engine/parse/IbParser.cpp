@@ -53,6 +53,12 @@ int TIbParser::FindResWord() {
 
 std::string TIbParser::NameText() const { return Sy == syIdent ? Ident : UpperCase(Ident); }
 
+bool TIbParser::IsWord(unsigned char sy) const {
+    if (Sy == sy) return true;
+    if (Sy != syIdent || SubText(SyBegPos, 1) == "\"") return false;
+    return fResWordList.GetSymbolByWord(Ident) == sy;
+}
+
 void TIbParser::ScanSymbol() {
     SyBegPos = ix - 1;
     const auto version = fIBServerOptions.SQLServerVersion;

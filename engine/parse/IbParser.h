@@ -54,6 +54,15 @@ protected:
     bool IsName() const { return Sy == syIdent || IbSymbolMayName(Sy); }
     // The name of the current symbol as the system tables store it.
     std::string NameText() const;
+    // Whether the current symbol is the keyword sy. The extraction reads every
+    // body under the structure's default server version, which leaves words
+    // such as OPEN, FETCH, CROSS, USING and ROWS unreserved: they arrive as
+    // identifiers, yet where the grammar expects the keyword they still are
+    // one. A quoted identifier never is.
+    bool IsWord(unsigned char sy) const;
+    // Whether the name after a table reference is its alias rather than the
+    // first of the words that may follow one.
+    bool AtAlias() const { return IsName() && !IsWord(syROWS) && !IsWord(syCROSS) && !IsWord(syUSING); }
 
     TIBServerOptions fIBServerOptions;
 
@@ -91,6 +100,7 @@ private:
     void ReadBlock();
     void ReadStatement();
     void ReadAssignment(const std::string& name);
+    void ReadCursorStatement(bool fetch);
     void ReadExecute();
     void ReadExecuteStatement();
     void ReadExecuteBlock();

@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {"D_MONEY", "ITEMS.QTY"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The extraction reads bodies under the structure's default server version,
+// which leaves OPEN, FETCH, CLOSE, CROSS, USING and ROWS unreserved; a body
+// written for a newer server must read the same under every version.
+TEST(ProcedureLinks, KeywordsAnOlderVersionLeavesUnreservedStillReadAsKeywords) {
+    for (TIBSQLServerVersionType version : {st_FireBird_15, st_Firebird_25, st_Firebird_30}) {
+        SCOPED_TRACE(version);
+        ShopFixture s;
+        s.parser.IBServerOptions().SQLServerVersion = version;
+        TPrcData* p = s.Procedure(
+            "P_WORDS",
+            "DECLARE C CURSOR FOR (SELECT NAME FROM CUSTOMERS); BEGIN OPEN C; FETCH C INTO :R; CLOSE C; "
+            "FOR SELECT O.TOTAL FROM ORDERS O CROSS JOIN ITEMS I ROWS 1 INTO :R DO SUSPEND; "
+            "MERGE INTO ORDERS USING ITEMS ON ORDERS.ID = ITEMS.ORDER_ID WHEN MATCHED THEN UPDATE SET STATUS = 'X'; "
+            "DELETE FROM CUSTOMERS ROWS 1; SELECT QTY FROM ITEMS ORDER BY PRICE ROWS 2 TO 3 INTO :R; END",
+            {"R INTEGER"});
+        EXPECT_THAT(s.Parse(p), ElementsAre("CUSTOMERS", "CUSTOMERS.NAME", "ITEMS", "ITEMS.ORDER_ID", "ITEMS.PRICE",
+                                            "ITEMS.QTY", "ORDERS", "ORDERS.ID", "ORDERS.STATUS", "ORDERS.TOTAL"));
+        EXPECT_THAT(s.Errors(), IsEmpty());
+    }
+}
+
 TEST(TriggerLinks, NewAndOldColumnsLinkTheTriggerToItsTable) {
     ShopFixture s;
     TTrgData* t = s.Trigger("ORDERS_BI", "ORDERS",
