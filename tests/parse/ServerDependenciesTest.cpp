@@ -1,0 +1,274 @@
+// The server's own record of what each view, procedure, trigger, computed
+// column, expression index and check uses (RDB$DEPENDENCIES) against the links
+// the body parser records after a real extraction: every dependency the
+// server lists must be a link, or the comparison may change a column before
+// the object that reads it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/IdxData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/kinds/ViwData.h"
+#include "tests/extract/ExtractFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace dbc;
+
+namespace {
+
+struct ServerDependency {
+    std::string dependent;  // as the structure names it: "V", "T.COL" for a computed column
+    int dependentType = 0;
+    std::string usedName, usedField;
+    int usedType = 0;
+    std::string Text() const {
+        return dependent + " -> " + usedName + (usedField.empty() ? "" : "." + usedField) + " (type " +
+               IntToStr(usedType) + ")";
+    }
+};
+
+std::vector<std::string> IsqlRows(const std::string& db, const std::string& query) {
+    auto r = testsupport::RunProcess(
+        {"isql-fb", "-q", "-user", testsupport::kDbUser, "-password", testsupport::kDbPassword, db},
+        {}, "SET HEADING OFF;\n" + query + "\n");
+    std::vector<std::string> rows;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (line.find('|') != std::string::npos) rows.push_back(Trim(line));
+    return rows;
+}
+
+std::vector<std::string> Split(const std::string& s) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = s.find('|', from)) != std::string::npos; from = at + 1) parts.push_back(s.substr(from, at - from));
+    parts.push_back(s.substr(from));
+    return parts;
+}
+
+// What the server lists for user objects, with check triggers named by their
+// constraint and computed columns by table and column.
+std::vector<ServerDependency> ServerDependencies(const std::string& db) {
+    const std::string q =
+        "SELECT TRIM(COALESCE(CC.RDB$CONSTRAINT_NAME, TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
+        "D.RDB$DEPENDENT_NAME)) || '|' || D.RDB$DEPENDENT_TYPE || '|' || TRIM(D.RDB$DEPENDED_ON_NAME) || '|' || "
+        "COALESCE(TRIM(D.RDB$FIELD_NAME), '') || '|' || D.RDB$DEPENDED_ON_TYPE || '|' "
+        "FROM RDB$DEPENDENCIES D "
+        "LEFT JOIN RDB$CHECK_CONSTRAINTS CC ON D.RDB$DEPENDENT_TYPE = 2 AND CC.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME "
+        // A view column that shows a computed column shares its field source:
+        // the computed column is the table's. A view's own expression column
+        // is the view's.
+        "LEFT JOIN RDB$RELATION_FIELDS RF ON D.RDB$DEPENDENT_TYPE = 3 AND RF.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME "
+        "AND RF.RDB$RELATION_NAME = (SELECT FIRST 1 X.RDB$RELATION_NAME FROM RDB$RELATION_FIELDS X "
+        "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = X.RDB$RELATION_NAME "
+        "WHERE X.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME ORDER BY IIF(R.RDB$VIEW_BLR IS NULL, 0, 1)) "
+        "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
+        // Character sets (11) and collations (17) are the server's own: the
+        // structure holds none, and no script creates, drops or changes one,
+        // so there is nothing to order around them.
+        "AND D.RDB$DEPENDED_ON_TYPE NOT IN (11, 17) "
+        // A recursive procedure is never dropped before itself.
+        "AND NOT (D.RDB$DEPENDED_ON_NAME = D.RDB$DEPENDENT_NAME AND D.RDB$DEPENDED_ON_TYPE = D.RDB$DEPENDENT_TYPE) "
+        "AND (D.RDB$DEPENDENT_TYPE <> 2 OR D.RDB$DEPENDENT_NAME NOT STARTING WITH 'RDB$' OR CC.RDB$CONSTRAINT_NAME IS "
+        "NOT NULL);";
+    std::vector<ServerDependency> deps;
+    for (const std::string& row : IsqlRows(db, q)) {
+        auto p = Split(row);
+        if (p.size() < 5) continue;
+        ServerDependency d;
+        d.dependent = p[0];
+        d.dependentType = std::atoi(p[1].c_str());
+        d.usedName = p[2];
+        d.usedField = p[3];
+        d.usedType = std::atoi(p[4].c_str());
+        deps.push_back(d);
+    }
+    return deps;
+}
+
+// The object of the structure a dependency row is about.
+TDbObj* DependentObject(TCustomObjs& objs, const ServerDependency& d) {
+    switch (d.dependentType) {
+        case 1: return objs.GetView(d.dependent);
+        case 5: return objs.GetProcedure(d.dependent);
+        case 6: return objs.GetIndex(d.dependent);
+        case 3: {
+            const size_t dot = d.dependent.find('.');
+            if (dot == std::string::npos) return nullptr;
+            const std::string relation = d.dependent.substr(0, dot);
+            if (TDbObj* f = objs.GetTableField(relation, d.dependent.substr(dot + 1))) return f;
+            // An expression column of a view is read with the view's body.
+            return objs.GetView(relation);
+        }
+        default:
+            if (TDbObj* t = objs.GetTrigger(d.dependent)) return t;
+            for (auto& e : objs.Ctr)
+                if (e.Obj->ObjName == d.dependent || e.Obj->SysName == d.dependent) return e.Obj.get();
+            return nullptr;
+    }
+}
+
+bool HasLink(const TDbObj* obj, const ServerDependency& d) {
+    for (const auto& e : obj->UseOf()) {
+        const TDbObj* used = e.Obj->Obj;
+        if (used->IsField()) {
+            if (used->ObjName == d.usedField && used->OwnerName() == d.usedName) return true;
+            continue;
+        }
+        if (used->ObjName != d.usedName) continue;
+        // A link to a procedure stands for its outputs too; a domain (type 9)
+        // is linked as a whole.
+        if (d.usedField.empty() || used->CollectionKind() == dboProcedure || d.usedType == 9) return true;
+        if (e.Obj->ObjField == d.usedField) return true;
+    }
+    return false;
+}
+
+struct Figure {
+    int listed = 0, found = 0;
+    std::vector<std::string> missing;
+};
+
+Figure CompareWithServer(const std::string& db) {
+    const std::vector<ServerDependency> deps = ServerDependencies(db);
+    extracttest::ExtractRun run(db);
+    EXPECT_TRUE(run.Run());
+    Figure f;
+    for (const ServerDependency& d : deps) {
+        ++f.listed;
+        TDbObj* obj = DependentObject(run.Objs(), d);
+        if (obj && HasLink(obj, d)) ++f.found;
+        else f.missing.push_back(d.Text() + (obj ? "" : " [dependent not extracted]"));
+    }
+    for (const std::string& e : run.errors) ADD_FAILURE() << "extraction error: " << e;
+    return f;
+}
+
+std::string EmployeeScript() {
+    const char* path = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+    if (!std::filesystem::exists(path)) return {};
+    auto r = testsupport::RunProcess({"zcat", path});
+    return r.out;
+}
+
+void Report(const char* what, const Figure& f) {
+    std::cout << what << ": links found / links listed = " << f.found << " / " << f.listed << std::endl;
+    for (const std::string& m : f.missing) ADD_FAILURE() << "missing link: " << m;
+}
+
+}  // namespace
+
+TEST(ServerDependencies, EveryDependencyOfTheEmployeeExampleIsALink) {
+    const std::string script = EmployeeScript();
+    if (script.empty()) GTEST_SKIP() << "firebird3.0-examples is not installed";
+    testsupport::TempDir dir;
+    const std::string db = dir.file("employee.fdb");
+    // isql runs the example as it ships, with its own terminators and
+    // comments; only the database it would create is ours.
+    testsupport::CreateTestDatabase(db);
+    std::string body = script;
+    const size_t create = body.find("create database");
+    if (create != std::string::npos) body.erase(create, body.find('\n', create) - create);
+    auto r = testsupport::RunProcess(
+        {"isql-fb", "-q", "-bail", "-user", testsupport::kDbUser, "-password", testsupport::kDbPassword, db}, {}, body);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Figure f = CompareWithServer(db);
+    EXPECT_GT(f.listed, 50);
+    Report("EMPLOYEE", f);
+    EXPECT_EQ(f.found, f.listed);
+}
+
+// Over the generated tables, the constructs of hand-written PSQL its bodies
+// lack: cursors, FOR SELECT over joins and aliases, CTEs, subqueries,
+// procedure calls, selectable procedures, CASE, COALESCE, string functions,
+// NEW/OLD in DML, WHEN handlers, computed columns and checks that read other
+// tables or call a generator, an expression index.
+const char* const kHandWritten = R"(
+CREATE EXCEPTION E_STOCK 'no stock';
+CREATE GENERATOR GEN_AUDIT;
+CREATE TABLE AUDIT_LOG (ID INTEGER NOT NULL PRIMARY KEY, TABLE_ID INTEGER, OLD_QTY NUMERIC(12,3),
+  NEW_QTY NUMERIC(12,3), WHO VARCHAR(31), NOTE VARCHAR(100),
+  PARENT_NAME COMPUTED BY ((SELECT FIRST 1 T0.NAME FROM T0 WHERE T0.ID = AUDIT_LOG.TABLE_ID)),
+  CONSTRAINT CHK_AUDIT_ID CHECK (ID <= GEN_ID(GEN_AUDIT, 0) + 1000000));
+ALTER TABLE T3 ADD CONSTRAINT CHK_T3_PARENT CHECK (PARENT_ID IS NULL OR EXISTS (SELECT 1 FROM T2 WHERE T2.ID = T3.PARENT_ID));
+CREATE INDEX IX_T2_UPPER_NAME ON T2 COMPUTED BY (UPPER(TRIM(NAME)));
+CREATE VIEW V_STOCK (ID, LABEL, CHILDREN, LEVEL_NAME) AS
+  WITH KIDS AS (SELECT PARENT_ID, COUNT(*) AS N FROM T1 GROUP BY PARENT_ID)
+  SELECT A.ID, UPPER(COALESCE(A.NAME, A.CODE, '?')) || ' #' || CAST(A.ID AS VARCHAR(10)),
+         (SELECT K.N FROM KIDS K WHERE K.PARENT_ID = A.ID),
+         CASE WHEN A.QTY > 100 THEN 'HIGH' WHEN A.QTY > 0 THEN 'LOW' ELSE SUBSTRING(A.CODE FROM 1 FOR 3) END
+  FROM T0 A WHERE A.ACTIVE = 'S';
+SET TERM ^ ;
+CREATE PROCEDURE SP_REPORT (P_MIN NUMERIC(12,3))
+RETURNS (R_ID INTEGER, R_LABEL VARCHAR(80), R_TOTAL NUMERIC(18,2))
+AS
+DECLARE VARIABLE V_NAME VARCHAR(60);
+DECLARE VARIABLE V_QTY NUMERIC(12,3);
+DECLARE C_ROWS CURSOR FOR (SELECT B.ID, B.NAME FROM T2 B WHERE B.QTY >= :P_MIN ORDER BY B.CREATED);
+BEGIN
+  OPEN C_ROWS;
+  WHILE (1 = 1) DO
+  BEGIN
+    FETCH C_ROWS INTO :R_ID, :V_NAME;
+    IF (ROW_COUNT = 0) THEN LEAVE;
+    EXECUTE PROCEDURE SP_T2 :R_ID, 0 RETURNING_VALUES :R_LABEL, :R_TOTAL;
+    R_LABEL = TRIM(LEADING FROM COALESCE(R_LABEL, V_NAME)) || CHAR_LENGTH(V_NAME);
+    SUSPEND;
+  END
+  CLOSE C_ROWS;
+  FOR WITH RECURSIVE TREE AS (
+        SELECT ID, PARENT_ID, 0 AS DEPTH FROM T5 WHERE PARENT_ID IS NULL
+        UNION ALL
+        SELECT C.ID, C.PARENT_ID, TREE.DEPTH + 1 FROM T5 C JOIN TREE ON C.PARENT_ID = TREE.ID)
+      SELECT T.ID, P.R_NAME, P.R_TOTAL FROM TREE T LEFT JOIN SP_T6(T.ID, 0) P ON 1 = 1
+      INTO :R_ID, :R_LABEL, :R_TOTAL
+  DO SUSPEND;
+  FOR SELECT X.ID, CASE X.ACTIVE WHEN 'S' THEN LOWER(X.NAME) ELSE REPLACE(X.CODE, '-', '') END, X.PRICE
+      FROM T7 X INNER JOIN T6 Y ON Y.ID = X.PARENT_ID
+      WHERE X.QTY > (SELECT AVG(Z.QTY) FROM T7 Z WHERE Z.PARENT_ID = Y.ID) AND Y.NAME STARTING WITH 'A'
+      INTO :R_ID, :R_LABEL, :R_TOTAL
+  DO BEGIN
+    IF (R_TOTAL < 0) THEN EXCEPTION E_STOCK 'negative ' || R_ID;
+    SUSPEND;
+  END
+  V_QTY = NEXT VALUE FOR GEN_T8;
+  SELECT MAX(Q.QTY) FROM T8 Q INTO :V_QTY;
+END^
+CREATE TRIGGER TR_T9_AU FOR T9 ACTIVE AFTER UPDATE POSITION 1
+AS
+BEGIN
+  IF (NEW.QTY IS DISTINCT FROM OLD.QTY) THEN
+    INSERT INTO AUDIT_LOG (ID, TABLE_ID, OLD_QTY, NEW_QTY, WHO, NOTE)
+    VALUES (GEN_ID(GEN_AUDIT, 1), NEW.ID, OLD.QTY, NEW.QTY, CURRENT_USER,
+            IIF(NEW.NAME IS NULL, 'no name', LEFT(NEW.NAME, 20)));
+  UPDATE T10 SET QTY = QTY + (NEW.QTY - OLD.QTY) WHERE ID = NEW.PARENT_ID;
+  DELETE FROM T11 WHERE PARENT_ID = OLD.ID AND CODE LIKE 'TMP%';
+  WHEN EXCEPTION E_STOCK DO
+    EXCEPTION E_T0;
+  WHEN ANY DO
+    EXCEPTION;
+END^
+SET TERM ; ^
+)";
+
+TEST(ServerDependencies, EveryDependencyOfAGeneratedSchemaIsALink) {
+    auto r = testsupport::RunProcess({"python3", ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py", "24"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    testsupport::TempDir dir;
+    const std::string db = dir.file("generated.fdb");
+    testsupport::CreateTestDatabase(db, r.out + kHandWritten);
+    Figure f = CompareWithServer(db);
+    EXPECT_GT(f.listed, 100);
+    Report("gen_schema 24", f);
+    EXPECT_EQ(f.found, f.listed);
+}
