@@ -7,6 +7,7 @@
 #include <tuple>
 #include <iostream>
 
+#include "app/EngineWiring.h"
 #include "app/LogFile.h"
 #include "app/SafetyCopy.h"
 #include "engine/core/Settings.h"
@@ -14,24 +15,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinPath.h"
-
-namespace {
-
-void ConfigureConnection(zeos::TZConnection& c, bool autoCommit) {
-    c.Protocol = "firebird-2.5";
-    c.HostName = "";
-    c.Port = 0;
-    c.Database = "";
-    c.User = dbc::AdminUserName();
-    c.Password = dbc::AdminPassword();
-    c.ReadOnly = true;
-    c.TransactIsolationLevel = zeos::TZTransactIsolationLevel::tiReadCommitted;
-    c.AutoCommit = autoCommit;
-    c.Properties = {"controls_cp=CP_UTF16"};
-    c.SQLHourGlass = true;
-}
-
-}  // namespace
 
 TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
     : vcl::TForm(Owner),
@@ -50,6 +33,7 @@ TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
       ExtractNovo(std::make_unique<dbc::TIBDBExtract>(this)),
       Comparador(std::make_unique<dbc::TDBComparer>(this)),
       SQLExec(std::make_unique<dbc::TIBSQLExec>(this)),
+      Barra(2, rtl::ParamStr(1) != "-s"),
       LogFolder(std::filesystem::path(vcl::TApplication::ExeName()).parent_path().string()) {
     Name = "frmAtualizaBanco";
     Caption = "Atualização de Banco de Dados";
@@ -107,62 +91,19 @@ TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
 TfrmAtualizaBanco::~TfrmAtualizaBanco() = default;
 
 void TfrmAtualizaBanco::ConfigureEngine() {
-    auto log = [this](dbc::TObject* s, const std::string& t) { Comparador2LogNextLine(s, t); };
-    auto error = [this](dbc::TObject* s, const std::string& t) { ExtractErrorMessage(s, t); };
-    auto progress = [this](dbc::TObject* s, int v, int m) { Comparador2ProgressUpdate(s, v, m); };
-    auto idle = [] {
+    TEngineEvents events;
+    events.Log = [this](dbc::TObject* s, const std::string& t) { Comparador2LogNextLine(s, t); };
+    events.Error = [this](dbc::TObject* s, const std::string& t) { ExtractErrorMessage(s, t); };
+    events.Progress = [this](dbc::TObject* s, int v, int m) { Comparador2ProgressUpdate(s, v, m); };
+    events.Idle = [] {
         if (vcl::Application) vcl::Application->ProcessMessages();
     };
+    WireEngine(Parts(), events);
+}
 
-    Zconn->Name = "Zconn";
-    Zconn->SetConnection(Conexao.get());
-    Zconn->OnErrorMessage = error;
-    ZConnNovo->Name = "ZConnNovo";
-    ZConnNovo->SetConnection(ConexaoNovo.get());
-    ZConnNovo->OnErrorMessage = error;
-
-    Estrutura->Name = "Estrutura";
-    EstruturaNovo->Name = "EstruturaNovo";
-    for (auto [extract, conn, structure, name] :
-         {std::tuple{Extract.get(), Zconn.get(), Estrutura.get(), "Extract"},
-          std::tuple{ExtractNovo.get(), ZConnNovo.get(), EstruturaNovo.get(), "ExtractNovo"}}) {
-        extract->Name = name;
-        extract->SetDBCConnection(conn);
-        extract->SetDBStructure(structure);
-        extract->ShowFullLog = false;
-        extract->OnProgressUpdate = progress;
-        extract->OnLogNextLine = log;
-        extract->OnErrorMessage = error;
-        extract->OnProcessMessages = idle;
-    }
-
-    Comparador->Name = "Comparador";
-    Comparador->DatabaseType = dbc::dbInterBase;
-    Comparador->SetDBStructureMaster(EstruturaNovo.get());
-    Comparador->SetDBStructureTarget(Estrutura.get());
-    Comparador->SetExtractorMaster(ExtractNovo.get());
-    Comparador->SetExtractorTarget(Extract.get());
-    Comparador->SetSQLExec(SQLExec.get());
-    Comparador->IBServerOptions().SQLServerVersion = dbc::st_Firebird_25;
-    Comparador->IBServerOptions().IBCompareOptions.ModifySystemTables = true;
-    Comparador->IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
-    Comparador->SetShowFullLog(false);
-    Comparador->Encode = dbc::encUTF8;
-    Comparador->OnLogNextLine = log;
-    Comparador->OnErrorMessage = error;
-    Comparador->OnProgressUpdate = progress;
-
-    SQLExec->Name = "SQLExec";
-    SQLExec->IBServerOptions().SQLServerVersion = dbc::st_Firebird_25;
-    SQLExec->IBServerOptions().IBCompareOptions.ModifySystemTables = true;
-    SQLExec->IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
-    SQLExec->SetDBCConnection(Zconn.get());
-    SQLExec->Encode = dbc::encUTF8;
-    SQLExec->OnLogNextLine = log;
-    SQLExec->OnErrorMessage = error;
-    SQLExec->OnProgressUpdate = progress;
-    SQLExec->OnProcessMessages = idle;
-    SQLExec->ReconnectSeconds = dbc::SettingInt("ATUALIZA_RECONNECT_WAIT", 60);
+TEngineParts TfrmAtualizaBanco::Parts() {
+    return {*Conexao,  *ConexaoNovo, *Zconn,       *ZConnNovo,  *Estrutura,
+            *EstruturaNovo, *Extract, *ExtractNovo, *Comparador, *SQLExec};
 }
 
 void TfrmAtualizaBanco::FormCreate(dbc::TObject*) { Tipo = "NONE"; }
@@ -236,17 +177,39 @@ void TfrmAtualizaBanco::ExecutarComparer() {
 bool TfrmAtualizaBanco::CopiaDeSeguranca() {
     if (!SQLExec->IsUpdateScript || dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) == 0) return true;
     // The embedded engine lets one process have the file; detached, the file
-    // holds every committed page and nothing changes it during the copy.
-    Conexao->Disconnect();
+    // holds every committed page and nothing changes it during the copy. A
+    // server keeps it open for its other users: it holds the file still in
+    // backup mode instead. The server is this machine, so the path the
+    // connection names is the file here too.
+    const bool servidor = !Conexao->HostName.empty();
+    TSafetyCopy::TServerHold hold;
+    if (servidor) {
+        auto executar = [this](const char* sql) {
+            zeos::TZQuery q;
+            q.SetConnection(Conexao.get());
+            q.ParamCheck = false;
+            q.SetSQLText(sql);
+            q.ExecSQL();
+        };
+        // The extraction may have let the connection go.
+        hold.Begin = [this, executar] {
+            Conexao->Connect();
+            executar("ALTER DATABASE BEGIN BACKUP");
+        };
+        hold.End = [executar] { executar("ALTER DATABASE END BACKUP"); };
+    } else {
+        Conexao->Disconnect();
+    }
     std::filesystem::path copia;
     try {
-        copia = TSafetyCopy(Conexao->Database, dbc::SettingInt("ATUALIZA_SAFETY_COPIES", 2)).Make(std::time(nullptr));
+        copia = TSafetyCopy(Conexao->Database, dbc::SettingInt("ATUALIZA_SAFETY_COPIES", 2))
+                    .Make(std::time(nullptr), servidor ? &hold : nullptr);
     } catch (const ESafetyCopy& e) {
         Abandonar(Conexao->Database, std::string("sem cópia de segurança: ") + e.what(), false);
         return false;
     }
     GravarLog("Cópia de segurança do banco " + Conexao->Database + ": " + copia.string());
-    Conexao->Connect();
+    if (!servidor) Conexao->Connect();
     return true;
 }
 
@@ -261,6 +224,7 @@ void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, 
 
 void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string& LogText) {
     statSB->SimpleText = LogText;
+    Barra.Caption(LogText);
     GravarLog(LogText);
 }
 
@@ -278,6 +242,7 @@ void TfrmAtualizaBanco::Comparador2ProgressUpdate(dbc::TObject*, int Value, int 
         percent = static_cast<long long>(static_cast<long double>(scaled) / static_cast<long double>(MaxValue));
     }
     pnl1->Caption = "Atualizando banco... " + std::to_string(percent) + "%";
+    Barra.Update(Value, MaxValue);
 }
 
 void TfrmAtualizaBanco::GravarLog(const std::string& Texto) { GravarLogEm(LogFolder, Texto); }

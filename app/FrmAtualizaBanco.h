@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "app/EngineWiring.h"
+#include "app/TerminalProgress.h"
 #include "engine/access/DBCConnectionZEOS.h"
 #include "engine/compare/DBComparer.h"
 #include "engine/core/Types.h"
@@ -42,6 +44,10 @@ public:
     std::unique_ptr<dbc::TDBComparer> Comparador;
     std::unique_ptr<dbc::TIBSQLExec> SQLExec;
 
+    // The window is never shown: started by hand from a terminal (without
+    // -s), the run draws its progress there instead.
+    TTerminalProgress Barra;
+
     // Folder of logUpdate.txt; the executable's folder unless changed.
     std::string LogFolder;
 
@@ -67,4 +73,5 @@ private:
     // The component settings of the window: every engine event goes to the
     // window's handlers; the comparer and executor write Firebird 2.5 scripts.
     void ConfigureEngine();
+    TEngineParts Parts();
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ bool TSafetyCopy::IsLeftover(const fs::path& p) const {
     return StartsWith(name, fDatabase.stem().string() + kMark) && EndsWith(name, kPartial);
 }
 
-fs::path TSafetyCopy::Make(std::time_t now) const {
+fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(fDatabase, ec);
     if (ec) throw ESafetyCopy("cannot read the size of \"" + fDatabase.string() + "\": " + ec.message());
@@ -81,7 +82,19 @@ fs::path TSafetyCopy::Make(std::time_t now) const {
     // whole: a kill in the middle leaves a leftover, never a broken copy.
     const fs::path partial = target.string() + kPartial;
     try {
-        fs::copy_file(fDatabase, partial, fs::copy_options::overwrite_existing);
+        if (hold) {
+            hold->Begin();
+            try {
+                fs::copy_file(fDatabase, partial, fs::copy_options::overwrite_existing);
+            } catch (...) {
+                hold->End();
+                throw;
+            }
+            hold->End();
+            FixUpHeldCopy(partial);
+        } else {
+            fs::copy_file(fDatabase, partial, fs::copy_options::overwrite_existing);
+        }
         Flush(partial);
         fs::rename(partial, target);
     } catch (const std::exception& e) {
@@ -91,6 +104,26 @@ fs::path TSafetyCopy::Make(std::time_t now) const {
     }
     RemoveOldCopies(target);
     return target;
+}
+
+void TSafetyCopy::FixUpHeldCopy(const fs::path& copy) {
+    // The header page's flags word (the same place in on-disk structures 11
+    // and 12) and its two backup-state bits.
+    constexpr std::streamoff kFlagsAt = 42;
+    constexpr unsigned kBackupMask = 0x0C00, kStalled = 0x0400;
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char b[2] = {0, 0};
+    if (!f.seekg(kFlagsAt) || !f.read(reinterpret_cast<char*>(b), 2))
+        throw ESafetyCopy("cannot read the header of \"" + copy.string() + "\"");
+    const unsigned flags = b[0] | (b[1] << 8u);
+    if ((flags & kBackupMask) != kStalled)
+        throw ESafetyCopy("\"" + copy.string() + "\" was not copied in backup mode (header flags " +
+                          std::to_string(flags) + ")");
+    const unsigned normal = flags & ~kBackupMask;
+    b[0] = static_cast<unsigned char>(normal & 0xFF);
+    b[1] = static_cast<unsigned char>(normal >> 8u);
+    if (!f.seekp(kFlagsAt) || !f.write(reinterpret_cast<const char*>(b), 2) || !f.flush())
+        throw ESafetyCopy("cannot write the header of \"" + copy.string() + "\"");
 }
 
 void TSafetyCopy::RemoveOldCopies(const fs::path& kept) const {

@@ -23,12 +23,26 @@ public:
 
     explicit TSafetyCopy(std::filesystem::path database, int keep = 2, TFreeSpace freeSpace = {});
 
-    // Copies the database (which nobody may have open, or be changing) and
-    // returns the copy's path; then removes the older copies beyond the
+    // A server keeps the database open and writing while it is copied. Begin
+    // (ALTER DATABASE BEGIN BACKUP) makes the server send every change to a
+    // delta file so the main file holds still; End merges the delta back.
+    struct TServerHold {
+        std::function<void()> Begin;
+        std::function<void()> End;
+    };
+
+    // Copies the database (which nobody may have open, or be changing, unless
+    // a server holds it still through `hold`) and returns the copy's path; then removes the older copies beyond the
     // number kept. Raises ESafetyCopy, leaving no partial copy behind, when
     // the disk has no room for the copy and for the update after it, or the
     // copy fails.
-    std::filesystem::path Make(std::time_t now) const;
+    std::filesystem::path Make(std::time_t now, const TServerHold* hold = nullptr) const;
+
+    // A file copied while its server held it still carries the "stalled"
+    // backup state, and the engine would look for a delta file beside the
+    // copy that does not exist. Returns it to the normal state, as
+    // `nbackup -F` does; raises ESafetyCopy when the file is in another state.
+    static void FixUpHeldCopy(const std::filesystem::path& copy);
 
     // The copy's name for a time, in local time.
     std::filesystem::path CopyPath(std::time_t now) const;

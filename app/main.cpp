@@ -1,26 +1,12 @@
-#include <clocale>
-#include <cstring>
 #include <exception>
 #include <iostream>
 
 #include "app/Form1.h"
+#include "app/Utf8Locale.h"
 #include "platform/vcl/Forms.h"
 
-namespace {
-
-bool IsUtf8Locale() {
-    const char* name = std::setlocale(LC_CTYPE, nullptr);
-    return name && (std::strstr(name, "UTF-8") || std::strstr(name, "utf8") || std::strstr(name, "UTF8"));
-}
-
-}  // namespace
-
 int main() {
-    // The client library turns file names between UTF-8 and the system's
-    // character set through the C locale; left at "C" it refuses every
-    // accented folder name. A system without a UTF-8 locale of its own still
-    // names its files in UTF-8 here.
-    if (!std::setlocale(LC_CTYPE, "") || !IsUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    UseUtf8FileNames();
     try {
         vcl::Application->Initialize();
         vcl::Application->MainFormOnTaskbar = true;

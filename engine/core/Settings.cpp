@@ -14,6 +14,8 @@ static std::string EnvOr(const char* name, const char* fallback) {
 std::string AdminUserName() { return EnvOr("ISC_USER", "SYSDBA"); }
 std::string AdminPassword() { return EnvOr("ISC_PASSWORD", "plumtrees"); }
 
+std::string SettingText(const char* name, const std::string& fallback) { return EnvOr(name, fallback.c_str()); }
+
 int SettingInt(const char* name, int fallback) {
     int v = 0;
     return TryParseInt(EnvOr(name, ""), v) ? v : fallback;

@@ -111,3 +111,61 @@ TEST_F(SafetyCopyTest, AMissingDatabaseIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("missing.fdb"), std::string::npos) << e.what();
     }
 }
+
+// A copy taken while the server held the file in backup mode says so in its
+// header, and the engine would look for a delta file beside it: the fix-up
+// clears exactly that state and refuses a file that was not copied so.
+TEST(SafetyCopyHeld, FixUpReturnsTheHeaderToTheNormalState) {
+    TempDir dir;
+    const fs::path copy = dir.path() / "copy.fdb";
+    auto header = [](unsigned flags) {
+        std::string page(1024, '\x5a');
+        page[42] = static_cast<char>(flags & 0xFF);
+        page[43] = static_cast<char>(flags >> 8);
+        return page;
+    };
+    WriteFile(copy.string(), header(0x0412));
+    TSafetyCopy::FixUpHeldCopy(copy);
+    EXPECT_EQ(ReadFile(copy.string()), header(0x0012));
+
+    for (const std::string& refused : {header(0x0012), header(0x0812), header(0x0C12), std::string(30, '\0')}) {
+        WriteFile(copy.string(), refused);
+        EXPECT_THROW(TSafetyCopy::FixUpHeldCopy(copy), ESafetyCopy);
+        EXPECT_EQ(ReadFile(copy.string()), refused);
+    }
+}
+
+TEST(SafetyCopyHeld, TheServerHoldsTheFileOnlyWhileItIsCopied) {
+    TempDir dir;
+    const fs::path live = dir.path() / "DATPDV.fdb";
+    std::string page(1024, '\0');
+    page[42] = 0x12;
+    WriteFile(live.string(), page);
+    std::vector<std::string> calls;
+    TSafetyCopy::TServerHold hold;
+    // The server marks the file while it holds it, as BEGIN BACKUP does.
+    hold.Begin = [&] {
+        calls.push_back("begin");
+        std::string held = page;
+        held[43] = 0x04;
+        WriteFile(live.string(), held);
+    };
+    hold.End = [&] {
+        calls.push_back("end");
+        WriteFile(live.string(), page);
+    };
+    const fs::path made = TSafetyCopy(live).Make(kNoon, &hold);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(ReadFile(made.string()), page);
+
+    // A copy that fails still lets the server go, and leaves nothing behind.
+    calls.clear();
+    hold.Begin = [&] {
+        calls.push_back("begin");
+        fs::remove(live);
+    };
+    hold.End = [&] { calls.push_back("end"); };
+    EXPECT_THROW(TSafetyCopy(live).Make(kNoon + 60, &hold), ESafetyCopy);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{made.filename().string()});
+}
