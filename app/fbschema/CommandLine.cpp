@@ -1,0 +1,199 @@
+#include "app/fbschema/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace fbschema {
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item = text.substr(start, comma - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty()) items.push_back(item);
+        start = comma + 1;
+    }
+    return items;
+}
+
+dbc::TCmpObjSetType ParseKinds(const std::string& option, const std::string& text) {
+    dbc::TCmpObjSetType set;
+    const std::vector<std::string> items = SplitList(text);
+    if (items.empty()) throw EUsage(option + " needs a list of object kinds");
+    for (const std::string& item : items) {
+        const auto& names = KindNames();
+        const auto it = std::find(names.begin(), names.end(), Lower(item));
+        if (it == names.end()) {
+            std::string all;
+            for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
+            throw EUsage(option + ": unknown object kind \"" + item + "\" (kinds: " + all + ")");
+        }
+        set.Include(static_cast<dbc::TCmpObjType>(it - names.begin()));
+    }
+    return set;
+}
+
+}  // namespace
+
+const std::vector<std::string>& KindNames() {
+    // Indexed by TCmpObjType.
+    static const std::vector<std::string> names = {
+        "domain",  "function",   "generator", "exception",  "table",      "view",        "procedure", "trigger",
+        "index",   "role",       "grant",     "rolegrant",  "usergrant",  "objgrant",    "primarykey", "foreignkey",
+        "unique",  "check",      "rule",      "default",    "ctrdefault", "package",     "description"};
+    return names;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TCommandLine cl;
+    std::vector<std::string> positional;
+    std::optional<dbc::TCmpObjSetType> only, skip;
+    bool noDescriptions = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&]() {
+            if (inlineValue) throw EUsage(arg + " takes no value");
+        };
+        if (arg == "--help" || arg == "-h") {
+            flag();
+            cl.Help = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            flag();
+            cl.Quiet = true;
+        } else if (arg == "--no-descriptions") {
+            flag();
+            noDescriptions = true;
+        } else if (arg == "--user") {
+            cl.User = value();
+        } else if (arg == "--password") {
+            cl.Password = value();
+        } else if (arg == "-o" || arg == "--output") {
+            cl.Output = value();
+            if (cl.Output.empty()) throw EUsage(arg + " needs a file name");
+        } else if (arg == "--server-version") {
+            const std::string v = value();
+            if (v == "auto") cl.ServerVersion.reset();
+            else if (v == "2.5") cl.ServerVersion = dbc::st_Firebird_25;
+            else if (v == "3.0" || v == "3") cl.ServerVersion = dbc::st_Firebird_30;
+            else throw EUsage("--server-version takes auto, 2.5 or 3.0, not \"" + v + "\"");
+        } else if (arg == "--only") {
+            only = ParseKinds(arg, value());
+        } else if (arg == "--skip") {
+            skip = ParseKinds(arg, value());
+        } else if (arg == "--include" || arg == "--exclude") {
+            const std::vector<std::string> masks = SplitList(value());
+            if (masks.empty()) throw EUsage(arg + " needs a name mask");
+            // The extractor matches one wildcard at either end and nothing
+            // else; any other mask would silently match no name at all.
+            for (const std::string& m : masks) {
+                const size_t wilds = static_cast<size_t>(std::count_if(
+                    m.begin(), m.end(), [](char c) { return c == '*' || c == '%'; }));
+                const bool atEnd = m.size() >= 2 && (m.front() == '*' || m.front() == '%' || m.back() == '*' ||
+                                                     m.back() == '%');
+                if (wilds != 1 || !atEnd)
+                    throw EUsage(arg + ": \"" + m + "\" is not a name mask (PREFIX* or *SUFFIX)");
+            }
+            auto& list = arg == "--include" ? cl.Include : cl.Exclude;
+            list.insert(list.end(), masks.begin(), masks.end());
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw EUsage("unknown option " + arg);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.empty()) {
+        if (cl.Help) return cl;
+        throw EUsage("no command given");
+    }
+    cl.Command = positional.front();
+    positional.erase(positional.begin());
+    if (cl.Command == "export" || cl.Command == "load")
+        throw EUsage("the " + cl.Command + " command is not available yet");
+    if (cl.Command != "diff" && cl.Command != "apply") throw EUsage("unknown command \"" + cl.Command + "\"");
+    if (cl.Help) return cl;
+    if (positional.size() != 2)
+        throw EUsage(cl.Command + " takes two databases, REFERENCE and LIVE (" + std::to_string(positional.size()) +
+                     " given)");
+    cl.Reference = positional[0];
+    cl.Live = positional[1];
+    if (!cl.Output.empty() && cl.Command != "diff") throw EUsage("-o belongs to diff only");
+    if (only) cl.Kinds = *only;
+    if (skip) cl.Kinds = cl.Kinds - *skip;
+    if (noDescriptions) cl.Kinds.Exclude(dbc::coDescription);
+    return cl;
+}
+
+std::string HelpText(const std::string& command) {
+    const std::string common =
+        "Databases are file paths or connection strings (host:/path, host/port:/path, aliases).\n"
+        "\n"
+        "Options:\n"
+        "  --user NAME             database user (else ISC_USER, else SYSDBA)\n"
+        "  --password PASSWORD     its password (else ISC_PASSWORD); never printed\n"
+        "  --server-version V      auto, 2.5 or 3.0: the server the statements are written for\n"
+        "                          (auto: from the live database's on-disk structure)\n"
+        "  --only KINDS            compare only these object kinds (comma separated)\n"
+        "  --skip KINDS            leave these object kinds out\n"
+        "  --no-descriptions       leave descriptions out\n"
+        "  --include MASKS         only objects whose names match (PREFIX* or *SUFFIX)\n"
+        "  --exclude MASKS         leave out objects whose names match\n"
+        "  --quiet                 no progress bar and no summary; errors still shown\n"
+        "  --help                  this text\n"
+        "\n"
+        "Object kinds: domain, function, generator, exception, table, view, procedure, trigger,\n"
+        "  index, role, grant, rolegrant, usergrant, objgrant, primarykey, foreignkey, unique,\n"
+        "  check, rule, default, ctrdefault, package, description\n"
+        "\n"
+        "Exit status: 0 success, 1 some statements failed, 2 a database could not be opened,\n"
+        "read or written, 3 bad usage.\n";
+    if (command == "diff")
+        return "Usage: fbschema diff REFERENCE LIVE [-o FILE] [options]\n"
+               "\n"
+               "Writes the update script that would bring LIVE to the structure of REFERENCE\n"
+               "(to standard output, or to FILE). Both databases are read in read-only\n"
+               "transactions; nothing is changed.\n"
+               "\n" +
+               common;
+    if (command == "apply")
+        return "Usage: fbschema apply REFERENCE LIVE [options]\n"
+               "\n"
+               "Brings LIVE to the structure of REFERENCE: runs the update script statement by\n"
+               "statement, each committed on its own, goes on after a failed statement and\n"
+               "prints how many ran and which failed.\n"
+               "\n" +
+               common;
+    return "Usage: fbschema COMMAND ... [options]\n"
+           "\n"
+           "Commands:\n"
+           "  diff REFERENCE LIVE [-o FILE]   write the script that would update LIVE\n"
+           "  apply REFERENCE LIVE            update LIVE to the structure of REFERENCE\n"
+           "  export, load                    not available yet\n"
+           "\n"
+           "fbschema COMMAND --help shows a command's options.\n";
+}
+
+}  // namespace fbschema

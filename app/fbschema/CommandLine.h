@@ -1,0 +1,45 @@
+#pragma once
+// The fbschema command line: a command, its databases and its options, read
+// into one value; anything it cannot read is a usage error (exit status 3).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Options.h"
+#include "engine/core/Types.h"
+
+namespace fbschema {
+
+enum ExitStatus { exOk = 0, exStatementsFailed = 1, exDatabase = 2, exUsage = 3 };
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCommandLine {
+    std::string Command;  // "diff" or "apply"; empty with a general --help
+    std::string Reference, Live;
+    std::string Output;  // diff -o; empty: standard output
+    std::optional<std::string> User, Password;
+    // Empty: taken from the live database's on-disk structure.
+    std::optional<dbc::TIBSQLServerVersionType> ServerVersion;
+    dbc::TCmpObjSetType Kinds = dbc::AllCmpObjTypes();
+    std::vector<std::string> Include, Exclude;
+    bool Quiet = false;
+    bool Help = false;
+};
+
+// Reads the arguments after the program name. Raises EUsage with a message
+// that says what was wrong.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The help of a command, or the general help for an empty or unknown one.
+std::string HelpText(const std::string& command);
+
+// The kind names --only and --skip take, in the compare options' order.
+const std::vector<std::string>& KindNames();
+
+}  // namespace fbschema

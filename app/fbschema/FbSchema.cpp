@@ -1,0 +1,211 @@
+#include "app/fbschema/FbSchema.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "engine/model/Objs.h"
+
+namespace fbschema {
+
+TFbSchema::TFbSchema(TCommandLine commandLine, std::ostream& out, std::ostream& err)
+    : fCL(std::move(commandLine)),
+      fOut(out),
+      fErr(err),
+      fProgress(2, !fCL.Quiet),
+      fLive(std::make_unique<zeos::TZConnection>()),
+      fReference(std::make_unique<zeos::TZConnection>()),
+      fLiveAdapter(std::make_unique<dbc::TDBCConnectionZEOS>()),
+      fReferenceAdapter(std::make_unique<dbc::TDBCConnectionZEOS>()),
+      fLiveStructure(std::make_unique<dbc::TDBStructure>()),
+      fReferenceStructure(std::make_unique<dbc::TDBStructure>()),
+      fLiveExtract(std::make_unique<dbc::TIBDBExtract>()),
+      fReferenceExtract(std::make_unique<dbc::TIBDBExtract>()),
+      fComparer(std::make_unique<dbc::TDBComparer>()),
+      fExec(std::make_unique<dbc::TIBSQLExec>()) {
+    ConfigureConnection(*fLive, true);
+    ConfigureConnection(*fReference, false);
+    // A command line names whole connection strings; the updater's host
+    // setting prefixes only its own fixed paths.
+    for (zeos::TZConnection* c : {fLive.get(), fReference.get()}) {
+        c->HostName.clear();
+        if (fCL.User) c->User = *fCL.User;
+        if (fCL.Password) c->Password = *fCL.Password;
+    }
+    fLive->Database = fCL.Live;
+    fReference->Database = fCL.Reference;
+
+    TEngineEvents events;
+    events.Log = [this](dbc::TObject*, const std::string& t) { fProgress.Caption(Hide(t)); };
+    events.Error = [this](dbc::TObject*, const std::string& t) {
+        if (fAt) Error(*fAt + ": " + t);
+        else Error(t);
+    };
+    events.Progress = [this](dbc::TObject*, int v, int m) { fProgress.Update(v, m); };
+    const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
+                             *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
+                             *fComparer,      *fExec};
+    WireEngine(parts, events);
+    fExec->OnAfterStatementExecute = [this](dbc::TObject*, int i) {
+        if (!fExec->GetStatement(i)->Disabled) ++fRun;
+    };
+
+    fComparer->CompareObjects = fCL.Kinds;
+    for (dbc::TIBDBExtract* e : {fLiveExtract.get(), fReferenceExtract.get()}) {
+        e->ExtractObjects = fCL.Kinds;
+        e->SetIncludeObjsNames(fCL.Include);
+        e->SetExcludeObjsNames(fCL.Exclude);
+    }
+}
+
+TFbSchema::~TFbSchema() = default;
+
+std::string TFbSchema::Hide(std::string text) const {
+    // A server message may repeat what it was given, the login among it.
+    for (const std::string* pw : {&fLive->Password, &fReference->Password})
+        for (size_t at; !pw->empty() && (at = text.find(*pw)) != std::string::npos;) text.replace(at, pw->size(), "***");
+    return text;
+}
+
+void TFbSchema::Error(const std::string& text) {
+    fProgress.Clear();
+    fErr << "fbschema: " << Hide(text) << std::endl;
+}
+
+int TFbSchema::Run() {
+    if (fCL.Command == "diff") return Diff();
+    return Apply();
+}
+
+bool TFbSchema::Open(zeos::TZConnection& c, const std::string& name) {
+    fProgress.Caption("Opening " + name + "...");
+    try {
+        c.Connect();
+        return true;
+    } catch (const std::exception& e) {
+        Error(name + ": cannot open the database: " + e.what());
+        return false;
+    }
+}
+
+bool TFbSchema::Read(dbc::TIBDBExtract& extract, const std::string& name) {
+    fAt = &name;
+    bool ok = false;
+    try {
+        ok = extract.ExtractDatabase();
+    } catch (const std::exception& e) {
+        Error(name + ": " + e.what());
+    }
+    fAt = nullptr;
+    // A structure read only in part would make what it lacks look obsolete.
+    if (!ok) Error(name + ": the structure could not be read completely");
+    return ok;
+}
+
+bool TFbSchema::ReadAndCompare() {
+    if (!Open(*fLive, fCL.Live) || !Open(*fReference, fCL.Reference)) return false;
+    // Read from the live database, which the script is written for.
+    const zeos::TZDatabaseInfo& info = fLive->DatabaseInfo();
+    const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
+                             *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
+                             *fComparer,      *fExec};
+    const dbc::TIBSQLServerVersionType version =
+        fCL.ServerVersion.value_or(info.ODSMajor >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25);
+    SetServerVersion(parts, version);
+    if (!Read(*fLiveExtract, fCL.Live) || !Read(*fReferenceExtract, fCL.Reference)) return false;
+    // Firebird 3 lets no statement change a system table, descriptions
+    // included: there they go in with COMMENT ON.
+    if (version == dbc::st_Firebird_30)
+        for (dbc::TIBServerOptions* o : {static_cast<dbc::TIBServerOptions*>(&fLiveStructure->Objs()->IBServerOptions()),
+                                         static_cast<dbc::TIBServerOptions*>(&fReferenceStructure->Objs()->IBServerOptions()),
+                                         static_cast<dbc::TIBServerOptions*>(&fComparer->IBServerOptions()),
+                                         static_cast<dbc::TIBServerOptions*>(&fExec->IBServerOptions())})
+            o->IBCompareOptions.UpdateDescriptionMode = dbc::udComment;
+    fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
+    fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
+    fAt = &fCL.Live;
+    fComparer->CompareDatabases();
+    fAt = nullptr;
+    return true;
+}
+
+int TFbSchema::Diff() {
+    if (!ReadAndCompare()) return exDatabase;
+    fLive->Disconnect();
+    fReference->Disconnect();
+    std::vector<std::string> lines;
+    fExec->GetScript(lines, false);
+    std::string script;
+    for (const std::string& l : lines) script += Hide(l) + "\n";
+    fProgress.Clear();
+    if (fCL.Output.empty()) {
+        fOut << script << std::flush;
+    } else {
+        std::ofstream f(fCL.Output, std::ios::binary | std::ios::trunc);
+        if (!(f << script) || !f.flush()) {
+            Error(fCL.Output + ": cannot write the script");
+            return exDatabase;
+        }
+    }
+    if (!fCL.Quiet) {
+        std::ostream& s = fCL.Output.empty() ? fErr : fOut;
+        if (fExec->IsUpdateScript)
+            s << "The script has " << fExec->StatementsCount() << " statements that bring " << fCL.Live
+              << " to the structure of " << fCL.Reference << "." << std::endl;
+        else
+            s << fCL.Live << " already has the structure of " << fCL.Reference << "." << std::endl;
+    }
+    return exOk;
+}
+
+int TFbSchema::Apply() {
+    if (!ReadAndCompare()) return exDatabase;
+    // A reference without tables is an update package never filled: against
+    // it every live table, rows and all, would be dropped.
+    if (fCL.Kinds.Contains(dbc::coTable) && fReferenceStructure->Objs()->Tbl.Empty() &&
+        !fLiveStructure->Objs()->Tbl.Empty()) {
+        Error(fCL.Reference + ": the reference holds no table; nothing was changed");
+        return exDatabase;
+    }
+    fReference->Disconnect();
+    fAt = &fCL.Live;
+    const bool executed = fExec->ExecuteScript();
+    fAt = nullptr;
+    fLive->Disconnect();
+    fProgress.Clear();
+
+    std::vector<const dbc::TStatement*> failed;
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (!fExec->GetStatement(i)->ErrMsg.empty()) failed.push_back(fExec->GetStatement(i));
+    const bool ok = executed && failed.empty() && fExec->Errors == 0;
+    if (!fCL.Quiet || !ok) {
+        std::ostream& s = ok ? fOut : fErr;
+        s << "Statements run: " << fRun << ", failed: " << std::max<size_t>(failed.size(), ok ? 0 : 1) << std::endl;
+        for (const dbc::TStatement* st : failed)
+            s << "  failed: " << Hide(st->Caption()) << ": " << Hide(st->ErrMsg) << std::endl;
+        if (!executed && failed.empty()) s << "  the script stopped before its end" << std::endl;
+    }
+    return ok ? exOk : exStatementsFailed;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    TCommandLine cl;
+    try {
+        cl = ParseCommandLine(args);
+    } catch (const EUsage& e) {
+        err << "fbschema: " << e.what() << "\n"
+            << "Try 'fbschema --help'." << std::endl;
+        return exUsage;
+    }
+    if (cl.Help) {
+        out << HelpText(cl.Command);
+        return exOk;
+    }
+    try {
+        return TFbSchema(cl, out, err).Run();
+    } catch (const std::exception& e) {
+        err << "fbschema: " << e.what() << std::endl;
+        return exDatabase;
+    }
+}
+
+}  // namespace fbschema

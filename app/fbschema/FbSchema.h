@@ -1,0 +1,56 @@
+#pragma once
+// One fbschema command over a pair of databases, with the engine wired as
+// the unattended updater wires it.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/EngineWiring.h"
+#include "app/TerminalProgress.h"
+#include "app/fbschema/CommandLine.h"
+
+namespace fbschema {
+
+class TFbSchema {
+public:
+    // `out` takes the script of diff without -o and the summaries; `err` the
+    // errors; the progress bar goes to descriptor 2 when it is a terminal.
+    TFbSchema(TCommandLine commandLine, std::ostream& out, std::ostream& err);
+    ~TFbSchema();
+
+    // The exit status of the command.
+    int Run();
+
+private:
+    int Diff();
+    int Apply();
+    // Opens both databases, reads both structures and compares them; false
+    // (the error already told) when a database cannot be opened or read.
+    bool ReadAndCompare();
+    bool Open(zeos::TZConnection& c, const std::string& name);
+    bool Read(dbc::TIBDBExtract& extract, const std::string& name);
+    void Error(const std::string& text);
+    std::string Hide(std::string text) const;
+
+    TCommandLine fCL;
+    std::ostream& fOut;
+    std::ostream& fErr;
+    TTerminalProgress fProgress;
+    // The database the current step works on, named in engine errors.
+    const std::string* fAt = nullptr;
+    bool fReadFailed = false;
+    int fRun = 0;
+
+    std::unique_ptr<zeos::TZConnection> fLive, fReference;
+    std::unique_ptr<dbc::TDBCConnectionZEOS> fLiveAdapter, fReferenceAdapter;
+    std::unique_ptr<dbc::TDBStructure> fLiveStructure, fReferenceStructure;
+    std::unique_ptr<dbc::TIBDBExtract> fLiveExtract, fReferenceExtract;
+    std::unique_ptr<dbc::TDBComparer> fComparer;
+    std::unique_ptr<dbc::TIBSQLExec> fExec;
+};
+
+// The whole program: arguments after the program name in, exit status out.
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace fbschema

@@ -1,0 +1,201 @@
+// fbschema diff and apply on embedded databases: diff shows and changes
+// nothing, apply reaches the reference, and every way of failing has its own
+// exit status and a message that names the database.
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fbschema/FbSchemaTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+
+using fbschematest::ChangedPages;
+using fbschematest::Fbschema;
+using testsupport::ReadFile;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class FbSchemaRun : public testing::Test {
+protected:
+    void Make(const std::string& liveScript = fbschematest::kLiveScript,
+              const std::string& referenceScript = fbschematest::ReferenceWithDescription()) {
+        testsupport::CreateTestDatabase(live, liveScript);
+        testsupport::CreateTestDatabase(reference, referenceScript);
+    }
+    testsupport::TempDir dir;
+    std::string live = dir.file("live.fdb");
+    std::string reference = dir.file("reference.fdb");
+};
+
+TEST_F(FbSchemaRun, DiffChangesNothingAndApplyReachesTheReference) {
+    Make();
+    const std::string before = ReadFile(live);
+    const std::string isqlBefore = testsupport::IsqlExtract(live);
+
+    const std::string file = dir.file("update.sql");
+    const auto toFile = Fbschema({"diff", reference, live, "-o", file});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const std::string script = ReadFile(file);
+    for (const char* part : {"CREATE TABLE VENDA", "EMAIL", "VARCHAR(60)", "CREATE VIEW V_CLIENTE", "G_VENDA",
+                             "CREATE PROCEDURE P_TOTAL", "FK_VENDA_CLIENTE"})
+        EXPECT_TRUE(Has(script, part)) << part << "\n" << script;
+    EXPECT_TRUE(Has(toFile.out, "statements that bring")) << toFile.out;
+    const auto toOut = Fbschema({"diff", reference, live});
+    ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, script);
+
+    EXPECT_EQ(ChangedPages(before, ReadFile(live)), std::vector<long>{});
+    EXPECT_EQ(testsupport::IsqlExtract(live), isqlBefore);
+
+    const auto apply = Fbschema({"apply", reference, live});
+    ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_TRUE(Has(apply.out, ", failed: 0")) << apply.out;
+    EXPECT_FALSE(Has(apply.out, "Statements run: 0,")) << apply.out;
+    EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(reference));
+
+    const auto again = Fbschema({"diff", reference, live, "-o", file});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Has(again.out, "already has the structure")) << again.out << ReadFile(file);
+    EXPECT_FALSE(Has(ReadFile(file), "CREATE ")) << ReadFile(file);
+}
+
+// Kind selection and name masks reach the extraction and the comparison: what
+// they leave out is neither created nor dropped.
+TEST_F(FbSchemaRun, SelectionsLimitTheScript) {
+    Make();
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {{"--only", "table"}, {"CREATE TABLE VENDA", "EMAIL"}, {"V_CLIENTE", "P_TOTAL", "G_VENDA"}},
+        {{"--skip", "procedure,view"}, {"CREATE TABLE VENDA", "G_VENDA"}, {"V_CLIENTE", "P_TOTAL"}},
+        {{"--include", "CLI*"}, {"EMAIL"}, {"VENDA", "V_CLIENTE"}},
+        {{"--exclude", "V*,P_*"}, {"CLIENTE", "G_VENDA"}, {"CREATE TABLE VENDA", "V_CLIENTE", "P_TOTAL"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"diff", reference, live};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = Fbschema(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const std::string& p : c.present) EXPECT_TRUE(Has(r.out, p)) << p << " with " << c.options[1] << "\n" << r.out;
+        for (const std::string& a : c.absent) EXPECT_FALSE(Has(r.out, a)) << a << " with " << c.options[1] << "\n" << r.out;
+    }
+}
+
+TEST_F(FbSchemaRun, AFailedStatementIsListedAndTheRestRuns) {
+    // Duplicate codes make the new unique constraint fail; the new table
+    // comes all the same.
+    Make("CREATE TABLE PRODUTO (ID INTEGER NOT NULL, CODIGO INTEGER, CONSTRAINT PK_PRODUTO PRIMARY KEY (ID));\n"
+         "INSERT INTO PRODUTO VALUES (1, 7);\nINSERT INTO PRODUTO VALUES (2, 7);\n",
+         "CREATE TABLE PRODUTO (ID INTEGER NOT NULL, CODIGO INTEGER, CONSTRAINT PK_PRODUTO PRIMARY KEY (ID),\n"
+         "  CONSTRAINT UQ_PRODUTO_CODIGO UNIQUE (CODIGO));\n"
+         "CREATE TABLE ESTOQUE (ID INTEGER NOT NULL, CONSTRAINT PK_ESTOQUE PRIMARY KEY (ID));\n");
+    const auto r = Fbschema({"apply", reference, live, "--quiet"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "failed: 1")) << r.err;
+    EXPECT_TRUE(Has(r.err, "UQ_PRODUTO_CODIGO")) << r.err;
+    EXPECT_TRUE(Has(r.err, "violation of PRIMARY or UNIQUE KEY")) << r.err;
+    EXPECT_TRUE(Has(testsupport::IsqlExtract(live), "CREATE TABLE ESTOQUE"));
+}
+
+TEST_F(FbSchemaRun, ExitStatusForDatabasesThatCannotBeRead) {
+    Make();
+    const std::string missing = dir.file("nao-existe.fdb");
+    const std::string corrupt = dir.file("corrupt.fdb");
+    testsupport::WriteFile(corrupt, std::string(65536, 'x'));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string named;  // the database the message names
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"diff", reference, missing}, 2, missing, "No such file"},
+        {{"apply", missing, live}, 2, missing, "No such file"},
+        {{"diff", corrupt, live}, 2, corrupt, "not a valid database"},
+        {{"apply", reference, corrupt}, 2, corrupt, "not a valid database"},
+        {{"diff", reference}, 3, "", "two databases"},
+        {{"export", live}, 3, "", "not available yet"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Fbschema(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << c.args[0] << " " << r.err;
+        EXPECT_TRUE(Has(r.err, c.named)) << r.err;
+        EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// Neither the command line's password nor the environment's shows in any
+// output: script, summary or errors.
+TEST_F(FbSchemaRun, ThePasswordIsNeverPrinted) {
+    Make();
+    const std::string missing = dir.file("nao-existe.fdb");
+    const std::string file = dir.file("update.sql");
+    const std::vector<testsupport::ProcessResult> runs = {
+        Fbschema({"diff", reference, live, "-o", file, "--password", "Pw-Da-Linha"}),
+        Fbschema({"diff", reference, live}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
+        Fbschema({"apply", reference, missing, "--password", "Pw-Da-Linha"}),
+        Fbschema({"apply", reference, live}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
+    };
+    for (const auto& r : runs)
+        for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente"}) {
+            EXPECT_FALSE(Has(r.out, pw)) << r.out;
+            EXPECT_FALSE(Has(r.err, pw)) << r.err;
+        }
+    EXPECT_FALSE(Has(ReadFile(file), "Pw-Da"));
+}
+
+// Runs fbschema with its standard error on a pseudo-terminal and returns what
+// the terminal showed.
+std::string OnTerminal(const std::vector<std::string>& args) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        std::vector<std::string> full = {ATUALIZA_BIN_DIR "/fbschema"};
+        full.insert(full.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : full) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+    close(master);
+    waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+TEST_F(FbSchemaRun, ProgressIsDrawnOnlyOnATerminal) {
+    Make();
+    const std::string file = dir.file("update.sql");
+    const std::string shown = OnTerminal({"diff", reference, live, "-o", file});
+    EXPECT_TRUE(Has(shown, "\r\x1b[K[")) << shown;
+    EXPECT_TRUE(Has(shown, "100%")) << shown;
+    EXPECT_TRUE(Has(shown, "statements that bring")) << shown;
+
+    const std::string quiet = OnTerminal({"diff", reference, live, "-o", file, "--quiet"});
+    EXPECT_FALSE(Has(quiet, "\r")) << quiet;
+
+    const auto piped = Fbschema({"apply", reference, live});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_FALSE(Has(piped.err + piped.out, "\r")) << piped.err;
+    EXPECT_FALSE(Has(piped.err + piped.out, "%")) << piped.err;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "tests/fbschema/FbSchemaTestSupport.h"
+
+namespace fbschematest {
+
+const char* const kLiveScript = R"(
+CREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(40), CONSTRAINT PK_CLIENTE PRIMARY KEY (ID));
+INSERT INTO CLIENTE (ID, NOME) VALUES (1, 'Ana');
+INSERT INTO CLIENTE (ID, NOME) VALUES (2, 'Bruno');
+)";
+
+const char* const kReferenceScript = R"(
+CREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(60), EMAIL VARCHAR(80),
+  CONSTRAINT PK_CLIENTE PRIMARY KEY (ID));
+CREATE TABLE VENDA (ID INTEGER NOT NULL, CLIENTE_ID INTEGER, TOTAL NUMERIC(15,2),
+  CONSTRAINT PK_VENDA PRIMARY KEY (ID),
+  CONSTRAINT FK_VENDA_CLIENTE FOREIGN KEY (CLIENTE_ID) REFERENCES CLIENTE (ID));
+CREATE VIEW V_CLIENTE (ID, NOME) AS SELECT ID, NOME FROM CLIENTE;
+CREATE GENERATOR G_VENDA;
+SET TERM ^ ;
+CREATE PROCEDURE P_TOTAL (CLIENTE INTEGER) RETURNS (TOTAL NUMERIC(15,2)) AS
+BEGIN
+  SELECT SUM(TOTAL) FROM VENDA WHERE CLIENTE_ID = :CLIENTE INTO :TOTAL;
+  SUSPEND;
+END^
+SET TERM ; ^
+)";
+
+const char* const kReferenceDescription = "COMMENT ON TABLE CLIENTE IS 'Clientes da loja';\n";
+
+std::string ReferenceWithDescription() { return std::string(kReferenceScript) + kReferenceDescription; }
+
+testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<std::string> argv = {ATUALIZA_BIN_DIR "/fbschema"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> fullEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+    fullEnv.insert(fullEnv.end(), env.begin(), env.end());
+    return testsupport::RunProcess(argv, fullEnv);
+}
+
+std::vector<long> ChangedPages(const std::string& before, const std::string& after) {
+    std::vector<long> changed;
+    if (before.size() < 64 || before.size() != after.size()) return {-1};
+    const size_t pageSize = static_cast<unsigned char>(before[16]) | (static_cast<unsigned char>(before[17]) << 8);
+    constexpr char kHeaderPage = 1, kTransactionPage = 3;
+    for (size_t at = 0; at + pageSize <= before.size(); at += pageSize) {
+        if (before[at] == kHeaderPage || before[at] == kTransactionPage) continue;
+        if (before.compare(at, pageSize, after, at, pageSize) != 0) changed.push_back(static_cast<long>(at / pageSize));
+    }
+    return changed;
+}
+
+}  // namespace fbschematest

@@ -1,0 +1,30 @@
+#pragma once
+// Running the built fbschema program, and the databases its tests share.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestDatabase.h"
+
+namespace fbschematest {
+
+// Runs build/bin/fbschema with these arguments and extra NAME=VALUE settings.
+testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// A live store database and the newer reference it is updated to: a column
+// widened and one added, a table with a foreign key, a view, a generator and
+// a procedure that are new. The live one holds rows.
+extern const char* const kLiveScript;
+extern const char* const kReferenceScript;
+// The reference with a new table description: Firebird 3 refuses the
+// system-table update that a Firebird 2.5 script makes of it, so a script
+// for the wrong version fails here.
+std::string ReferenceWithDescription();
+
+// The pages of two images of one database file that differ, leaving out the
+// header page and the transaction inventory pages: the engine writes its
+// attachment and transaction counters there on every connection, even one
+// that only reads.
+std::vector<long> ChangedPages(const std::string& before, const std::string& after);
+
+}  // namespace fbschematest

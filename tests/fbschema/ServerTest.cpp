@@ -1,0 +1,112 @@
+// Databases that a running Firebird server holds: the embedded engine cannot
+// open them, so fbschema and the updater must reach them through the server.
+// These tests start a private server of their own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/zeos/ZConnection.h"
+#include "tests/fbschema/FbSchemaTestSupport.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace fs = std::filesystem;
+using fbschematest::Fbschema;
+using testsupport::FirebirdServer;
+using testsupport::ReadFile;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Another user of the store, connected through the server, keeps the file
+// open there for as long as the connection lives.
+std::unique_ptr<zeos::TZConnection> HeldOpen(const std::string& url) {
+    auto c = std::make_unique<zeos::TZConnection>();
+    c->Database = url;
+    c->User = "SYSDBA";
+    c->Password = FirebirdServer::Password();
+    c->Connect();
+    return c;
+}
+
+TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
+    FirebirdServer server;
+    SKIP_WITHOUT_SERVER(server);
+    const std::string live = (server.Folder() / "live.fdb").string();
+    const std::string reference = (server.Folder() / "reference.fdb").string();
+    testsupport::CreateTestDatabase(live, fbschematest::kLiveScript);
+    testsupport::CreateTestDatabase(reference, fbschematest::ReferenceWithDescription());
+    const auto held = HeldOpen(server.Url(live));
+
+    const std::string before = ReadFile(live);
+    const auto diff = Fbschema({"diff", server.Url(reference), server.Url(live), "--password", server.Password()});
+    ASSERT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_TRUE(Has(diff.out, "CREATE TABLE VENDA")) << diff.out;
+    EXPECT_EQ(fbschematest::ChangedPages(before, ReadFile(live)), std::vector<long>{});
+
+    const auto apply = Fbschema({"apply", server.Url(reference), server.Url(live)},
+                                {std::string("ISC_PASSWORD=") + server.Password()});
+    ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_EQ(testsupport::IsqlExtract(server.Url(live)), testsupport::IsqlExtract(server.Url(reference)));
+    const auto again = Fbschema({"diff", server.Url(reference), server.Url(live), "--password", server.Password()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Has(again.err, "already has the structure")) << again.err;
+}
+
+// A server checks the login, as the embedded engine never does: a wrong
+// password is a database that cannot be opened, and it is not repeated.
+TEST(FbSchemaServer, WrongPasswordNeedsServer) {
+    FirebirdServer server;
+    SKIP_WITHOUT_SERVER(server);
+    const std::string live = (server.Folder() / "live.fdb").string();
+    testsupport::CreateTestDatabase(live, fbschematest::kLiveScript);
+    for (const auto& r : {Fbschema({"diff", server.Url(live), server.Url(live), "--password", "Senha-Errada"}),
+                          Fbschema({"apply", server.Url(live), server.Url(live)}, {"ISC_PASSWORD=Senha-Errada"})}) {
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(Has(r.err, server.Url(live))) << r.err;
+        EXPECT_TRUE(Has(r.err, "user name and password are not defined")) << r.err;
+        EXPECT_FALSE(Has(r.err + r.out, "Senha-Errada")) << r.err;
+    }
+}
+
+class UpdaterServer : public testsupport::UpdaterRun {};
+
+// The store's server holds the live database: without ATUALIZA_HOST the run
+// cannot open it; with it the run goes through the server, takes its safety
+// copy in backup mode and updates the database while it stays open.
+TEST_F(UpdaterServer, UpdatesThroughAtualizaHostNeedsServer) {
+    FirebirdServer server;
+    SKIP_WITHOUT_SERVER(server);
+    MakePdv(fbschematest::kLiveScript, fbschematest::kReferenceScript);
+    const std::string live = pdvLive().string();
+    const std::string before = testsupport::IsqlExtract(live);
+    const auto held = HeldOpen(server.Url(live));
+    env = std::string("ISC_PASSWORD=") + server.Password();
+
+    ASSERT_EQ(Run({"-s"}).status, 0);
+    std::string text = ReadFile(log().string());
+    EXPECT_TRUE(Has(text, "Atualização PDV abandonada, nada foi alterado")) << text;
+
+    env += " ATUALIZA_HOST=127.0.0.1/" + std::to_string(server.Port());
+    const auto run = Run({"-s"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    text = ReadFile(log().string());
+    EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(server.Url(live)), testsupport::IsqlExtract(server.Url(pdvReference().string())));
+
+    // The copy is whole and opens on its own: no delta file, normal state.
+    fs::path copy;
+    for (const auto& e : fs::directory_iterator(pdvLive().parent_path()))
+        if (Has(e.path().filename().string(), ".before-update-")) copy = e.path();
+    ASSERT_FALSE(copy.empty()) << text;
+    EXPECT_TRUE(Has(text, copy.string())) << text;
+    EXPECT_FALSE(fs::exists(live + ".delta"));
+    EXPECT_EQ(testsupport::IsqlExtract(copy.string()), before);
+}
+
+}  // namespace
