@@ -10,8 +10,10 @@
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/GnrData.h"
+#include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
+#include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/UdfData.h"
@@ -75,11 +77,11 @@ const TPassRow kPasses[] = {
     {37, Needs::Always, coTable, nullptr},  // packages: other dialects
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
     {39, Needs::Kind, coTable, nullptr},  // publications: other dialects
-    {40, Needs::Kind, coRole, nullptr},
+    {40, Needs::Kind, coRole, &TRolData::CreateRoles},
     {41, Needs::Always, coTable, nullptr},  // events: other dialects
     {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects
-    {43, Needs::AnyGrant, coTable, nullptr},
-    {44, Needs::Kind, coRole, nullptr},
+    {43, Needs::AnyGrant, coTable, &TGntData::RevokeAndGrant},
+    {44, Needs::Kind, coRole, &TRolData::DropRoles},
 };
 
 bool PassSelected(const TPassRow& row, const TCmpObjSetType& objs) {

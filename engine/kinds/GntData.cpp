@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/TextHelpers.h"
+#include "engine/model/CompareContext.h"
 #include "engine/model/Objs.h"
+#include "engine/model/ScriptHolder.h"
 
 namespace dbc {
 
@@ -114,6 +117,56 @@ std::string TGntData::DropDef() const {
     s += " FROM " + Grantee();
     if (Option == 1) s = "GRANT OPTION FOR " + s;
     return "REVOKE " + s;
+}
+
+// ---- Comparison pass -------------------------------------------------------
+
+namespace {
+
+TGntData* AsGrant(TDbObj* o) { return static_cast<TGntData*>(o); }
+
+// A grant of a category left out of the comparison is neither revoked nor
+// granted; an unclassified one always takes part.
+bool Compared(const TGntData& g, const TCmpObjSetType& objs) {
+    switch (g.CmpGrantType) {
+        case coRoleGrant:
+        case coUserGrant:
+        case coObjGrant: return objs.Contains(g.CmpGrantType);
+        default: return true;
+    }
+}
+
+}  // namespace
+
+void TGntData::RevokeAndGrant(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    const TCmpObjSetType objs = c.CompareObjects();
+    bool any = false;
+    for (auto& e : c.TObjs()->Gnt) {
+        TGntData* t = AsGrant(e.Obj.get());
+        if (t->CompExclude || !Compared(*t, objs) || !t->ObjCreated()) continue;
+        const std::string def = t->Def();
+        if (t->RefObj() && t->RefObj()->Def() == def) continue;
+        any = true;
+        exec->AddComment("/* DROP: -- " + def + " */");
+        exec->Add(t->DropDef(), stStatement, def, dboGrant, odbDrop, "", "");
+        // Gone from the database: a counterpart that reads otherwise is granted below.
+        t->SetObjCreated(false);
+    }
+    if (any) exec->AddComment(CRLF);
+
+    any = false;
+    for (auto& e : c.MObjs()->Gnt) {
+        TGntData* m = AsGrant(e.Obj.get());
+        if (m->CompExclude || !Compared(*m, objs)) continue;
+        if (m->RefObj() && m->ObjCreated()) continue;
+        if (!any) exec->AddComment("/* Create(Add) Crant */");
+        any = true;
+        const std::string def = m->Def();
+        exec->Add(m->CreateDef(), stStatement, def, dboGrant, odbCreate, "", "");
+        m->SetObjCreated(true);
+    }
+    if (any) exec->AddComment(CRLF);
 }
 
 }  // namespace dbc

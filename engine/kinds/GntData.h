@@ -1,5 +1,7 @@
 #pragma once
 // TGntData: one grant of privileges on an object, or a role membership.
+// Grants are keyed by their statement text, so a grant that changed in any
+// part pairs with nothing: the old one is revoked and the new one granted.
 
 #include <string>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "engine/model/DbObj.h"
 
 namespace dbc {
+
+class TCompareContext;
 
 class TGntData : public TDbObj {
 public:
@@ -21,6 +25,11 @@ public:
     int Option = 0;
     std::vector<std::string> Flds;
     TCmpObjType CmpGrantType = coGrant;
+
+    // Comparison pass, late in the run when every object exists: revokes the
+    // target's grants the master lacks, then grants the master's the target
+    // lacks or lost with an object dropped and created again.
+    static void RevokeAndGrant(TCompareContext& c);
 
     std::string FldsSeq() const;
     TDbObject CollectionKind() const override { return dboGrant; }

@@ -5,6 +5,7 @@
 #include "engine/model/ScriptHolder.h"
 #include "engine/kinds/FldAlteration.h"
 #include "engine/kinds/CtrData.h"
+#include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
@@ -314,6 +315,9 @@ void TTblData::AlterTables(TCompareContext& c) {
                     }
                 for (auto& o : target->Trg)
                     if (static_cast<TTrgData*>(o.Obj.get())->OwnName() == t->ObjName) o.Obj->SetObjCreated(false);
+                // Its privileges go with it too: the grant pass gives them again.
+                for (auto& o : target->Gnt)
+                    if (static_cast<TGntData*>(o.Obj.get())->GntObjName == t->ObjName) o.Obj->SetObjCreated(false);
                 exec->Add(t->DropDef(), stStatement, t->ObjName, dboTable, odbDrop, "", "");
                 exec->Add(m->Def(), stStatement, m->ObjName, dboTable, odbCreate, "", "");
                 if (describe)

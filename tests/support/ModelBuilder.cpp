@@ -278,6 +278,16 @@ std::vector<std::string> ModelFixture::Statements() const {
     return r;
 }
 
+std::vector<std::string> ModelFixture::StatementsAfterHeader() const {
+    std::vector<std::string> r;
+    for (int i = 0; i < fExec.StatementsCount(); ++i) {
+        const TStatement& s = *fExec.GetStatement(i);
+        if (s.Typ == stSet || s.Typ == stSqlDialect || s.Typ == stSetNames || s.Typ == stConnect) continue;
+        r.push_back(JoinLines(s.Text, "\n"));
+    }
+    return r;
+}
+
 std::string ModelFixture::Script() {
     std::vector<std::string> lines;
     fExec.GetScript(lines, false);

@@ -69,6 +69,8 @@ public:
     std::vector<std::string> Compare();
     // The statements written so far, one string each (text lines joined by "\n").
     std::vector<std::string> Statements() const;
+    // The same without the script header (SET, dialect, names, connect); comments stay.
+    std::vector<std::string> StatementsAfterHeader() const;
     // The rendered script text.
     std::string Script();
 
