@@ -1,0 +1,184 @@
+// Changes under objects whose bodies use what changes: the updater must take
+// the views, procedures, triggers, computed columns and checks out of the way
+// in an order the server accepts, put them back afterwards, keep every row,
+// and find nothing left to do on the next run. Each case fails at the server
+// when a dependency read from a body is missing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace {
+
+struct BodyCase {
+    const char* name;
+    const char* live;
+    const char* reference;
+    const char* rows;  // a query whose answer the update must not change
+};
+
+class BodyDependencyRun : public testsupport::UpdaterRun, public testing::WithParamInterface<BodyCase> {};
+
+const BodyCase kCases[] = {
+    {"ColumnTypeChangeUnderAViewAProcedureAndATrigger",
+     R"(
+CREATE TABLE STOCK (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, NAME VARCHAR(20));
+CREATE VIEW V_STOCK (ID, QTY) AS SELECT ID, QTY FROM STOCK WHERE QTY > 0;
+SET TERM ^ ;
+CREATE PROCEDURE P_TOTAL RETURNS (R BIGINT) AS
+BEGIN
+  SELECT SUM(QTY) FROM STOCK INTO :R;
+  SUSPEND;
+END^
+CREATE TRIGGER TR_STOCK_BI FOR STOCK ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.QTY IS NULL) THEN NEW.QTY = 0;
+END^
+SET TERM ; ^
+INSERT INTO STOCK VALUES (1, 5, 'pão');
+INSERT INTO STOCK VALUES (2, NULL, 'café');
+)",
+     R"(
+CREATE TABLE STOCK (ID INTEGER NOT NULL PRIMARY KEY, QTY BIGINT, NAME VARCHAR(20));
+CREATE VIEW V_STOCK (ID, QTY) AS SELECT ID, QTY FROM STOCK WHERE QTY > 0;
+SET TERM ^ ;
+CREATE PROCEDURE P_TOTAL RETURNS (R BIGINT) AS
+BEGIN
+  SELECT SUM(QTY) FROM STOCK INTO :R;
+  SUSPEND;
+END^
+CREATE TRIGGER TR_STOCK_BI FOR STOCK ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.QTY IS NULL) THEN NEW.QTY = 0;
+END^
+SET TERM ; ^
+)",
+     "SELECT ID || '|' || COALESCE(QTY, '-') || '|' || NAME FROM STOCK ORDER BY ID"},
+
+    {"DroppedColumnThatTheReferencesProcedureNoLongerReads",
+     R"(
+CREATE TABLE CLIENTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), FAX VARCHAR(20));
+SET TERM ^ ;
+CREATE PROCEDURE P_CONTACT (P_ID INTEGER) RETURNS (R VARCHAR(60)) AS
+BEGIN
+  SELECT NAME || ' ' || COALESCE(FAX, '') FROM CLIENTS WHERE ID = :P_ID INTO :R;
+  SUSPEND;
+END^
+SET TERM ; ^
+INSERT INTO CLIENTS VALUES (1, 'Ana', '555');
+)",
+     R"(
+CREATE TABLE CLIENTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30));
+SET TERM ^ ;
+CREATE PROCEDURE P_CONTACT (P_ID INTEGER) RETURNS (R VARCHAR(60)) AS
+BEGIN
+  SELECT NAME FROM CLIENTS WHERE ID = :P_ID INTO :R;
+  SUSPEND;
+END^
+SET TERM ; ^
+)",
+     "SELECT ID || '|' || NAME FROM CLIENTS ORDER BY ID"},
+
+    {"ProcedureWhoseParametersChangeWhileTwoOthersCallIt",
+     R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE P_BASE (A INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = A * 2;
+  SUSPEND;
+END^
+CREATE PROCEDURE P_CALLS RETURNS (R INTEGER) AS
+BEGIN
+  EXECUTE PROCEDURE P_BASE 1 RETURNING_VALUES :R;
+END^
+CREATE PROCEDURE P_SELECTS RETURNS (R INTEGER) AS
+BEGIN
+  FOR SELECT R FROM P_BASE(2) INTO :R DO SUSPEND;
+END^
+SET TERM ; ^
+INSERT INTO T VALUES (1, 10);
+)",
+     R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE P_BASE (A INTEGER, B INTEGER) RETURNS (R INTEGER, S INTEGER) AS
+BEGIN
+  R = A * B;
+  S = A + B;
+  SUSPEND;
+END^
+CREATE PROCEDURE P_CALLS RETURNS (R INTEGER) AS
+DECLARE VARIABLE S INTEGER;
+BEGIN
+  EXECUTE PROCEDURE P_BASE 1, 3 RETURNING_VALUES :R, :S;
+END^
+CREATE PROCEDURE P_SELECTS RETURNS (R INTEGER) AS
+BEGIN
+  FOR SELECT S FROM P_BASE(2, 3) INTO :R DO SUSPEND;
+END^
+SET TERM ; ^
+)",
+     "SELECT ID || '|' || V FROM T ORDER BY ID"},
+
+    {"ComputedColumnReadingAnotherTable",
+     R"(
+CREATE TABLE PRICES (ID INTEGER NOT NULL PRIMARY KEY, PRICE INTEGER);
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, PRICE_ID INTEGER, QTY INTEGER,
+  TOTAL COMPUTED BY (QTY * (SELECT P.PRICE FROM PRICES P WHERE P.ID = ITEMS.PRICE_ID)));
+INSERT INTO PRICES VALUES (1, 7);
+INSERT INTO ITEMS (ID, PRICE_ID, QTY) VALUES (1, 1, 3);
+)",
+     R"(
+CREATE TABLE PRICES (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2));
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, PRICE_ID INTEGER, QTY INTEGER,
+  TOTAL COMPUTED BY (QTY * (SELECT P.PRICE FROM PRICES P WHERE P.ID = ITEMS.PRICE_ID)));
+)",
+     "SELECT I.ID || '|' || I.PRICE_ID || '|' || I.QTY || '|' || CAST(P.PRICE AS INTEGER) FROM ITEMS I "
+     "JOIN PRICES P ON P.ID = I.PRICE_ID ORDER BY I.ID"},
+
+    {"CheckConstraintCallingAGeneratorThatTheReferenceReplaces",
+     R"(
+CREATE GENERATOR G_OLD;
+CREATE TABLE TICKETS (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER,
+  CONSTRAINT CHK_TICKETS_N CHECK (N <= GEN_ID(G_OLD, 0) + 1000));
+INSERT INTO TICKETS VALUES (1, 10);
+)",
+     R"(
+CREATE GENERATOR G_NEW;
+CREATE TABLE TICKETS (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER,
+  CONSTRAINT CHK_TICKETS_N CHECK (N <= GEN_ID(G_NEW, 0) + 1000));
+)",
+     "SELECT ID || '|' || N FROM TICKETS ORDER BY ID"},
+};
+
+}  // namespace
+
+TEST_P(BodyDependencyRun, OneRunReachesTheReferenceKeepingRowsAndTheNextDoesNothing) {
+    const BodyCase& c = GetParam();
+    MakePdv(c.live, c.reference);
+    const std::string live = pdvLive().string();
+    const std::string rowsBefore = testsupport::Rows(live, c.rows);
+    ASSERT_NE(rowsBefore, "");
+
+    testsupport::RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = testsupport::ReadFile(log().string());
+    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
+    EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(pdvReference().string())) << log1;
+    EXPECT_EQ(testsupport::Rows(live, c.rows), rowsBefore);
+
+    std::filesystem::remove(log());
+    testsupport::RunResult second = Run({"-s"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string log2 = testsupport::ReadFile(log().string());
+    EXPECT_EQ(testsupport::Count(log2, "< Exec SQL >"), 0) << log2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, BodyDependencyRun, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
