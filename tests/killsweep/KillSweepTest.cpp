@@ -5,7 +5,8 @@
 //
 // The updater is killed with SIGKILL once the log has grown to each of a
 // spread of line counts of an uninterrupted run; ATUALIZA_KILL_POINTS sets
-// how many points (every line of the run when it is "all").
+// how many points (every line of the run when it is "all"), and
+// ATUALIZA_KILL_LINES the lines themselves, one per line.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -206,7 +207,10 @@ TEST_F(KillSweep, EveryKillIsMendedByTheNextRun) {
     ASSERT_LT(firstExec + 2, total);
     std::vector<size_t> points;
     const int wanted = KillPoints();
-    if (wanted < 0) {
+    if (const char* only = std::getenv("ATUALIZA_KILL_LINES")) {
+        for (const std::string& n : rtl::SplitLines(std::string(only)))
+            if (std::atoi(n.c_str()) > 0) points.push_back(static_cast<size_t>(std::atoi(n.c_str())));
+    } else if (wanted < 0) {
         for (size_t i = 1; i < total; ++i) points.push_back(i);
     } else {
         points = {std::max<size_t>(firstExec / 2, 1), firstExec};
@@ -229,9 +233,16 @@ TEST_F(KillSweep, EveryKillIsMendedByTheNextRun) {
         const std::string text = ReadFile(log().string());
         EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), reference) << text;
         EXPECT_EQ(Checksums(pdvLive()), checksums) << text;
-        const auto gfix = RunProcess({"gfix", "-v", "-full", pdvLive().string()},
-                                     {std::string("ISC_USER=") + testsupport::kDbUser,
-                                      std::string("ISC_PASSWORD=") + testsupport::kDbPassword});
+        const std::vector<std::string> login = {std::string("ISC_USER=") + testsupport::kDbUser,
+                                                std::string("ISC_PASSWORD=") + testsupport::kDbPassword};
+        // The killed statement's transaction left record versions in the
+        // system tables that its index entries never reached; validation
+        // counts them as index errors until garbage collection removes them,
+        // which the engine does on its own as it reads them. A sweep does it
+        // at once, so that what validation finds after it is real damage.
+        const auto sweep = RunProcess({"gfix", "-sweep", pdvLive().string()}, login);
+        EXPECT_EQ(sweep.exitCode, 0) << sweep.out << sweep.err;
+        const auto gfix = RunProcess({"gfix", "-v", "-full", pdvLive().string()}, login);
         EXPECT_EQ(gfix.exitCode, 0) << gfix.out << gfix.err;
         // A kill inside a statement may leave the engine's own bookkeeping
         // of page fill behind (a warning it mends itself); an error is a
@@ -242,10 +253,8 @@ TEST_F(KillSweep, EveryKillIsMendedByTheNextRun) {
             ++warned;
             std::cout << "validation after the kill at line " << at << ": " << validation;
         }
-        const auto inserts = RunProcess({"isql-fb", "-q", "-bail", pdvLive().string()},
-                                        {std::string("ISC_USER=") + testsupport::kDbUser,
-                                         std::string("ISC_PASSWORD=") + testsupport::kDbPassword},
-                                        std::string(kInserts) + "COMMIT;\n");
+        const auto inserts =
+            RunProcess({"isql-fb", "-q", "-bail", pdvLive().string()}, login, std::string(kInserts) + "COMMIT;\n");
         EXPECT_EQ(inserts.exitCode, 0) << inserts.out << inserts.err;
         EXPECT_EQ(inserts.err, "");
         (killed ? mended : endedFirst) += !testing::Test::HasFailure();
@@ -253,7 +262,13 @@ TEST_F(KillSweep, EveryKillIsMendedByTheNextRun) {
                   << " after " << execs << " statements; rerun "
                   << (text.find("concluída sem erros") != std::string::npos ? "without errors" : "with errors")
                   << (testing::Test::HasFailure() ? ", NOT mended" : ", mended") << "\n";
-        if (testing::Test::HasFailure()) break;
+        if (testing::Test::HasFailure()) {
+            // Kept for study: what the kill left, as the rerun saw it.
+            const fs::path kept = fs::temp_directory_path() / ("killsweep-line-" + std::to_string(at) + ".fdb");
+            fs::copy_file(pdvLive(), kept, fs::copy_options::overwrite_existing);
+            std::cout << "database kept as " << kept.string() << "\n";
+            break;
+        }
     }
     std::cout << points.size() << " kill points: " << mended << " killed and mended, " << endedFirst
               << " ended before the kill, " << warned << " with validation warnings\n";
