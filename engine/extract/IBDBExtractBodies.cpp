@@ -397,15 +397,32 @@ void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool 
         // only record of a default given to a parameter of a plain type.
         if (fProcDefault && !fProcDefault->IsNull()) f.FDefValue = NormalizeDefaultSource(fProcDefault->AsString());
         if (fNullFlag) f.Nullable = fNullFlag->AsInteger() == 0;
-        if (fProcCollationID && !fProcCollationID->IsNull())
+        // A collation other than its character set's default stays with the
+        // parameter: without it the procedure would be altered to the default.
+        const bool ownCollation = fProcCollationID && !fProcCollationID->IsNull();
+        if (ownCollation)
             f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fProcCollationID->AsInteger(),
                                   SystemName(fProcCollation));
         else
             f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fCollationID->AsInteger(),
                                   SystemName(fCollation));
+        // The server records the default collation of a domain's set for a
+        // parameter of that domain too; named after the set, it is no choice.
+        if (f.Collation == SystemName(fCharSet)) {
+            f.Collation.clear();
+            f.CollationID = 0;
+        }
         if (fMechanism && fMechanism->AsInteger() != 0) {
             f.TypeOf = true;
             f.FieldType = iftDomain;
+            // TYPE OF takes the character set, and unless given one the
+            // collation, from what it names; neither can be written after it.
+            f.CharSet.clear();
+            f.CharSetID = 0;
+            if (!ownCollation) {
+                f.Collation.clear();
+                f.CollationID = 0;
+            }
             if (fRelation && fColumn) {
                 const std::string relation = SystemName(fRelation);
                 const std::string column = SystemName(fColumn);
@@ -415,9 +432,6 @@ void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool 
                 }
             }
         }
-        f.Collation.clear();
-        f.CollationID = 0;
-
         const int kind = fType->AsInteger();
         const std::string key = f.ObjName;
         if (kind == 0) prc.Params.Add(key, fld);

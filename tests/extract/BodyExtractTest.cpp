@@ -27,7 +27,7 @@ namespace {
 const char* const kSchema = R"(
 CREATE DOMAIN D_NAME AS VARCHAR(40);
 CREATE DOMAIN D_QTY AS INTEGER DEFAULT 1;
-CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL, NAME D_NAME, CITY VARCHAR(30));
+CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL, NAME D_NAME, CITY VARCHAR(30) CHARACTER SET WIN1252);
 CREATE TABLE ITEMS (ID INTEGER NOT NULL, QTY D_QTY);
 DECLARE EXTERNAL FUNCTION F_PAD CSTRING(20), INTEGER BY DESCRIPTOR RETURNS PARAMETER 1
   ENTRY_POINT 'pad' MODULE_NAME 'my_udf';
@@ -42,8 +42,8 @@ SET GENERATOR G_ITEMS TO 42;
 COMMENT ON GENERATOR G_ITEMS IS 'ids';
 CREATE EXCEPTION E_STOCK 'It''s gone';
 SET TERM ^;
-CREATE PROCEDURE P_NAMES (ACITY TYPE OF COLUMN CUSTOMERS.CITY, AQTY D_QTY = 2,
-  ANOTE VARCHAR(10) CHARACTER SET WIN1252 = 'x')
+CREATE PROCEDURE P_NAMES (ACITY TYPE OF COLUMN CUSTOMERS.CITY, ANAME VARCHAR(10) COLLATE UNICODE_CI,
+  AQTY D_QTY = 2, ANOTE VARCHAR(10) CHARACTER SET WIN1252 = 'x')
 RETURNS (ONAME D_NAME NOT NULL, OCOUNT INTEGER)
 AS
 BEGIN
@@ -145,7 +145,8 @@ TEST_F(ExtractBodies, GeneratorsWithoutTheirValues) {
     EXPECT_EQ(run->Objs().Gnr.Count(), 1);
 }
 
-// Parameters by domain, TYPE OF COLUMN, own defaults, a character set of
+// Parameters by domain, TYPE OF COLUMN (which takes the column's character
+// set and cannot name one), own defaults, a character set or collation of
 // their own and NOT NULL; the packaged procedure of the same name is left out
 // and lends none of its parameters.
 TEST_F(ExtractBodies, Procedures) {
@@ -154,8 +155,10 @@ TEST_F(ExtractBodies, Procedures) {
     TPrcData* p = o.GetProcedure("P_NAMES");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Lf(p->Def()),
-              "CREATE PROCEDURE P_NAMES(ACITY TYPE OF COLUMN CUSTOMERS.CITY,\nAQTY D_QTY = 2,\n"
-              "ANOTE VARCHAR(10) CHARACTER SET WIN1252 = 'x')\n RETURNS(ONAME D_NAME NOT NULL,\nOCOUNT INTEGER)\n AS\n"
+              "CREATE PROCEDURE P_NAMES(ACITY TYPE OF COLUMN CUSTOMERS.CITY,\nANAME VARCHAR(10) COLLATE UNICODE_CI,\n"
+              "AQTY D_QTY = 2,\n"
+              "ANOTE VARCHAR(10) CHARACTER SET WIN1252 = 'x')\n RETURNS(ONAME "
+              "D_NAME NOT NULL,\nOCOUNT INTEGER)\n AS\n"
               "BEGIN\n  FOR SELECT NAME FROM CUSTOMERS WHERE CITY = :ACITY INTO :ONAME DO SUSPEND;\nEND");
     EXPECT_EQ(p->SourceBody, p->Body);
     TFldData* city = p->Params.Find("ACITY");
