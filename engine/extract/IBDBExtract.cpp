@@ -176,8 +176,8 @@ void TIBDBExtract::RunSteps() {
         {"Primary keys", coPrimaryKey, &TIBDBExtract::ExtractPrimaryKeys},
         {"Foreign keys", coForeignKey, &TIBDBExtract::ExtractForeignKeys},
         {"Checks", coCheck, &TIBDBExtract::ExtractChecks},
-        {"Roles", coRole, nullptr},
-        {"Grants", coGrant, nullptr},
+        {"Roles", coRole, &TIBDBExtract::ExtractRoles},
+        {"Grants", coGrant, &TIBDBExtract::ExtractGrants},
     };
 
     ProbeCapabilities();

@@ -87,6 +87,9 @@ protected:
     // Servers before 2.1 hand exception messages over in the connection's
     // character set: they are read over a connection without one.
     void ExtractExceptions();
+    void ExtractRoles();
+    // Privilege rows folded into grants of one grantee, object and option.
+    void ExtractGrants();
 
     TCustomObjs& Objs() const;
     bool IgnoreIBEObjects() const;

@@ -1,0 +1,141 @@
+// What the readers of roles and grants make of a real database: privilege
+// rows folded into grants, and the rows of a Firebird 3 database that no
+// grant of these statements stands for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/kinds/GntData.h"
+#include "engine/kinds/RolData.h"
+#include "tests/extract/ExtractFixture.h"
+#include "tests/support/TempDir.h"
+
+using namespace dbc;
+using extracttest::ExtractRun;
+
+namespace {
+
+const char* const kSchema = R"(
+CREATE TABLE ITEMS (ID INTEGER NOT NULL, QTY INTEGER, PRICE INTEGER);
+CREATE TABLE IBE$LOG (X INTEGER);
+CREATE VIEW V_ITEMS AS SELECT ID, QTY FROM ITEMS;
+CREATE GENERATOR ITEMS;
+CREATE EXCEPTION E_STOCK 'gone';
+SET TERM ^;
+CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V_ITEMS INTO :N; SUSPEND; END^
+CREATE PROCEDURE P_TOP RETURNS (N INTEGER) AS BEGIN SELECT N FROM P_COUNT INTO :N; SUSPEND; END^
+CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS BEGIN END^
+CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END^
+SET TERM ;^
+CREATE ROLE SALES;
+CREATE ROLE "Sales";
+COMMENT ON ROLE SALES IS 'cashiers';
+GRANT SALES TO ANA WITH ADMIN OPTION;
+GRANT "Sales" TO BIA;
+GRANT SELECT, INSERT, UPDATE ON ITEMS TO ANA;
+GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION;
+GRANT UPDATE (QTY, PRICE) ON ITEMS TO BIA;
+GRANT REFERENCES (ID) ON ITEMS TO BIA WITH GRANT OPTION;
+GRANT ALL ON ITEMS TO PUBLIC;
+GRANT SELECT ON ITEMS TO SALES;
+GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT;
+GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP;
+GRANT EXECUTE ON PROCEDURE P_TOP TO BIA;
+GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI;
+GRANT SELECT ON ITEMS TO VIEW V_ITEMS;
+GRANT SELECT ON IBE$LOG TO ANA;
+GRANT USAGE ON GENERATOR ITEMS TO CAIO;
+GRANT USAGE ON EXCEPTION E_STOCK TO ANA;
+GRANT SELECT ON ITEMS TO FUNCTION F_ONE;
+GRANT EXECUTE ON FUNCTION F_ONE TO ANA;
+GRANT CREATE TABLE TO ANA;
+)";
+
+class ExtractGrants : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new testsupport::TempDir();
+        path = dir->file("grants.fdb");
+        testsupport::CreateTestDatabase(path, kSchema);
+        run = new ExtractRun(path);
+        run->ex.ShowFullLog = true;
+        ok = run->Run();
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete dir;
+    }
+    static testsupport::TempDir* dir;
+    static std::string path;
+    static ExtractRun* run;
+    static bool ok;
+};
+
+testsupport::TempDir* ExtractGrants::dir = nullptr;
+std::string ExtractGrants::path;
+ExtractRun* ExtractGrants::run = nullptr;
+bool ExtractGrants::ok = false;
+
+}  // namespace
+
+// The system role RDB$ADMIN stays out; letter case makes two roles.
+TEST_F(ExtractGrants, Roles) {
+    ASSERT_TRUE(ok) << testing::PrintToString(run->errors);
+    TCustomObjs& o = run->Objs();
+    EXPECT_EQ(run->Names(o.Rol), (std::vector<std::string>{"SALES", "Sales"}));
+    auto* r = o.GetRole("SALES");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Description, "cashiers");
+    EXPECT_EQ(r->OwnName, "SYSDBA");
+    EXPECT_NE(std::find(run->logs.begin(), run->logs.end(), "--- Sales"), run->logs.end());
+}
+
+// Every grant of the database, as the keys it is listed under; no grant of
+// the owner, none the server gave itself on the system tables, none of the
+// objects and grantees the statements cannot name.
+TEST_F(ExtractGrants, GrantsAsListed) {
+    ASSERT_TRUE(ok);
+    std::vector<std::string> keys;
+    for (int i = 0; i < run->Objs().Gnt.Count(); ++i) keys.push_back(run->Objs().Gnt.Key(i));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "GRANT ALL ON ITEMS TO PUBLIC",
+                        "GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP",
+                        "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA",
+                        "GRANT INSERT, UPDATE ON ITEMS TO ANA",
+                        "GRANT REFERENCES (ID) ON ITEMS TO BIA WITH GRANT OPTION",
+                        "GRANT SALES TO ANA WITH ADMIN OPTION",
+                        "GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION",
+                        "GRANT SELECT ON ITEMS TO SALES",
+                        "GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI",
+                        "GRANT SELECT ON ITEMS TO VIEW V_ITEMS",
+                        "GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT",
+                        "GRANT Sales TO BIA",
+                        "GRANT UPDATE (PRICE, QTY) ON ITEMS TO BIA",
+                    }));
+}
+
+TEST_F(ExtractGrants, KindsAndCategories) {
+    ASSERT_TRUE(ok);
+    struct Case {
+        const char* key;
+        TDbObject userType, objType;
+        TCmpObjType category;
+    } cases[] = {
+        {"GRANT SALES TO ANA WITH ADMIN OPTION", dboUser, dboRole, coUserGrant},
+        {"GRANT SELECT ON ITEMS TO SALES", dboRole, dboTable, coRoleGrant},
+        {"GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP", dboProcedure, dboProcedure, coObjGrant},
+        {"GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI", dboTrigger, dboTable, coObjGrant},
+        {"GRANT SELECT ON ITEMS TO VIEW V_ITEMS", dboView, dboTable, coObjGrant},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* g = static_cast<TGntData*>(run->Objs().Gnt.Find(c.key));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->GntUserType, c.userType);
+        EXPECT_EQ(g->GntObjType, c.objType);
+        EXPECT_EQ(g->CmpGrantType, c.category);
+        EXPECT_EQ(g->Option, std::string(c.key).find(" OPTION") != std::string::npos ? 1 : 0);
+    }
+}
