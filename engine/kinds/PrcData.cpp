@@ -93,7 +93,8 @@ void TPrcData::ProvideFor(TDbObj& user, TDependObj& L) {
     // first; its real body comes back once everything it uses exists.
     TCustomObjs* target = user.Objs() ? user.Objs()->ObjsTarget() : nullptr;
     if (!target || target->Prc.Contains(ObjName)) return;
-    if (TScriptHolder* e = user.SQLExec()) e->Add(EmptyDef(), stProcedure, ObjName, dboProcedure, odbEmptyCreate, "", "");
+    if (TScriptHolder* e = user.SQLExec())
+        e->Add(EmptyDef(), stProcedure, ObjName, dboProcedure, odbEmptyCreate, "", "");
     SetRestoreBody(true);
     SetObjCreated(true);
     L.Active = false;
@@ -203,7 +204,10 @@ private:
 class TProcedureAlteration {
 public:
     explicit TProcedureAlteration(TCompareContext& cmp)
-        : c(cmp), exec(cmp.SQLExec()), M(*cmp.MObjs()), T(*cmp.TObjs()),
+        : c(cmp),
+          exec(cmp.SQLExec()),
+          M(*cmp.MObjs()),
+          T(*cmp.TObjs()),
           describe(cmp.CompareObjects().Contains(coDescription)) {}
 
     void Run() {
@@ -343,12 +347,19 @@ private:
         }
     }
 
-    void DescribeDifferences(TPrcData& p, const TPrcData& t) {
-        if (p.Description != t.Description) exec->AddDescription(&p);
-        auto describeList = [&](const TNamedList<TFldData>& mine, const TNamedList<TFldData>& theirs) {
+    // The target takes each description written, so that the second run of
+    // the pass finds nothing left to describe.
+    void DescribeDifferences(TPrcData& p, TPrcData& t) {
+        if (p.Description != t.Description) {
+            exec->AddDescription(&p);
+            t.Description = p.Description;
+        }
+        auto describeList = [&](const TNamedList<TFldData>& mine, TNamedList<TFldData>& theirs) {
             for (auto& f : mine)
-                if (const TFldData* g = theirs.Find(f.Key); g && g->Description != f.Obj->Description)
+                if (TFldData* g = theirs.Find(f.Key); g && g->Description != f.Obj->Description) {
                     exec->AddDescription(f.Obj.get());
+                    g->Description = f.Obj->Description;
+                }
         };
         describeList(p.Params, t.Params);
         describeList(p.Returns, t.Returns);
@@ -430,8 +441,7 @@ void TPrcData::AlterProcedures(TCompareContext& c) { TProcedureAlteration(c).Run
 void TPrcData::AlterProceduresAndCreateDefaults(TCompareContext& c) {
     AlterProcedures(c);
     const TCmpObjSetType objs = c.CompareObjects();
-    if (objs.Contains(coPrimaryKey) || objs.Contains(coForeignKey) || objs.Contains(coUnique) ||
-        objs.Contains(coCheck))
+    if (objs.Contains(coPrimaryKey) || objs.Contains(coForeignKey) || objs.Contains(coUnique) || objs.Contains(coCheck))
         TCtrData::CreateDefaults(c);
 }
 

@@ -14,10 +14,10 @@
 #include "tests/support/ModelBuilder.h"
 
 using namespace dbc;
-using testsupport::ModelFixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testsupport::ModelFixture;
 
 namespace {
 
@@ -98,14 +98,26 @@ TEST(BodyKindPasses, Exceptions) {
         std::vector<std::string> script;
     } cases[] = {
         {"equal", "Out of stock", "Out of stock", "", {}},
-        {"new, with a quote", "It's gone", nullptr, "",
+        {"new, with a quote",
+         "It's gone",
+         nullptr,
+         "",
          {"/* Create Exception... */", "CREATE EXCEPTION E_STOCK 'It''s gone'", ""}},
-        {"letter case", "Out of stock", "out of stock", "",
+        {"letter case",
+         "Out of stock",
+         "out of stock",
+         "",
          {"/* Alter Exception... */", "ALTER EXCEPTION E_STOCK 'Out of stock'", ""}},
         // No heading and no closing line: nothing was altered.
-        {"description only", "Out of stock", "Out of stock", "Raised by sales",
+        {"description only",
+         "Out of stock",
+         "Out of stock",
+         "Raised by sales",
          {"UPDATE RDB$EXCEPTIONS SET RDB$DESCRIPTION = \n'Raised by sales'\nWHERE RDB$EXCEPTION_NAME = 'E_STOCK'"}},
-        {"gone", nullptr, "Out of stock", "",
+        {"gone",
+         nullptr,
+         "Out of stock",
+         "",
          {"/* Drop Exception... */", "/* Drop: E_STOCK (TExcData) */\nDROP EXCEPTION E_STOCK", ""}},
     };
     for (const Case& c : cases) {
@@ -145,10 +157,10 @@ TEST(BodyKindPasses, NewProcedureCallingAnotherNewOne) {
     TPrcData* q = fx.Procedure(fx.Master(), "P_INNER", "BEGIN END");
     fx.Master().LinkDepend(p, q);
     fx.Compare();
-    EXPECT_THAT(Sql(fx), ElementsAre("CREATE PROCEDURE P_INNER AS\n BEGIN EXIT; END",
-                                     "CREATE PROCEDURE P_OUTER AS\n BEGIN EXIT; END",
-                                     "ALTER PROCEDURE P_INNER AS\nBEGIN END",
-                                     "ALTER PROCEDURE P_OUTER AS\nBEGIN EXECUTE PROCEDURE P_INNER; END"));
+    EXPECT_THAT(Sql(fx),
+                ElementsAre("CREATE PROCEDURE P_INNER AS\n BEGIN EXIT; END",
+                            "CREATE PROCEDURE P_OUTER AS\n BEGIN EXIT; END", "ALTER PROCEDURE P_INNER AS\nBEGIN END",
+                            "ALTER PROCEDURE P_OUTER AS\nBEGIN EXECUTE PROCEDURE P_INNER; END"));
 }
 
 // The caller is emptied before the callee takes its new parameters, and gets
@@ -157,10 +169,11 @@ TEST(BodyKindPasses, ParametersChangeUnderACaller) {
     ModelFixture fx;
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
         const bool master = o == &fx.Master();
-        TPrcData* q = fx.Procedure(*o, "Q", "BEGIN END", master ? std::vector<std::string>{"A INTEGER", "B INTEGER"}
-                                                                 : std::vector<std::string>{"A INTEGER"});
-        TPrcData* p = fx.Procedure(*o, "P", master ? "BEGIN EXECUTE PROCEDURE Q(1, 2); END"
-                                                   : "BEGIN EXECUTE PROCEDURE Q(1); END");
+        TPrcData* q = fx.Procedure(
+            *o, "Q", "BEGIN END",
+            master ? std::vector<std::string>{"A INTEGER", "B INTEGER"} : std::vector<std::string>{"A INTEGER"});
+        TPrcData* p = fx.Procedure(
+            *o, "P", master ? "BEGIN EXECUTE PROCEDURE Q(1, 2); END" : "BEGIN EXECUTE PROCEDURE Q(1); END");
         o->LinkDepend(p, q);
     }
     fx.Compare();
@@ -172,26 +185,29 @@ TEST(BodyKindPasses, ParametersChangeUnderACaller) {
                                      "ALTER PROCEDURE P AS\nBEGIN EXECUTE PROCEDURE Q(1, 2); END"));
 }
 
+// The procedure passes run twice; a description that differs is written once.
 TEST(BodyKindPasses, ProcedureDefinitionsCompareExactly) {
+    const std::string describe =
+        "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \n'Daily totals'\nWHERE "
+        "RDB$PROCEDURE_NAME = 'P'";
     struct Case {
         const char* master;
         const char* target;
-        bool altered;
+        const char* description;
+        std::vector<std::string> sql;
     } cases[] = {
-        {"BEGIN END", "BEGIN END", false},
-        {"BEGIN END", "begin end", true},
-        {"BEGIN  END", "BEGIN END", true},
+        {"BEGIN END", "BEGIN END", "", {}},
+        {"BEGIN END", "begin end", "", {"ALTER PROCEDURE P AS\nBEGIN END"}},
+        {"BEGIN  END", "BEGIN END", "", {"ALTER PROCEDURE P AS\nBEGIN  END"}},
+        {"BEGIN END", "BEGIN END", "Daily totals", {describe}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.master + std::string(" / ") + c.target);
         ModelFixture fx;
-        fx.Procedure(fx.Master(), "P", c.master);
+        fx.Procedure(fx.Master(), "P", c.master)->Description = c.description;
         fx.Procedure(fx.Target(), "P", c.target);
         fx.Compare();
-        if (c.altered)
-            EXPECT_THAT(Sql(fx), ElementsAre("ALTER PROCEDURE P AS\n" + std::string(c.master)));
-        else
-            EXPECT_THAT(Sql(fx), IsEmpty());
+        EXPECT_EQ(Sql(fx), c.sql);
     }
 }
 
@@ -200,8 +216,8 @@ TEST(BodyKindPasses, ProcedureDefinitionsCompareExactly) {
 TEST(BodyKindPasses, ObsoleteProcedureReleasesItsTableBeforeTheDrop) {
     ModelFixture fx;
     TTblData* t = fx.Table(fx.Target(), "OLD_T", {"ID INTEGER"});
-    TPrcData* p = fx.Procedure(fx.Target(), "OLD_P", "BEGIN FOR SELECT ID FROM OLD_T INTO :N DO SUSPEND; END", {},
-                               {"N INTEGER"});
+    TPrcData* p =
+        fx.Procedure(fx.Target(), "OLD_P", "BEGIN FOR SELECT ID FROM OLD_T INTO :N DO SUSPEND; END", {}, {"N INTEGER"});
     fx.Target().LinkDepend(p, t);
     fx.Compare();
     std::vector<std::string> script = Script(fx);
@@ -224,7 +240,8 @@ TEST(BodyKindPasses, ChangedViewUnderAnUnchangedOne) {
         o->LinkDepend(top, base);
     }
     fx.Compare();
-    EXPECT_THAT(Sql(fx), ElementsAre("DROP VIEW V2", "DROP VIEW V1", "CREATE VIEW V1(\nID,\nNAME)\n AS \nSELECT ID, NAME FROM CLIENTS",
+    EXPECT_THAT(Sql(fx), ElementsAre("DROP VIEW V2", "DROP VIEW V1",
+                                     "CREATE VIEW V1(\nID,\nNAME)\n AS \nSELECT ID, NAME FROM CLIENTS",
                                      "CREATE VIEW V2(\nID)\n AS \nSELECT ID FROM V1"));
     std::vector<std::string> script = Script(fx);
     EXPECT_LT(At(script, "/* Create altered view: V1 */"), At(script, "/* Create Views... */"));
@@ -240,12 +257,12 @@ TEST(BodyKindPasses, NewViewOverAChangedView) {
     TViwData* top = fx.View(fx.Master(), "V_TOP", "SELECT NAME FROM V_BASE", {"NAME"});
     fx.Master().LinkDepend(top, base);
     fx.Compare();
-    EXPECT_THAT(Script(fx), ElementsAre("/* Create Views... */", "/* Alter view (drop/create): V_BASE for view: V_TOP */",
-                                        "/* Alter view (drop): V_BASE for view: V_TOP */", "DROP VIEW V_BASE",
-                                        "/* Alter view (create): V_BASE for view: V_TOP */",
-                                        "/* Create view: V_BASE (ViwData.CreateDependDef) */", HasSubstr("CREATE VIEW V_BASE"),
-                                        "/* Create view: V_TOP (ViwData.CreateDependDef) */", HasSubstr("CREATE VIEW V_TOP"),
-                                        ""));
+    EXPECT_THAT(Script(fx),
+                ElementsAre("/* Create Views... */", "/* Alter view (drop/create): V_BASE for view: V_TOP */",
+                            "/* Alter view (drop): V_BASE for view: V_TOP */", "DROP VIEW V_BASE",
+                            "/* Alter view (create): V_BASE for view: V_TOP */",
+                            "/* Create view: V_BASE (ViwData.CreateDependDef) */", HasSubstr("CREATE VIEW V_BASE"),
+                            "/* Create view: V_TOP (ViwData.CreateDependDef) */", HasSubstr("CREATE VIEW V_TOP"), ""));
 }
 
 TEST(BodyKindPasses, ViewsGoneAndMarkedForRecreation) {
@@ -254,11 +271,12 @@ TEST(BodyKindPasses, ViewsGoneAndMarkedForRecreation) {
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) fx.View(*o, "V_SAME", "SELECT 2 FROM RDB$DATABASE");
     fx.Master().GetView("V_SAME")->SetReCreate(true);
     fx.Compare();
-    EXPECT_THAT(Script(fx), ElementsAre("/* Drop View... */", "DROP VIEW V_OLD", "",
-                                        "/* Alter View (Drop, Create)... */", "/* Drop altered view: V_SAME (recreate) */",
-                                        "DROP VIEW V_SAME", "/* Create altered view: V_SAME (recreate) */",
-                                        "/* Create view: V_SAME (ViwData.CreateDependDef) */",
-                                        "CREATE VIEW V_SAME\n AS \nSELECT 2 FROM RDB$DATABASE"));
+    EXPECT_THAT(Script(fx),
+                ElementsAre("/* Drop View... */", "DROP VIEW V_OLD", "", "/* Alter View (Drop, Create)... */",
+                            "/* Drop altered view: V_SAME (recreate) */", "DROP VIEW V_SAME",
+                            "/* Create altered view: V_SAME (recreate) */",
+                            "/* Create view: V_SAME (ViwData.CreateDependDef) */",
+                            "CREATE VIEW V_SAME\n AS \nSELECT 2 FROM RDB$DATABASE"));
 }
 
 // A domain the reference no longer has goes, and the view reading a column of
@@ -294,23 +312,40 @@ TEST(BodyKindPasses, Triggers) {
         std::vector<std::string> sql;
     } cases[] = {
         {"same", plain, plain, st_Firebird_25, {}},
-        {"body", TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"}, plain, st_Firebird_25,
+        {"body",
+         TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
+         plain,
+         st_Firebird_25,
          {"ALTER TRIGGER T_ITEMS\nAS BEGIN NEW.ID = 2; END"}},
-        {"activity", TriggerSpec{"ITEMS", 1, false, 0, plain.body}, plain, st_Firebird_25,
-         {"DROP TRIGGER T_ITEMS", "CREATE TRIGGER T_ITEMS FOR ITEMS\nINACTIVE BEFORE INSERT POSITION 0 \n" +
-                                      std::string(plain.body)}},
-        {"position", TriggerSpec{"ITEMS", 1, true, 5, plain.body}, plain, st_Firebird_25,
+        {"activity",
+         TriggerSpec{"ITEMS", 1, false, 0, plain.body},
+         plain,
+         st_Firebird_25,
+         {"DROP TRIGGER T_ITEMS",
+          "CREATE TRIGGER T_ITEMS FOR ITEMS\nINACTIVE BEFORE INSERT POSITION 0 \n" + std::string(plain.body)}},
+        {"position",
+         TriggerSpec{"ITEMS", 1, true, 5, plain.body},
+         plain,
+         st_Firebird_25,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT POSITION 5 \n" + std::string(plain.body)}},
-        {"events", TriggerSpec{"ITEMS", 17, true, 0, plain.body}, plain, st_Firebird_25,
+        {"events",
+         TriggerSpec{"ITEMS", 17, true, 0, plain.body},
+         plain,
+         st_Firebird_25,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT OR UPDATE POSITION 0 \n" + std::string(plain.body)}},
         {"body on a server without ALTER TRIGGER bodies",
-         TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"}, plain, st_InterBase_5x,
+         TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
+         plain,
+         st_InterBase_5x,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT POSITION 0 \nAS BEGIN NEW.ID = 2; END"}},
-        {"new database trigger", TriggerSpec{"DATABASE", 8192, true, 0, "AS BEGIN END"}, std::nullopt,
-         st_Firebird_25, {"CREATE TRIGGER T_ITEMS\nACTIVE ON CONNECT\n POSITION 0 \nAS BEGIN END"}},
+        {"new database trigger",
+         TriggerSpec{"DATABASE", 8192, true, 0, "AS BEGIN END"},
+         std::nullopt,
+         st_Firebird_25,
+         {"CREATE TRIGGER T_ITEMS\nACTIVE ON CONNECT\n POSITION 0 \nAS BEGIN END"}},
         {"gone", std::nullopt, plain, st_Firebird_25, {"DROP TRIGGER T_ITEMS"}},
     };
     for (const Case& c : cases) {
