@@ -1,0 +1,96 @@
+// Roles and privileges of a store's database brought to the reference by the
+// updater itself: the users of the store must still read and write after an
+// update that dropped and created again the objects they were granted.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace fs = std::filesystem;
+using testsupport::Count;
+using testsupport::ReadFile;
+using testsupport::Rows;
+using testsupport::RunResult;
+
+namespace {
+
+using GrantUpdate = testsupport::UpdaterRun;
+
+// The store's database: roles and privileges as an older installation left
+// them, with rows.
+const char* const kLive = R"(
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE INTEGER);
+CREATE TABLE OLD_LOG (X INTEGER);
+CREATE GLOBAL TEMPORARY TABLE SCRATCH (X INTEGER) ON COMMIT PRESERVE ROWS;
+CREATE VIEW V_ITEMS AS SELECT ID, QTY FROM ITEMS;
+SET TERM ^;
+CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V_ITEMS INTO :N; SUSPEND; END^
+SET TERM ;^
+CREATE ROLE CASHIER;
+CREATE ROLE OLD_ROLE;
+GRANT OLD_ROLE TO ANA;
+GRANT CASHIER TO BIA;
+GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION;
+GRANT UPDATE (QTY) ON ITEMS TO BIA;
+GRANT SELECT ON V_ITEMS TO CASHIER;
+GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT;
+GRANT EXECUTE ON PROCEDURE P_COUNT TO CASHIER;
+GRANT SELECT ON OLD_LOG TO ANA;
+GRANT INSERT, SELECT ON SCRATCH TO ANA;
+INSERT INTO ITEMS VALUES (1, 10, 100);
+INSERT INTO ITEMS VALUES (2, 20, 250);
+)";
+
+// The reference: the view reads one column more and the scratch table holds
+// its rows, so both are dropped and created again; the privileges on them
+// and to them must come back.
+const char* const kReference = R"(
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE INTEGER);
+CREATE TABLE SCRATCH (X INTEGER);
+CREATE VIEW V_ITEMS AS SELECT ID, QTY, PRICE FROM ITEMS;
+SET TERM ^;
+CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V_ITEMS INTO :N; SUSPEND; END^
+CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS BEGIN NEW.QTY = COALESCE(NEW.QTY, 0); END^
+SET TERM ;^
+CREATE ROLE CASHIER;
+CREATE ROLE "Stock";
+GRANT "Stock" TO CAIO WITH ADMIN OPTION;
+GRANT CASHIER TO BIA WITH ADMIN OPTION;
+GRANT SELECT ON ITEMS TO ANA;
+GRANT UPDATE (QTY, PRICE) ON ITEMS TO BIA;
+GRANT REFERENCES (ID) ON ITEMS TO "Stock";
+GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI;
+GRANT SELECT ON V_ITEMS TO CASHIER;
+GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT;
+GRANT EXECUTE ON PROCEDURE P_COUNT TO CASHIER;
+GRANT INSERT, SELECT ON SCRATCH TO ANA;
+GRANT ALL ON ITEMS TO VIEW V_ITEMS;
+)";
+
+}  // namespace
+
+TEST_F(GrantUpdate, RolesAndPrivilegesComeToTheReferenceAndSurviveRecreatedObjects) {
+    MakePdv(kLive, kReference);
+    const std::string itemsQuery = "SELECT ID || '|' || QTY || '|' || PRICE FROM ITEMS ORDER BY ID";
+    const std::string itemsBefore = Rows(pdvLive().string(), itemsQuery);
+
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
+    // The recreations this test is about did happen.
+    EXPECT_EQ(Count(log1, "< Exec SQL >: V_ITEMS: drop"), 1) << log1;
+    EXPECT_EQ(Count(log1, "< Exec SQL >: SCRATCH: drop"), 1) << log1;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string())) << log1;
+    EXPECT_EQ(Rows(pdvLive().string(), itemsQuery), itemsBefore);
+
+    fs::remove(log());
+    RunResult second = Run({"-s"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string log2 = ReadFile(log().string());
+    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+}
