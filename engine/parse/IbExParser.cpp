@@ -90,6 +90,7 @@ void TIbExParser::ParseObjBody(TDbObj* aObj) {
 
 void TIbExParser::ParseObjTxt(TDbObj* aObj) {
     LocalVariables.clear();
+    fLinkedInBody.clear();
     ParsedObj = aObj;
     // Each body answers for its own errors: an error in an earlier body must
     // not cost this one the second pass of its queries, and with it the links

@@ -214,13 +214,10 @@ void TCustomSQLParser::ResolveField(TDbObj* obj, const std::string& qualifier, c
 void TCustomSQLParser::LinkDependObj(TDbObj* obj, TDbObj* used, const std::string& fieldName) {
     // An object never depends on itself (a procedure selecting from itself).
     if (!obj || !used || !Objs || obj == used) return;
-    bool linked = false;
-    for (auto& e : obj->UseOf())
-        if (e.Obj->Obj == used && e.Obj->ObjField == fieldName) {
-            linked = true;
-            break;
-        }
-    if (!linked) Objs->LinkDepend(obj, used, fieldName, PosX(), PosY());
+    // The collection makes a link once; asking it again for a pair already
+    // asked for would only scan the object's links.
+    if (!fLinkedInBody.emplace(obj, used, fieldName).second) return;
+    Objs->LinkDepend(obj, used, fieldName, PosX(), PosY());
     // A view that reads any column of a table depends on every domain that
     // table's columns use; once per view and table is enough.
     if (fieldName.empty() || used->CollectionKind() != dboTable || obj->CollectionKind() != dboView) return;
@@ -257,6 +254,7 @@ void TCustomSQLParser::LinkDepend(TDbObj* obj, const std::string& name, TDbObjec
 }
 
 void TCustomSQLParser::Link_Depend() {
+    fLinkedInBody.clear();
     if (!Objs) return;
     Objs->SortGrants();
     TCustomParser::Link_Depend();

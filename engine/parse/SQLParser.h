@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -96,6 +97,12 @@ private:
     TConnectionOptions fConnectionOptions;
     std::vector<std::unique_ptr<TSelectContext>> fSelectCtx;
     std::set<std::pair<const TDbObj*, const TDbObj*>> fDomainsLinked;  // (view, table)
+
+protected:
+    // The links asked for since the current body began. A body names the same
+    // column again and again; looking each request up here, instead of in the
+    // object's growing list of links, keeps a body's reading linear in its size.
+    std::set<std::tuple<const TDbObj*, const TDbObj*, std::string>> fLinkedInBody;
 };
 
 }  // namespace dbc
