@@ -117,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIbExParser parser(nullptr);
     parser.Objs = &objs;
     parser.OnErrorMessage = [](TObject*, const std::string&) {};
-    parser.IBServerOptions().SQLServerVersion = (data[0] & 0x80) ? st_Firebird_30 : st_Firebird_25;
+    // The extraction reads bodies under the structure's default version, where
+    // fewer words are reserved; the newer ones are what the bodies are written for.
+    parser.IBServerOptions().SQLServerVersion =
+        (data[0] & 0x80) ? st_Firebird_30 : (data[0] & 0x40) ? st_FireBird_15 : st_Firebird_25;
     parser.IBServerOptions().SQLDialect = (data[0] & 0x40) ? 1 : 3;
     parser.ParseObjBody(target);
     parser.Link_Depend();
