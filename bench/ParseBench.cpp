@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,10 +13,9 @@
 
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/GnrData.h"
-#include "engine/kinds/PrcData.h"
-#include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
 #include "engine/parse/IbParser.h"
+#include "tests/support/ModelBuilder.h"
 
 using namespace dbc;
 
@@ -24,16 +24,8 @@ namespace {
 constexpr int kTables = 50;
 constexpr int kBodies = 5000;
 
-const char* const kColumns[] = {"ID", "NAME", "PRICE", "QTY", "CODE", "PARENT_ID", "CREATED", "ACTIVE"};
-
-template <class T>
-T* Add(TObjs& objs, const std::string& name) {
-    auto o = std::make_unique<T>(&objs);
-    o->ObjName = name;
-    T* raw = o.get();
-    objs.AddObj(std::move(o));
-    return raw;
-}
+const char* const kColumns[] = {"ID INTEGER",   "NAME VARCHAR(60)",  "PRICE NUMERIC(15,2)", "QTY NUMERIC(12,3)",
+                                "CODE VARCHAR(20)", "PARENT_ID INTEGER", "CREATED TIMESTAMP",   "ACTIVE CHAR(1)"};
 
 std::string T(int i) { return "T" + std::to_string(i % kTables); }
 
@@ -91,37 +83,29 @@ std::string Body(std::mt19937& rnd, int minLines, int maxLines) {
 }
 
 struct Structure {
-    TObjs objs;
+    testsupport::ModelFixture fx;
     std::vector<TDbObj*> bodies;
     size_t bytes = 0;
+    TCustomObjs& objs() { return fx.Master(); }
 
     Structure(int minLines, int maxLines) {
-        objs.SetDatabaseType(dbInterBase);
+        const std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
         for (int t = 0; t < kTables; ++t) {
-            TTblData* table = Add<TTblData>(objs, T(t));
-            for (const char* c : kColumns) {
-                auto f = std::make_unique<TFldData>(&objs);
-                f->ObjName = c;
-                f->OwnName = table->ObjName;
-                f->OwnObj = table;
-                table->Flds.Add(c, std::move(f));
-            }
-            Add<TGnrData>(objs, "GEN_" + T(t));
-            TPrcData* sp = Add<TPrcData>(objs, "SP_" + std::to_string(t));
-            for (const char* out : {"R_NAME", "R_TOTAL"}) {
-                auto f = std::make_unique<TFldData>(&objs);
-                f->ObjName = out;
-                f->SetParamKind();
-                sp->Returns.Add(out, std::move(f));
-            }
+            fx.Table(objs(), T(t), columns);
+            fx.Procedure(objs(), "SP_" + std::to_string(t), "BEGIN SUSPEND; END", {"A INTEGER", "B INTEGER"},
+                         {"R_NAME VARCHAR(60)", "R_TOTAL NUMERIC(18,2)"});
+            auto g = std::make_unique<TGnrData>(&objs());
+            g->ObjName = "GEN_" + T(t);
+            objs().AddObj(std::move(g));
         }
-        Add<TExcData>(objs, "E_ERR");
+        auto e = std::make_unique<TExcData>(&objs());
+        e->ObjName = "E_ERR";
+        objs().AddObj(std::move(e));
         std::mt19937 rnd(12345);
         for (int i = 0; i < kBodies; ++i) {
-            TPrcData* p = Add<TPrcData>(objs, "P_BENCH_" + std::to_string(i));
-            p->Body = Body(rnd, minLines, maxLines);
-            bytes += p->Body.size();
-            bodies.push_back(p);
+            const std::string body = Body(rnd, minLines, maxLines);
+            bytes += body.size();
+            bodies.push_back(fx.Procedure(objs(), "P_BENCH_" + std::to_string(i), body));
         }
     }
 };
@@ -137,7 +121,7 @@ void ParseBodies(benchmark::State& state) {
         bytes = s->bytes;
         state.ResumeTiming();
         TIbExParser parser(nullptr);
-        parser.Objs = &s->objs;
+        parser.Objs = &s->objs();
         parser.IBServerOptions().SQLDialect = 3;
         parser.OnErrorMessage = [](TObject*, const std::string&) {};
         for (TDbObj* b : s->bodies) parser.ParseObjBody(b);
