@@ -9,6 +9,7 @@
 #include "engine/extract/IBDBExtract.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/RolData.h"
+#include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
 #include "platform/db/DataSet.h"
 
@@ -166,6 +167,11 @@ void TIBDBExtract::ExtractGrants() {
         g->GntObjName = object;
         g->GntUserType = SystemObjectKind(userType);
         g->GntObjType = SystemObjectKind(objectType);
+        // The server records privileges on views as on tables. Views are read
+        // by now: a grant on one must be linked to it, so that dropping the
+        // view takes the grant along instead of leaving it to be revoked from
+        // a view that no longer exists.
+        if (g->GntObjType == dboTable && Objs().GetView(object)) g->GntObjType = dboView;
         g->Option = option;
         g->CmpGrantType = userType == kSysUser ? coUserGrant : userType == kSysRole ? coRoleGrant : coObjGrant;
         if (!field.empty()) g->Flds.push_back(field);

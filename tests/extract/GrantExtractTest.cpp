@@ -128,6 +128,8 @@ TEST_F(ExtractGrants, KindsAndCategories) {
         {"GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP", dboProcedure, dboProcedure, coObjGrant},
         {"GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI", dboTrigger, dboTable, coObjGrant},
         {"GRANT SELECT ON ITEMS TO VIEW V_ITEMS", dboView, dboTable, coObjGrant},
+        // Recorded as a relation privilege, like one on a table.
+        {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", dboProcedure, dboView, coObjGrant},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
