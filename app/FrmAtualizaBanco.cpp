@@ -145,7 +145,8 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         if (!ExtractNovo->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
         // A reference without tables is an update package that was never
         // filled: against it every live table, rows and all, would be dropped.
-        if (EstruturaNovo->Objs()->Tbl.Empty())
+        // A live database without tables has no rows to lose to it.
+        if (EstruturaNovo->Objs()->Tbl.Empty() && !Estrutura->Objs()->Tbl.Empty())
             return Abandonar(*atual, "o banco de referência não tem nenhuma tabela", false);
         atual = &Conexao->Database;
         Comparador->CompareDatabases();

@@ -48,6 +48,18 @@ TEST_F(Reliability, AReferenceWithoutTablesIsRefused) {
     EXPECT_EQ(Rows(pdvLive().string(), "SELECT 'n=' || COUNT(*) FROM CLIENTES"), "n=2\n");
 }
 
+// Without live tables there are no rows to protect: a reference of domains
+// alone is an update like any other.
+TEST_F(Reliability, AReferenceWithoutTablesUpdatesALiveDatabaseWithoutTables) {
+    MakePdv("CREATE DOMAIN D_OLD AS INTEGER;", "CREATE DOMAIN D_X AS INTEGER NOT NULL;");
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
+        << text;
+}
+
 // A table the reference no longer has is still dropped, and the log tells
 // how many rows went with it.
 TEST_F(Reliability, ADroppedTableIsLoggedWithItsRowCount) {
