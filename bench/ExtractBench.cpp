@@ -1,8 +1,11 @@
 // Reading a large schema: the full extraction run of a database of 1,000
-// tables of 20 columns with 2,000 indices and 2,000 keys, against isql-fb -x
-// of the same database. Peak memory is reported as the process's (and for
-// isql the child's) maximum resident set size; the database is built by an
-// isql child so that this process holds nothing but the extraction.
+// tables of 20 columns with 2,000 indices and 2,000 keys, 1,000 procedures,
+// 1,000 triggers and 300 views with bodies of 20 to 60 lines, against isql-fb
+// -x of the same database; and a whole updater run over two copies of it,
+// which finds nothing to change but holds both structures. Peak memory is
+// reported as the process's (for isql and the updater the child's) maximum
+// resident set size; the database is built by an isql child so that this
+// process holds nothing but the extraction.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,12 +58,82 @@ std::string Schema() {
              "FLAGS SMALLINT DEFAULT 0, TOTAL DOUBLE PRECISION, BIG BIGINT, MEMO BLOB SUB_TYPE TEXT, "
              "CITY VARCHAR(40) COLLATE UNICODE_CI, STATE CHAR(2), ACTIVE CHAR(1) DEFAULT 'S', "
              "SEQ INTEGER, DOUBLED COMPUTED BY (QTY * 2), "
-             "CONSTRAINT PK_" + t + " PRIMARY KEY (ID), "
-             "CONSTRAINT FK_" + t + " FOREIGN KEY (REF_ID) REFERENCES " + ref + " (ID) ON DELETE SET NULL);\n";
+             "CONSTRAINT PK_" +
+             t +
+             " PRIMARY KEY (ID), "
+             "CONSTRAINT FK_" +
+             t + " FOREIGN KEY (REF_ID) REFERENCES " + ref + " (ID) ON DELETE SET NULL);\n";
         s += "CREATE INDEX IX_" + t + "_NAME ON " + t + " (NAME, CODE);\n";
         s += "CREATE DESC INDEX IX_" + t + "_CREATED ON " + t + " (CREATED);\n";
     }
     return s;
+}
+
+constexpr int kProcedures = 1000;
+constexpr int kViews = 300;
+
+// Between 20 and 60 lines, spread over the objects.
+int BodyLines(int i) { return 20 + (i * 17) % 41; }
+
+std::string Table(int i) { return "T" + Num(1 + (i % kTables)); }
+
+// A procedure as stores write them: a lookup, loops over related tables,
+// conditions and updates, grown block by block to its size.
+std::string Procedure(int i) {
+    const std::string t = Table(i);
+    std::string s = "CREATE PROCEDURE P_" + Num(i) + " (P_ID INTEGER, P_QTY NUMERIC(9,3))\n" +
+                    "RETURNS (R_NAME VARCHAR(60), R_TOTAL NUMERIC(18,4), R_COUNT INTEGER)\nAS\n" +
+                    "DECLARE VARIABLE V_REF INTEGER;\nDECLARE VARIABLE V_COST NUMERIC(18,4);\n" +
+                    "DECLARE VARIABLE V_ID INTEGER;\nBEGIN\n  R_COUNT = 0;\n  R_TOTAL = 0;\n" +
+                    "  SELECT NAME, REF_ID FROM " + t + " WHERE ID = :P_ID INTO :R_NAME, :V_REF;\n";
+    int lines = 9;
+    for (int k = 1; lines + 10 <= BodyLines(i); ++k, lines += 9) {
+        const std::string u = Table(i + k);
+        s += "  FOR SELECT ID, COST FROM " + u + " WHERE REF_ID = :P_ID ORDER BY ID\n" +
+             "    INTO :V_ID, :V_COST DO\n  BEGIN\n" +
+             "    R_TOTAL = R_TOTAL + COALESCE(V_COST, 0) * :P_QTY;\n    R_COUNT = R_COUNT + 1;\n  END\n" +
+             "  IF (R_COUNT > " + std::to_string(k * 10) + ") THEN\n" + "    UPDATE " + u +
+             " SET SEQ = COALESCE(SEQ, 0) + 1 WHERE ID = :V_REF;\n" + "  R_NAME = COALESCE(R_NAME, '') || '" +
+             std::to_string(k) + "';\n";
+    }
+    return s + "  SUSPEND;\nEND^\n";
+}
+
+// A trigger that keeps codes and flags in step with other tables.
+std::string Trigger(int i) {
+    const std::string t = Table(i);
+    std::string s = "CREATE TRIGGER TR_" + t + "_BU FOR " + t + " ACTIVE BEFORE UPDATE POSITION 0 AS\n" +
+                    "DECLARE VARIABLE V_N INTEGER;\nBEGIN\n  IF (NEW.NAME IS DISTINCT FROM OLD.NAME) THEN\n" +
+                    "    NEW.CODE = UPPER(SUBSTRING(NEW.NAME FROM 1 FOR 10));\n";
+    int lines = 6;
+    for (int k = 1; lines + 7 <= BodyLines(i); ++k, lines += 6) {
+        const std::string u = Table(i + k);
+        s += "  SELECT COUNT(*) FROM " + u + " WHERE REF_ID = NEW.ID INTO :V_N;\n" + "  IF (V_N > " +
+             std::to_string(k) + " AND NEW.ACTIVE = 'N') THEN\n  BEGIN\n" +
+             "    NEW.FLAGS = BIN_OR(COALESCE(NEW.FLAGS, 0), " + std::to_string(1 << (k % 8)) + ");\n" +
+             "    NEW.NOTE = COALESCE(NEW.NOTE, '') || ' " + u + "';\n  END\n";
+    }
+    return s + "END^\n";
+}
+
+// A report view: one output column per line over a join of two tables.
+std::string View(int i) {
+    const std::string a = Table(i), b = Table(i + 1);
+    std::string s = "CREATE VIEW V_" + Num(i) + " AS\nSELECT\n  A.ID,\n  A.NAME,\n  B.NAME AS REF_NAME";
+    for (int k = 1; k <= BodyLines(i) - 8; ++k)
+        s += ",\n  CASE WHEN A.QTY > " + std::to_string(k) + " THEN A.PRICE * " + std::to_string(k) +
+             " ELSE B.COST END AS X" + std::to_string(k);
+    return s + "\nFROM " + a + " A\nLEFT JOIN " + b + " B ON B.ID = A.REF_ID\nWHERE A.ACTIVE = 'S'\n" +
+           "  AND A.DUE >= CURRENT_DATE - 30;\n";
+}
+
+std::string Bodies() {
+    std::string s;
+    for (int i = 0; i < kViews; ++i) s += View(i);
+    s += "SET TERM ^;\n";
+    for (int i = 0; i < kProcedures; ++i) s += Procedure(i);
+    for (int i = 0; i < kTables; ++i) s += Trigger(i);
+    return s + "SET TERM ;^\n";
 }
 
 long MaxRssKb(int who) {
@@ -68,10 +142,12 @@ long MaxRssKb(int who) {
     return u.ru_maxrss;
 }
 
-// Runs isql-fb with the arguments, its output read and counted. A spawned
-// child inherits this process's peak in its own resource usage, so isql's
-// peak (in KB) comes from GNU time when it is installed; 0 when it is not.
-long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const std::string& peakFile = "") {
+// Runs a program with the arguments, its output read and counted. A spawned
+// child inherits this process's peak in its own resource usage, so the
+// child's peak (in KB) comes from GNU time when it is installed; 0 when it is
+// not.
+long RunChild(const std::string& program, const std::vector<std::string>& args, size_t& outputBytes,
+              const std::string& peakFile = "") {
     int out[2];
     if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -81,7 +157,7 @@ long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const st
     const bool measure = !peakFile.empty() && access("/usr/bin/time", X_OK) == 0;
     std::vector<std::string> argv;
     if (measure) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
-    argv.emplace_back("isql-fb");
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (std::string& a : argv) cargs.push_back(a.data());
@@ -92,7 +168,7 @@ long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const st
     close(out[1]);
     if (rc != 0) {
         close(out[0]);
-        throw std::runtime_error("cannot run isql-fb");
+        throw std::runtime_error("cannot run " + program);
     }
     char buf[65536];
     outputBytes = 0;
@@ -100,8 +176,12 @@ long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const st
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("isql-fb failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
     return measure ? std::atol(testsupport::ReadFile(peakFile).c_str()) : 0;
+}
+
+long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const std::string& peakFile = "") {
+    return RunChild("isql-fb", args, outputBytes, peakFile);
 }
 
 void BM_ExtractDatabase(benchmark::State& state) {
@@ -130,6 +210,9 @@ void BM_ExtractDatabase(benchmark::State& state) {
     state.counters["tables"] = objs.Tbl.Count();
     state.counters["indices"] = objs.Idx.Count();
     state.counters["constraints"] = objs.Ctr.Count();
+    state.counters["procedures"] = objs.Prc.Count();
+    state.counters["triggers"] = objs.Trg.Count();
+    state.counters["views"] = objs.Viw.Count();
     state.counters["maxrss_before_MB"] = static_cast<double>(before) / 1024.0;
     state.counters["maxrss_MB"] = static_cast<double>(MaxRssKb(RUSAGE_SELF)) / 1024.0;
     // What the extracted structure holds on the heap once the run is over
@@ -146,6 +229,29 @@ void BM_IsqlExtract(benchmark::State& state) {
     state.counters["maxrss_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
+// The updater over a store whose live database and reference are both this
+// one: two full extractions, a comparison that finds nothing, no statement.
+void BM_NoChangeRun(benchmark::State& state) {
+    testsupport::TempDir run;
+    const std::filesystem::path root = run.path() / "raiz";
+    const std::filesystem::path live = root / "Vantriso/PDV/BD/DATPDV.fdb";
+    const std::filesystem::path reference = root / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
+    std::filesystem::create_directories(reference.parent_path());
+    std::filesystem::copy_file(gPath, live);
+    std::filesystem::copy_file(gPath, reference);
+    const std::string exe = (run.path() / "atualiza-banco").string();
+    std::filesystem::copy_file(ATUALIZA_BIN_DIR "/atualiza-banco", exe);
+    setenv("ATUALIZA_ROOT", root.c_str(), 1);
+    size_t bytes = 0;
+    long peak = 0;
+    for (auto _ : state) peak = std::max(peak, RunChild(exe, {"-s"}, bytes, run.file("peak")));
+    const std::string log = testsupport::ReadFile(run.file("logUpdate.txt"));
+    if (log.find("< Exec SQL >") != std::string::npos ||
+        log.find("Atualização PDV concluída sem erros.") == std::string::npos)
+        state.SkipWithError("the run changed something or failed; see its log");
+    state.counters["maxrss_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,15 +262,15 @@ int main(int argc, char** argv) {
     gPath = dir.file("bench.fdb");
     const std::string script = dir.file("bench.sql");
     testsupport::WriteFile(script, "CREATE DATABASE '" + gPath + "' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n" +
-                                       Schema() + "COMMIT;\n");
-    std::fprintf(stderr, "Building a database of %d tables...\n", kTables);
+                                       Schema() + Bodies() + "COMMIT;\n");
+    std::fprintf(stderr, "Building a database of %d tables, %d procedures, %d triggers and %d views...\n", kTables,
+                 kProcedures, kTables, kViews);
     size_t ignored = 0;
     RunIsql({"-b", "-q", "-ch", "UTF8", "-i", script}, ignored);
 
-    benchmark::RegisterBenchmark("ExtractDatabase", BM_ExtractDatabase)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+    benchmark::RegisterBenchmark("ExtractDatabase", BM_ExtractDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("isql-fb -x", BM_IsqlExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("NoChangeRun", BM_NoChangeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
