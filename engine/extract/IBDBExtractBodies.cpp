@@ -258,11 +258,14 @@ void TIBDBExtract::ExtractGenerators() {
     fQ->Open();
     db::TField* fName = fQ->FieldByName("RDB$GENERATOR_NAME");
     db::TField* fDescription = fRdbGnrDescription ? fQ->FieldByName("RDB$DESCRIPTION") : nullptr;
+    db::TField* fIncrement = fQ->Fields().FindField("RDB$GENERATOR_INCREMENT");  // Firebird 3
     int done = 0;
     for (; !fQ->Eof(); fQ->Next()) {
         auto gnr = std::make_unique<TGnrData>(&Objs());
         gnr->ObjName = SystemName(fName);
         if (fDescription) gnr->Description = fDescription->AsString();
+        if (fIncrement && !fIncrement->IsNull() && fIncrement->AsInt64() != 1)
+            gnr->IncrementBy = std::to_string(fIncrement->AsInt64());
         DoProgressUpdateEx(true, gnr->ObjName, ++done, count);
         if (ShowFullLog) DoLogNextLine("---" + gnr->ObjName);
         const bool accepted = AcceptObjName(gnr->ObjName, dboGenerator);

@@ -7,7 +7,13 @@
 
 namespace dbc {
 
-std::string TGnrData::Def() const { return "CREATE GENERATOR " + QuoteIdent(ObjName); }
+// Only Firebird 3 databases keep a step other than 1 (IncrementBy stays empty
+// for older ones, which write the plain form).
+std::string TGnrData::Def() const {
+    std::string s = "CREATE GENERATOR " + QuoteIdent(ObjName);
+    if (!IncrementBy.empty()) s += " INCREMENT BY " + IncrementBy;
+    return s;
+}
 
 std::string TGnrData::DropDef() const {
     TIBSQLServerVersionType v = Objs() ? Objs()->IBServerOptions().SQLServerVersion : st_FireBird_15;
@@ -38,12 +44,18 @@ void TGnrData::CreateGenerators(TCompareContext& c) {
 
 void TGnrData::DescribeAndDropGenerators(TCompareContext& c) {
     TScriptHolder* exec = c.SQLExec();
-    if (c.CompareObjects().Contains(coDescription))
-        for (auto& e : c.MObjs()->Gnr) {
-            TDbObj* m = e.Obj.get();
-            if (!m->CompExclude && m->RefObj() && m->Description != m->RefObj()->Description)
-                exec->AddDescription(m);
-        }
+    const bool describe = c.CompareObjects().Contains(coDescription);
+    for (auto& e : c.MObjs()->Gnr) {
+        auto* m = static_cast<TGnrData*>(e.Obj.get());
+        auto* t = static_cast<TGnrData*>(m->RefObj());
+        if (m->CompExclude || !t) continue;
+        // The step changes in place; the current value stays.
+        if (m->IncrementBy != t->IncrementBy)
+            exec->Add("ALTER SEQUENCE " + m->QuoteIdent(m->ObjName) + " INCREMENT BY " +
+                          (m->IncrementBy.empty() ? std::string("1") : m->IncrementBy),
+                      stStatement, m->ObjName, dboGenerator, odbAlter, "", "");
+        if (describe && m->Description != t->Description) exec->AddDescription(m);
+    }
     bool any = false;
     for (auto& e : c.TObjs()->Gnr) {
         TDbObj* t = e.Obj.get();

@@ -40,6 +40,7 @@ CREATE VIEW V_BIG AS SELECT ID, QTY FROM ITEMS WHERE QTY > 10 WITH CHECK OPTION;
 CREATE GENERATOR G_ITEMS;
 SET GENERATOR G_ITEMS TO 42;
 COMMENT ON GENERATOR G_ITEMS IS 'ids';
+CREATE SEQUENCE G_STEP INCREMENT BY 5;
 CREATE EXCEPTION E_STOCK 'It''s gone';
 SET TERM ^;
 CREATE PROCEDURE P_NAMES (ACITY TYPE OF COLUMN CUSTOMERS.CITY, ANAME VARCHAR(10) COLLATE UNICODE_CI,
@@ -142,7 +143,9 @@ TEST_F(ExtractBodies, GeneratorsWithoutTheirValues) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Description, "ids");
     EXPECT_EQ(g->Value, 0);
-    EXPECT_EQ(run->Objs().Gnr.Count(), 1);
+    EXPECT_EQ(g->Def(), "CREATE GENERATOR G_ITEMS");
+    ASSERT_NE(run->Objs().GetGenerator("G_STEP"), nullptr);
+    EXPECT_EQ(run->Objs().GetGenerator("G_STEP")->Def(), "CREATE GENERATOR G_STEP INCREMENT BY 5");
 }
 
 // Parameters by domain, TYPE OF COLUMN (which takes the column's character
@@ -200,7 +203,7 @@ TEST_F(ExtractBodies, ExceptionMessagesAsStored) {
 // The database trigger is read but not counted.
 TEST_F(ExtractBodies, DetailedProgress) {
     auto has = [&](const std::string& line) { return std::find(detail.begin(), detail.end(), line) != detail.end(); };
-    for (const char* line : {"Generators 0/1", "G_ITEMS 1/1", "Triggers 0/3", "ITEMS_AD 1/3", "V_CUSTOMERS_BI 4/3"})
+    for (const char* line : {"Generators 0/2", "G_ITEMS 1/2", "Triggers 0/3", "ITEMS_AD 1/3", "V_CUSTOMERS_BI 4/3"})
         EXPECT_TRUE(has(line)) << line;
 }
 

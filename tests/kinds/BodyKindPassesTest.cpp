@@ -77,15 +77,21 @@ TUdfData* Function(TCustomObjs& objs, const std::string& name, const std::string
 
 }  // namespace
 
-// Current values stay with the live database: no statement sets one.
+// Current values stay with the live database: no statement sets one. A step
+// (Firebird 3) changes in place.
 TEST(BodyKindPasses, GeneratorsAreCreatedAndDroppedNeverSet) {
     ModelFixture fx;
     Generator(fx.Master(), "G_SAME")->Value = 10;
     Generator(fx.Target(), "G_SAME")->Value = 999;
-    Generator(fx.Master(), "G_NEW");
+    Generator(fx.Master(), "G_NEW")->IncrementBy = "5";
     Generator(fx.Target(), "G_OLD");
+    Generator(fx.Master(), "G_STEP")->IncrementBy = "2";
+    Generator(fx.Target(), "G_STEP");
+    Generator(fx.Master(), "G_UNIT");
+    Generator(fx.Target(), "G_UNIT")->IncrementBy = "10";
     fx.Compare();
-    EXPECT_THAT(Script(fx), ElementsAre("/* Create generator... */", "CREATE GENERATOR G_NEW", "",
+    EXPECT_THAT(Script(fx), ElementsAre("/* Create generator... */", "CREATE GENERATOR G_NEW INCREMENT BY 5", "",
+                                        "ALTER SEQUENCE G_STEP INCREMENT BY 2", "ALTER SEQUENCE G_UNIT INCREMENT BY 1",
                                         "/* Drop generator... */", "DROP GENERATOR G_OLD", ""));
 }
 
