@@ -262,7 +262,13 @@ SET TERM ; ^
 )";
 
 TEST(ServerDependencies, EveryDependencyOfAGeneratedSchemaIsALink) {
-    auto r = testsupport::RunProcess({"python3", ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py", "24"});
+    // The workplace's schema generator sits beside the checkout; a checkout
+    // elsewhere has only the hand-written part to offer, which is not enough.
+    const char* fromEnv = std::getenv("ATUALIZA_GEN_SCHEMA");
+    const std::string generator = fromEnv ? fromEnv : ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py";
+    if (!std::filesystem::exists(generator))
+        GTEST_SKIP() << "no schema generator at " << generator << " (set ATUALIZA_GEN_SCHEMA)";
+    auto r = testsupport::RunProcess({"python3", generator, "24"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     testsupport::TempDir dir;
     const std::string db = dir.file("generated.fdb");
