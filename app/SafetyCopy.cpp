@@ -97,9 +97,11 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
         }
         Flush(partial);
         fs::rename(partial, target);
+    } catch (const ESafetyCopy&) {
+        fs::remove(partial, ec);
+        throw;
     } catch (const std::exception& e) {
         fs::remove(partial, ec);
-        if (dynamic_cast<const ESafetyCopy*>(&e)) throw;
         throw ESafetyCopy(std::string("the safety copy failed: ") + e.what());
     }
     RemoveOldCopies(target);

@@ -303,52 +303,52 @@ TEST(BodyKindPasses, ViewAroundADroppedDomain) {
 }
 
 TEST(BodyKindPasses, Triggers) {
-    struct TriggerSpec {
+    struct TriggerShape {
         const char* owner;
         int typ;
         bool active;
         int position;
         const char* body;
     };
-    const TriggerSpec plain{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 1; END"};
+    const TriggerShape plain{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 1; END"};
     struct Case {
         const char* what;
-        std::optional<TriggerSpec> master, target;
+        std::optional<TriggerShape> master, target;
         TIBSQLServerVersionType version;
         std::vector<std::string> sql;
     } cases[] = {
         {"same", plain, plain, st_Firebird_25, {}},
         {"body",
-         TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
+         TriggerShape{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
          plain,
          st_Firebird_25,
          {"ALTER TRIGGER T_ITEMS\nAS BEGIN NEW.ID = 2; END"}},
         {"activity",
-         TriggerSpec{"ITEMS", 1, false, 0, plain.body},
+         TriggerShape{"ITEMS", 1, false, 0, plain.body},
          plain,
          st_Firebird_25,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nINACTIVE BEFORE INSERT POSITION 0 \n" + std::string(plain.body)}},
         {"position",
-         TriggerSpec{"ITEMS", 1, true, 5, plain.body},
+         TriggerShape{"ITEMS", 1, true, 5, plain.body},
          plain,
          st_Firebird_25,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT POSITION 5 \n" + std::string(plain.body)}},
         {"events",
-         TriggerSpec{"ITEMS", 17, true, 0, plain.body},
+         TriggerShape{"ITEMS", 17, true, 0, plain.body},
          plain,
          st_Firebird_25,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT OR UPDATE POSITION 0 \n" + std::string(plain.body)}},
         {"body on a server without ALTER TRIGGER bodies",
-         TriggerSpec{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
+         TriggerShape{"ITEMS", 1, true, 0, "AS BEGIN NEW.ID = 2; END"},
          plain,
          st_InterBase_5x,
          {"DROP TRIGGER T_ITEMS",
           "CREATE TRIGGER T_ITEMS FOR ITEMS\nACTIVE BEFORE INSERT POSITION 0 \nAS BEGIN NEW.ID = 2; END"}},
         {"new database trigger",
-         TriggerSpec{"DATABASE", 8192, true, 0, "AS BEGIN END"},
+         TriggerShape{"DATABASE", 8192, true, 0, "AS BEGIN END"},
          std::nullopt,
          st_Firebird_25,
          {"CREATE TRIGGER T_ITEMS\nACTIVE ON CONNECT\n POSITION 0 \nAS BEGIN END"}},
@@ -360,12 +360,12 @@ TEST(BodyKindPasses, Triggers) {
         fx.Comparer().IBServerOptions().SQLServerVersion = c.version;
         for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
             fx.Table(*o, "ITEMS", {"ID INTEGER"});
-            const std::optional<TriggerSpec>& spec = o == &fx.Master() ? c.master : c.target;
-            if (!spec) continue;
-            TTrgData* t = fx.Trigger(*o, "T_ITEMS", spec->owner, spec->typ, spec->body);
-            t->Active = spec->active;
-            t->Position = spec->position;
-            if (spec->typ == 8192) t->EventType = "CONNECT";
+            const std::optional<TriggerShape>& shape = o == &fx.Master() ? c.master : c.target;
+            if (!shape) continue;
+            TTrgData* t = fx.Trigger(*o, "T_ITEMS", shape->owner, shape->typ, shape->body);
+            t->Active = shape->active;
+            t->Position = shape->position;
+            if (shape->typ == 8192) t->EventType = "CONNECT";
         }
         fx.Compare();
         EXPECT_EQ(Sql(fx), c.sql);
