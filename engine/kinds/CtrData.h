@@ -52,6 +52,7 @@ public:
 
     TDbObject CollectionKind() const override { return dboConstraint; }
     std::pair<std::string, TDbObject> AcceptKey() const override { return {TblName, dboTable}; }
+    std::string OwnerName() const override { return TblName; }
     bool NextKeyOccurrence() override {
         ++KeyOccurrence;
         return true;

@@ -34,6 +34,7 @@ public:
 
     TDbObject CollectionKind() const override { return dboIndex; }
     std::pair<std::string, TDbObject> AcceptKey() const override { return {TblName, dboTable}; }
+    std::string OwnerName() const override { return TblName; }
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
     void DoBeforeDrop() override;

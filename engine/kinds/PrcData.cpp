@@ -88,6 +88,13 @@ void TPrcData::AddParamDescriptions() {
             if (!p.Obj->Description.empty()) AddDescription(p.Obj.get());
 }
 
+std::vector<const TDbObj*> TPrcData::DescribedParts() const {
+    std::vector<const TDbObj*> parts;
+    for (const TNamedList<TFldData>* list : {&Params, &Returns})
+        for (auto& p : *list) parts.push_back(p.Obj.get());
+    return parts;
+}
+
 void TPrcData::ProvideFor(TDbObj& user, TDependObj& L) {
     // A procedure the target does not have yet is declared with an empty body
     // first; its real body comes back once everything it uses exists.

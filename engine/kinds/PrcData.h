@@ -25,7 +25,7 @@ public:
 
     std::string ParamDef() const;
     std::string EmptyBody() const { return Returns.Empty() ? " BEGIN EXIT; END" : " BEGIN SUSPEND; END"; }
-    std::string EmptyDef() const;
+    std::string EmptyDef() const override;
     std::string AlterEmptyDef() const;
     void AssignEmptyBody(bool GenSQL);
     void ClearParams();
@@ -51,6 +51,7 @@ public:
     std::string CreateDef() override { return TDbObj::CreateDef(); }
     std::string DropDef() const override;
     std::string AlterDef() const override;
+    std::vector<const TDbObj*> DescribedParts() const override;
 
 protected:
     void AddCreateStatement() override;

@@ -38,7 +38,7 @@ public:
     std::string EventType;
 
     std::string EmptyBody() const { return " AS Declare variable I integer;\r\nBEGIN I = 0; END"; }
-    std::string EmptyDef() const;
+    std::string EmptyDef() const override;
     void AssignEmptyBody();
 
     // Comparison passes.

@@ -118,6 +118,18 @@ public:
     // An unnamed object whose key another object of its list already holds:
     // true when it took the key of one more copy (constraints count copies).
     virtual bool NextKeyOccurrence() { return false; }
+    // The create text with a body that uses nothing (procedures, triggers), so
+    // that the object can exist before what its real body reads; empty for
+    // kinds without a body.
+    virtual std::string EmptyDef() const { return {}; }
+    // The parts that carry descriptions of their own, in order: the columns, or
+    // a procedure's inputs and then its outputs.
+    virtual std::vector<const TDbObj*> DescribedParts() const {
+        std::vector<const TDbObj*> parts;
+        for (int i = 0; i < FieldCount(); ++i)
+            if (const TDbObj* f = FieldAt(i)) parts.push_back(f);
+        return parts;
+    }
 
     // One step of the create walk of `user`, which needs this object through
     // the link L (its UseOf entry); L is active and this object not created.

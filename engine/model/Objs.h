@@ -200,12 +200,30 @@ public:
     bool MsAnsiNulls = false;
     TScriptOptions& ScriptOptions() { return fScriptOptions; }
     std::string MetadataSaveDir;
-
+    // Per-object files of the last whole-structure export that could not be
+    // written; the export itself goes on past them.
+    int MetadataSaveErrors = 0;
 
     void Clear() override;
     void SetSourceDefinition() override;
 
+    // The metadata script of the whole structure, in an order a server accepts:
+    // into MetaData, or appended to `script`.
+    void ExtractMetadata() override;
+    void ExtractMetadata(std::vector<std::string>& script) override;
+    // One table with the dependants `aTableObjs` selects (descriptions,
+    // constraints, indices, triggers); a table found in no case is reported as
+    // a comment in the script.
+    void ExtractTable(std::vector<std::string>& aScript, const std::string& aTableName,
+                      const TCmpObjSetType& aTableObjs, bool aScriptHeader);
+    // Character set, dialect, CREATE DATABASE (never with a password) and the
+    // server facts as a comment.
+    void ExtractScriptHeader(std::vector<std::string>& aScript);
+
 private:
+    // The description statements of an object and of its described parts.
+    void AddDescriptions(std::vector<std::string>& aScript, const TDbObj& obj) const;
+    void SaveObjectFiles(const TDbObj& obj);
     TScriptOptions fScriptOptions;
 };
 

@@ -1,0 +1,282 @@
+// The metadata script of a structure: the whole structure, one table with its
+// dependants, and the per-object files of a support folder.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <unordered_map>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/model/Objs.h"
+#include "platform/rtl/TextEncoding.h"
+
+namespace dbc {
+
+namespace {
+
+// An exported script is run by someone else, later, anywhere: it must never
+// write system tables. For the export's duration a structure set up to do so
+// writes the statement its server understands, and gets its mode back after.
+class TExportDescriptionMode {
+public:
+    explicit TExportDescriptionMode(TCustomObjs& objs)
+        : fOptions(objs.IBServerOptions().IBCompareOptions), fSaved(fOptions.UpdateDescriptionMode) {
+        if (objs.DatabaseType() != dbInterBase || fSaved != udSysTables) return;
+        switch (objs.IBServerOptions().SQLServerVersion) {
+            case st_Firebird_20:
+            case st_Firebird_21:
+            case st_Firebird_25:
+            // Firebird 3 has COMMENT ON as well, and no DESCRIBE at all.
+            case st_Firebird_30: fOptions.UpdateDescriptionMode = udComment; break;
+            default: fOptions.UpdateDescriptionMode = udDescribe; break;
+        }
+    }
+    ~TExportDescriptionMode() { fOptions.UpdateDescriptionMode = fSaved; }
+    TExportDescriptionMode(const TExportDescriptionMode&) = delete;
+    TExportDescriptionMode& operator=(const TExportDescriptionMode&) = delete;
+
+private:
+    TIBCompareOptions& fOptions;
+    TUpdateDescriptionType fSaved;
+};
+
+const char* KindWord(const TDbObj& obj) {
+    switch (obj.CollectionKind()) {
+        case dboProcedure: return "procedure";
+        case dboView: return "view";
+        case dboTrigger: return "trigger";
+        case dboTable: return "table";
+        case dboIndex: return "index";
+        case dboDomain: return "domain";
+        case dboRole: return "role";
+        case dboGrant: return "grant";
+        case dboFunction: return "udf";
+        case dboException: return "exception";
+        case dboConstraint: return "constraint";
+        case dboGenerator: return "generator";
+        default: return "event";
+    }
+}
+
+// A quoted name may hold any character: one that would lead the file out of
+// its folder, or make no valid file name, becomes "_".
+std::string FileNamePart(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    return name;
+}
+
+// The objects of `list`, each after the objects of the same list it reads
+// (through its own links or those of its columns), otherwise in list order:
+// a view over a view, a computed column reading another table. A cycle, which
+// no server would accept anyway, is cut where it closes.
+std::vector<TDbObj*> UsersAfterUsed(const TObjList& list) {
+    enum TMark : char { mNew, mOpen, mDone };
+    std::unordered_map<const TDbObj*, TMark> marks;
+    marks.reserve(static_cast<size_t>(list.Count()));
+    for (const auto& e : list) marks.emplace(e.Obj.get(), mNew);
+    std::vector<TDbObj*> order;
+    order.reserve(marks.size());
+    auto visit = [&](auto& self, TDbObj* obj) -> void {
+        const auto it = marks.find(obj);
+        if (it == marks.end() || it->second != mNew) return;
+        it->second = mOpen;
+        auto follow = [&](const TDbObj& from) {
+            for (const auto& link : from.UseOf()) {
+                TDbObj* used = link.Obj->Obj;
+                if (used && used->IsField()) used = used->OwnerObj();
+                if (used && used != obj) self(self, used);
+            }
+        };
+        follow(*obj);
+        for (int i = 0; i < obj->FieldCount(); ++i)
+            if (const TDbObj* f = obj->FieldAt(i)) follow(*f);
+        it->second = mDone;
+        order.push_back(obj);
+    };
+    for (const auto& e : list) visit(visit, e.Obj.get());
+    return order;
+}
+
+}  // namespace
+
+void TObjs::ExtractScriptHeader(std::vector<std::string>& aScript) {
+    const TIBServerOptions& so = IBServerOptions();
+    // The engine reads every text through a UTF-8 connection, so that is what
+    // the script holds, whatever the database's own character set.
+    if (fScriptOptions.DBCharSet && !so.DBCharSetDef().empty())
+        aScript.push_back("SET NAMES UTF8" + TermString + CRLF);
+    if (fScriptOptions.SQLDialect && (so.SQLDialect == 2 || so.SQLDialect == 3))
+        aScript.push_back("SET SQL DIALECT " + IntToStr(so.SQLDialect) + TermString + CRLF);
+    if (fScriptOptions.Connect && !ConnectionOptions().DatabaseName.empty()) {
+        // Whoever runs the script gives the password to the tool that runs it.
+        TConnectionOptions co = ConnectionOptions();
+        co.Password.clear();
+        aScript.push_back(so.CreateDatabaseDef(co) + TermString + CRLF);
+    }
+    const TIBDatabaseOptions& db = so.IBDatabaseOptions;
+    if (db.ODSMajorVersion > 0)
+        aScript.push_back("/* Server Version: " + db.ServerVersion + ".  ODS Version: " +
+                          IntToStr(db.ODSMajorVersion) + "." + IntToStr(db.ODSMinorVersion) + ". */" + CRLF);
+}
+
+void TObjs::AddDescriptions(std::vector<std::string>& aScript, const TDbObj& obj) const {
+    auto add = [&](const TDbObj& o) {
+        if (o.Description.empty()) return;
+        const std::string d = o.DescriptionDef();
+        if (d.empty()) return;
+        aScript.push_back(d + TermString);
+        aScript.push_back("");
+    };
+    add(obj);
+    for (const TDbObj* part : obj.DescribedParts()) add(*part);
+}
+
+void TObjs::SaveObjectFiles(const TDbObj& obj) {
+    const std::string base = MetadataSaveDir + "/" + KindWord(obj) + "_" +
+                             FileNamePart(obj.ObjName.empty() ? obj.ObjKeyDef() : obj.ObjName) + "_";
+    static const rtl::TEncoding utf16(rtl::TEncoding::UTF16LE);
+    auto save = [&](const std::string& path, const std::string& text) {
+        if (text.empty()) return;
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        if (f && f << utf16.GetBytes(text) && f.flush()) return;
+        ++MetadataSaveErrors;
+        DoLogNextLine("Cannot write " + path + ": " + std::strerror(errno));
+    };
+    save(base + "body.sql", obj.Def());
+    save(base + "header.sql", obj.EmptyDef());
+}
+
+void TObjs::ExtractMetadata() {
+    MetaData.clear();
+    MetadataSaveErrors = 0;
+    TermString = ";";
+    TExportDescriptionMode mode(*this);
+    std::vector<std::string>& s = MetaData;
+    auto write = [&](TDbObj& obj, const std::string& text, bool blank) {
+        if (!MetadataSaveDir.empty()) SaveObjectFiles(obj);
+        if (text.empty()) return;
+        s.push_back(text + TermString);
+        if (blank) s.push_back("");
+        AddDescriptions(s, obj);
+    };
+    auto defs = [&](const TObjList& list, bool blank) {
+        for (const auto& e : list) write(*e.Obj, e.Obj->Def(), blank);
+    };
+    auto constraints = [&](TDbObject type) {
+        for (const auto& e : Ctr) {
+            TDbObj& c = *e.Obj;
+            if (c.ObjType() != type) continue;
+            if (!MetadataSaveDir.empty()) SaveObjectFiles(c);
+            if (!c.ObjName.empty()) s.push_back(c.GenComment(c.ObjName));
+            if (!c.SysName.empty()) s.push_back(c.GenComment(c.SysName));
+            s.push_back(c.Def() + TermString);
+            s.push_back("");
+        }
+    };
+
+    ExtractScriptHeader(s);
+    s.push_back("");
+    s.push_back("");  // schemas: Firebird has none
+    defs(Udf, true);
+    s.push_back("");
+    defs(Dmn, true);
+    // Computed columns, checks and bodies may name exceptions and generators:
+    // they go before the tables.
+    defs(Exc, true);
+    s.push_back("");
+    defs(Gnr, false);
+    s.push_back("");
+    for (TDbObj* t : UsersAfterUsed(Tbl)) write(*t, t->Def(), true);
+    defs(Idx, false);
+    for (TDbObject type : {dboPKey, dboUnique, dboFKey}) constraints(type);
+
+    // Views may select from procedures and procedures from views or from each
+    // other: every procedure is declared with a body that reads nothing, then
+    // the views, then the real bodies. Checks may call procedures, triggers
+    // anything; they come last. One SET TERM frame holds all of it.
+    const bool framed = !Prc.Empty() || !Trg.Empty();
+    if (framed) {
+        s.push_back(std::string("SET TERM ^ ;") + CRLF);
+        TermString = std::string(CRLF) + "^";
+    }
+    for (const auto& e : Prc) {
+        const std::string empty = e.Obj->EmptyDef();
+        if (empty.empty()) continue;
+        s.push_back(empty + TermString);
+        s.push_back("");
+    }
+    for (TDbObj* v : UsersAfterUsed(Viw)) write(*v, v->Def(), true);
+    for (const auto& e : Prc) write(*e.Obj, e.Obj->EmptyDef().empty() ? e.Obj->Def() : e.Obj->AlterDef(), true);
+    constraints(dboCheck);
+    defs(Trg, true);
+    if (framed) {
+        s.push_back(std::string("SET TERM ; ^") + CRLF);
+        TermString = ";";
+    }
+    s.push_back("");
+    for (TObjList* list : {&Rol, &Gnt}) {
+        for (const auto& e : *list) write(*e.Obj, e.Obj->CreateDef(), false);
+        s.push_back("");
+    }
+}
+
+void TObjs::ExtractMetadata(std::vector<std::string>& script) {
+    MetaData.clear();
+    ExtractMetadata();
+    script.insert(script.end(), MetaData.begin(), MetaData.end());
+    MetaData.clear();
+}
+
+void TObjs::ExtractTable(std::vector<std::string>& aScript, const std::string& aTableName,
+                         const TCmpObjSetType& aTableObjs, bool aScriptHeader) {
+    TExportDescriptionMode mode(*this);
+    TermString = ";";
+    TDbObj* table = Tbl.Find(aTableName);
+    if (!table) table = Tbl.Find(UpperCase(aTableName));
+    if (!table) {
+        // The name comes from whoever asks: it must not close the comment.
+        std::string name = aTableName;
+        for (size_t at = 0; (at = name.find("*/", at)) != std::string::npos;) name.replace(at, 2, "* /");
+        aScript.push_back("/* Table \"" + name + "\" not found */");
+        return;
+    }
+    const bool described = aTableObjs.Contains(coDescription);
+    const std::string& owner = table->ObjName;
+    if (aScriptHeader) ExtractScriptHeader(aScript);
+    aScript.push_back(table->Def() + ";" + CRLF);
+    if (described) AddDescriptions(aScript, *table);
+
+    const std::pair<TCmpObjType, TDbObject> keys[] = {
+        {coPrimaryKey, dboPKey}, {coUnique, dboUnique}, {coForeignKey, dboFKey}, {coCheck, dboCheck}};
+    for (const auto& [selected, type] : keys) {
+        if (!aTableObjs.Contains(selected)) continue;
+        bool first = true;
+        for (const auto& e : Ctr) {
+            if (e.Obj->ObjType() != type || e.Obj->OwnerName() != owner) continue;
+            if (first) aScript.push_back("");
+            first = false;
+            aScript.push_back(e.Obj->Def() + ";" + CRLF);
+        }
+    }
+    if (aTableObjs.Contains(coIndex)) {
+        bool first = true;
+        for (const auto& e : Idx) {
+            if (e.Obj->OwnerName() != owner) continue;
+            if (first) aScript.push_back("");
+            first = false;
+            aScript.push_back(e.Obj->Def() + ";" + CRLF);
+            if (described) AddDescriptions(aScript, *e.Obj);
+        }
+    }
+    if (aTableObjs.Contains(coTrigger)) {
+        for (const auto& e : Trg) {
+            if (e.Obj->OwnerName() != owner) continue;
+            for (const std::string& entry : {std::string(), std::string("SET TERM ^ ;"), std::string(), e.Obj->Def(),
+                                             std::string("^"), std::string(), std::string("SET TERM ; ^")})
+                aScript.push_back(entry);
+            if (described) AddDescriptions(aScript, *e.Obj);
+        }
+    }
+}
+
+}  // namespace dbc
