@@ -10,6 +10,10 @@
 
 namespace dbc {
 
+// What a script's statement text holds in place of a password read from it:
+// statement texts are logged, shown and written out.
+inline constexpr const char* kHiddenPassword = "********";
+
 class TConnectionOptions {
 public:
     std::string DatabaseName;
@@ -98,6 +102,10 @@ public:
     void Clear();
 
     bool ODS_GE10() const;
+    // Writes for this server from now on, with the description form it
+    // accepts: Firebird 3 lets no statement change a system table, so there
+    // descriptions go in with COMMENT ON.
+    void UseServerVersion(TIBSQLServerVersionType version);
     std::string DBCharSetDef() const;
     std::string SQLDialectDef() const;
     std::string ConnectDatabaseDef(const TConnectionOptions& co) const;

@@ -178,7 +178,10 @@ std::string TIbExParser::ReadDefault(TDbObj* obj) {
 std::string TIbExParser::ReadParenExpr(TDbObj* /*obj*/) {
     const int start = SyBegPos;
     NextSymbol();
+    const bool domain = fDomainBody;
+    fDomainBody = fReadingDomain;
     ReadCondition();
+    fDomainBody = domain;
     if (Expect(syRParen)) NextSymbol();
     return TextFrom(start);
 }
@@ -493,15 +496,6 @@ void TIbExParser::ReadExecute() {
     } else {
         ErrMsg("Must be: PROCEDURE / STATEMENT.");
     }
-}
-
-void TIbExParser::SkipParenGroup() {
-    int depth = 0;
-    do {
-        if (Sy == syLParen) ++depth;
-        else if (Sy == syRParen) --depth;
-        NextSymbol();
-    } while (depth > 0 && Sy != syEOF);
 }
 
 void TIbExParser::SkipSubscript() {

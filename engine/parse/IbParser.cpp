@@ -34,7 +34,8 @@ std::string TIbParser::QuoteIdent(const std::string& aIdent) const {
 
 void TIbParser::ParseScript(const std::vector<std::string>& aScript, TCustomObjs* aObjs) {
     AutoDDL = true;
-    fIBServerOptions.SQLDialect = 1;
+    fIBServerOptions.SQLDialect = InitialSQLDialect;
+    fPKeyTables.clear();
     TCustomSQLParser::ParseScript(aScript, aObjs);
     if (Objs) Objs->IBServerOptions().Assign(fIBServerOptions);
 }
@@ -323,6 +324,10 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
         }
         return;
     }
+    ReadColumnOptions(f);
+}
+
+void TIbParser::ReadColumnOptions(TFldData& f) {
     for (;;) {
         if (Sy == syDEFAULT || Sy == syEqual) {
             NextSymbol();
@@ -346,17 +351,32 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
         } else if (Sy == syCHECK) {
             NextSymbol();
             if (Expect(syLParen)) f.CheckDef = ReadParenExpr(&f);
+        } else if (Sy == syCOMPUTED) {
+            // isql writes a computed column with its type: VARCHAR(37) COMPUTED BY (...).
+            NextSymbol();
+            if (Sy == syBY) NextSymbol();
+            if (Expect(syLParen)) f.Body = ReadParenExpr(&f);
         } else if (IsIdent("GENERATED")) {
             NextSymbol();
             if (Sy == syBY) NextSymbol();
             if (Sy == syDEFAULT) NextSymbol();
             if (Sy == syAS) NextSymbol();
             if (IsIdent("IDENTITY")) NextSymbol();
+            if (Sy == syLParen) SkipParenGroup();  // (START WITH n): the server's to read
             f.Identity = true;
         } else {
             break;
         }
     }
+}
+
+void TIbParser::SkipParenGroup() {
+    int depth = 0;
+    do {
+        if (Sy == syLParen) ++depth;
+        else if (Sy == syRParen) --depth;
+        NextSymbol();
+    } while (depth > 0 && Sy != syEOF && Sy != syTerm);
 }
 
 std::string TIbParser::ReadParenExpr(TDbObj* /*obj*/) {

@@ -6,12 +6,21 @@
 // computed columns, expression indices, checks, domains) and records what each
 // uses as dependency links.
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "engine/core/NamedList.h"
 #include "engine/core/Options.h"
 #include "engine/parse/SQLParser.h"
 
 namespace dbc {
+
+class TCtrData;
+class TPrcData;
+class TTrgData;
 
 class TIbParser : public TCustomSQLParser {
 public:
@@ -23,6 +32,8 @@ public:
     void ParseScript(const std::vector<std::string>& aScript, TCustomObjs* aObjs) override;
     std::string GetScriptInfo() const override;
     int FindResWord() override;
+    // Reads a metadata script statement by statement (IbParserScript.cpp).
+    void ParseText() override;
 
     // Classifies grants, removes indices that duplicate key constraints, links
     // the structure and records which columns and views use which domains.
@@ -32,11 +43,18 @@ public:
     std::string TableName, FieldName;
     bool AutoDDL = true;
     TStatement* fStatement = nullptr;
+    // The dialect a script is read in until it sets its own.
+    int InitialSQLDialect = 1;
+    // The text a description statement sets, while the statement is handed on.
+    std::string StatementDescription;
 
     // The data-type reader: from the type's first symbol to the symbol after
     // it, filling the field. With columnOptions the column options (DEFAULT,
     // NOT NULL, COLLATE, BY DESCRIPTOR/VALUE, CHECK text) follow.
     void ReadDataType(TFldData& f, bool columnOptions);
+    // DEFAULT, NOT NULL, NULL, COLLATE, BY DESCRIPTOR/VALUE, CHECK and
+    // GENERATED ... AS IDENTITY after a column's type, in any order.
+    void ReadColumnOptions(TFldData& f);
 
 protected:
     void InitResWords() override;
@@ -65,11 +83,68 @@ protected:
     bool AtAlias() const { return IsName() && !IsWord(syROWS) && !IsWord(syCROSS) && !IsWord(syUSING); }
 
     TIBServerOptions fIBServerOptions;
+    // Passes a balanced parenthesised group, standing on its "(".
+    void SkipParenGroup();
+    // Set while a CREATE DOMAIN is read: its CHECK may name VALUE.
+    bool fReadingDomain = false;
 
 private:
     void ClassifyGrants();
     void RemoveConstraintIndices();
     void LinkDomainUse();
+
+    // The statement level of a script (IbParserScript.cpp).
+    void ReadScriptStatement();
+    void ReadDataStatement(TStatType typ, TDbOperation op);
+    // Ends the statement at the terminator (strict: nothing else may come
+    // first) and, when asked, hands it to the add-statement event.
+    void EndStatement(TStatType typ, const std::string& name, TDbObject kind, TDbOperation op,
+                      const std::string& owner, bool report, bool strict);
+    void SkipToTerm();
+    // The name at the current symbol, which is passed; empty with an error
+    // when there is none.
+    std::string ReadName();
+    // The current word as written in upper case.
+    std::string WordText() const;
+    void ReadNameList(std::vector<std::string>& into);
+    char NextCharTaken();
+    void ReadConnect(bool create);
+    void ReadSetStatement();
+    void ReadSetTerm();
+    void ReadCreate();
+    void ReadLaterStatement(TDbOperation op);
+    void ReadCreateTable(bool temporary);
+    std::unique_ptr<TFldData> ReadColumn(const std::string& table, int position,
+                                         std::vector<std::unique_ptr<TCtrData>>& constraints);
+    std::unique_ptr<TCtrData> ReadConstraint(const std::string& table, const std::string& name,
+                                             const std::string& column);
+    void ReadReferences(TCtrData& c);
+    void AddConstraint(std::unique_ptr<TCtrData>& c);
+    void ReadCreateIndex();
+    void ReadCreateDomain();
+    void ReadCreateException(bool alter);
+    void ReadCreateGenerator();
+    void ReadCreateRole();
+    void ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOutType inOut,
+                    const std::map<std::string, std::string>& keptDescriptions);
+    void ReadProcedureHeader(TPrcData& p);
+    void ReadCreateProcedure(TDbOperation op, bool orAlter);
+    void ReadTriggerHeader(TTrgData& t);
+    void ReadCreateTrigger(bool orAlter, bool alterOnly);
+    void ReadCreateView();
+    void ReadDeclare();
+    void ReadExecuteStatementLevel();
+    void ReadAlter();
+    void ReadAlterTable();
+    void ReadDrop();
+    void ReadGrant();
+    void ReadCommentOn();
+    void ReadDescribe();
+
+    // Where the password literal of the CONNECT being read begins and ends.
+    int fPasswordFrom = 0, fPasswordTo = 0;
+    // Tables given a primary key by the script.
+    std::set<std::string> fPKeyTables;
 };
 
 class TIbExParser : public TIbParser {
@@ -122,7 +197,6 @@ private:
     void ReadWhereTail(TDbObj* target, const std::string& table);
     // A declared type that names a domain or a table's column links it.
     void LinkDataType(const TFldData& t);
-    void SkipParenGroup();
     void SkipSubscript();
 
     // Queries and expressions (IbExParserQuery.cpp).

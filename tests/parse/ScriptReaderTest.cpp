@@ -1,0 +1,289 @@
+// The script reader: which statements a metadata script holds, with what
+// values they are handed on, what they build, and where its errors are.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/FldData.h"
+#include "engine/kinds/GnrData.h"
+#include "engine/kinds/PrcData.h"
+#include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
+#include "engine/model/Objs.h"
+#include "engine/parse/IbParser.h"
+#include "platform/rtl/StringList.h"
+
+using namespace dbc;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+struct Reported {
+    std::string text;
+    TStatType typ;
+    std::string name;
+    TDbObject kind;
+    TDbOperation op;
+    std::string owner;
+    bool operator==(const Reported&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Reported& r) {
+    return os << "{\"" << r.text << "\", " << r.typ << ", \"" << r.name << "\", " << r.kind << ", " << r.op << ", \""
+              << r.owner << "\"}";
+}
+
+struct ScriptRead {
+    std::vector<Reported> statements;
+    std::vector<std::string> errors;  // "message @line:column"
+    std::vector<std::string> logs;
+    TObjs objs;
+    TConnectionOptions connection;
+    TIBServerOptions server;
+};
+
+std::unique_ptr<ScriptRead> Read(const std::string& script, TIBSQLServerVersionType version = st_Firebird_30) {
+    auto r = std::make_unique<ScriptRead>();
+    r->objs.SetDatabaseType(dbInterBase);
+    TIbExParser p(nullptr);
+    p.IBServerOptions().SQLServerVersion = version;
+    p.InitialSQLDialect = 3;
+    p.OnErrorMessage = [](TObject*, const std::string&) {};
+    p.OnLogNextLine = [&](TObject*, const std::string& t) { r->logs.push_back(t); };
+    p.OnAddStatement = [&](TObject*, const std::string& text, TStatType typ, const std::string& name, TDbObject kind,
+                           TDbOperation op, const std::string& owner, TStatement*& st) {
+        r->statements.push_back({text, typ, name, kind, op, owner});
+        st = nullptr;
+    };
+    p.ParseScript(rtl::SplitLines(script), &r->objs);
+    for (const auto& m : p.MsgManager()->Messages())
+        if (m->MsgType == mt_Err)
+            r->errors.push_back(m->Msg + " @" + std::to_string(m->PosY) + ":" + std::to_string(m->PosX));
+    r->connection = p.ConnectionOptions();
+    r->server.Assign(p.IBServerOptions());
+    return r;
+}
+
+struct StatementCase {
+    const char* what;
+    std::string script;
+    std::vector<Reported> expected;
+};
+
+class StatementValues : public ::testing::TestWithParam<StatementCase> {};
+
+TEST_P(StatementValues, AreHandedOnWithTheirText) {
+    const auto r = Read(GetParam().script);
+    EXPECT_THAT(r->errors, IsEmpty());
+    EXPECT_EQ(r->statements, GetParam().expected);
+}
+
+const StatementCase kStatementCases[] = {
+    {"a body under SET TERM is one statement without its terminator",
+     "SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND ^\nSET TERM ; ^\n",
+     {{"CREATE PROCEDURE P AS\r\nBEGIN\r\n  EXIT;\r\nEND", stStatement, "P", dboProcedure, odbCreate, ""}}},
+    {"a terminator of two characters, as the EMPLOYEE example writes it",
+     "create table t (a integer);\nset term !! ;\ncreate trigger tr for t before insert as begin new.a = 1; end !!\n"
+     "set term ; !!\ncreate sequence s;",
+     {{"create table t (a integer)", stStatement, "T", dboTable, odbCreate, ""},
+      {"create trigger tr for t before insert as begin new.a = 1; end", stStatement, "TR", dboTrigger, odbCreate, ""},
+      {"create sequence s", stStatement, "S", dboGenerator, odbCreate, ""}}},
+    {"isql -x procedures: empty bodies first, then the bodies",
+     "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE P (A INTEGER)\nRETURNS (B INTEGER)\nAS\nBEGIN SUSPEND; END ^\n"
+     "ALTER PROCEDURE P (A INTEGER)\nRETURNS (B INTEGER)\nAS\nBEGIN B = A; SUSPEND; END ^\nSET TERM ; ^\n",
+     {{"CREATE OR ALTER PROCEDURE P (A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nBEGIN SUSPEND; END", stStatement, "P",
+       dboProcedure, odbAlter, ""},
+      {"ALTER PROCEDURE P (A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nBEGIN B = A; SUSPEND; END", stStatement, "P",
+       dboProcedure, odbAlter, ""}}},
+    {"client settings",
+     "SET SQL DIALECT 3;\nSET NAMES win1252;\nSET AUTODDL OFF;\nSET BLOBFILE 'data.lob';\nSET ECHO ON;\n",
+     {{"SET SQL DIALECT 3", stSqlDialect, "3", dboUnknown, odbSet, ""},
+      {"SET NAMES win1252", stSetNames, "WIN1252", dboUnknown, odbSet, ""},
+      {"SET AUTODDL OFF", stSet, "", dboUnknown, odbSet, ""},
+      {"SET BLOBFILE 'data.lob'", stSetBlobFile, "data.lob", dboUnknown, odbSet, ""},
+      {"SET ECHO ON", stSet, "", dboUnknown, odbSet, ""}}},
+    {"ALTER TABLE clauses",
+     "CREATE TABLE T (ID INTEGER NOT NULL);\nALTER TABLE T ADD NAME VARCHAR(10);\n"
+     "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);\nALTER TABLE T ADD CHECK (ID > 0);\n"
+     "ALTER TABLE T ALTER COLUMN NAME TYPE VARCHAR(20), ALTER NAME POSITION 1;\nALTER TABLE T DROP CONSTRAINT PK_T;\n"
+     "ALTER TABLE T DROP NAME;",
+     {{"CREATE TABLE T (ID INTEGER NOT NULL)", stStatement, "T", dboTable, odbCreate, ""},
+      {"ALTER TABLE T ADD NAME VARCHAR(10)", stStatement, "NAME", dboField, odbCreate, "T"},
+      {"ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)", stStatement, "PK_T", dboPKey, odbCreate, ""},
+      {"ALTER TABLE T ADD CHECK (ID > 0)", stStatement, "", dboCheck, odbCreate, ""},
+      {"ALTER TABLE T ALTER COLUMN NAME TYPE VARCHAR(20), ALTER NAME POSITION 1", stStatement, "NAME", dboField,
+       odbAlter, "T"},
+      {"ALTER TABLE T DROP CONSTRAINT PK_T", stStatement, "PK_T", dboConstraint, odbDrop, "T"},
+      {"ALTER TABLE T DROP NAME", stStatement, "NAME", dboField, odbDrop, "T"}}},
+    {"grants, descriptions and index switches run as written",
+     "CREATE TABLE T (A INTEGER);\nCREATE INDEX IX ON T (A);\nALTER INDEX IX INACTIVE;\n"
+     "GRANT SELECT, UPDATE (A) ON T TO PUBLIC WITH GRANT OPTION;\nCOMMENT ON COLUMN T.A IS 'the a';\n"
+     "COMMENT ON TABLE T IS NULL;\nREVOKE SELECT ON T FROM PUBLIC;",
+     {{"CREATE TABLE T (A INTEGER)", stStatement, "T", dboTable, odbCreate, ""},
+      {"CREATE INDEX IX ON T (A)", stStatement, "IX", dboIndex, odbCreate, ""},
+      {"ALTER INDEX IX INACTIVE", stStatement, "IX", dboIndex, odbAlter, ""},
+      {"GRANT SELECT, UPDATE (A) ON T TO PUBLIC WITH GRANT OPTION", stStatement, "T", dboGrant, odbCreate, ""},
+      {"COMMENT ON COLUMN T.A IS 'the a'", stStatement, "A", dboField, odbDescription, "T"},
+      {"COMMENT ON TABLE T IS NULL", stStatement, "T", dboTable, odbDescription, ""},
+      {"REVOKE SELECT ON T FROM PUBLIC", stStatement, "", dboGrant, odbDrop, ""}}},
+    {"data statements and blocks; COMMIT is the executor's own business",
+     "INSERT INTO T VALUES ('a;b'); /* ; */ UPDATE T SET A = 1;\nDELETE FROM T;\nCOMMIT WORK;\n"
+     "SELECT * FROM T;\nSET TERM ^;\nEXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = 1; END^\nSET TERM ;^\n"
+     "EXECUTE PROCEDURE P 1;",
+     {{"INSERT INTO T VALUES ('a;b')", stInsert, "T", dboTable, odbInsert, ""},
+      {"UPDATE T SET A = 1", stUpdate, "T", dboTable, odbUpdate, ""},
+      {"DELETE FROM T", stDelete, "T", dboTable, odbDelete, ""},
+      {"SELECT * FROM T", stSelect, "", dboUnknown, odbUnknown, ""},
+      {"EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = 1; END", stExecuteBlock, "", dboUnknown, odbUnknown, ""},
+      {"EXECUTE PROCEDURE P 1", stStatement, "P", dboProcedure, odbUnknown, ""}}},
+    {"statements of Firebird 3 the reader need not understand run as written",
+     "SET TERM ^ ;\nCREATE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END ^\n"
+     "CREATE PACKAGE PK AS BEGIN PROCEDURE X; END ^\nCREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN END END ^\n"
+     "SET TERM ; ^\nCREATE TABLE T (ID INTEGER GENERATED BY DEFAULT AS IDENTITY (START WITH 10), B BOOLEAN);\n"
+     "GRANT USAGE ON SEQUENCE S TO PUBLIC;\nALTER SEQUENCE S RESTART WITH 5;\nDROP FUNCTION F;",
+     {{"CREATE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END", stStatement, "F", dboFunction, odbCreate,
+       ""},
+      {"CREATE PACKAGE PK AS BEGIN PROCEDURE X; END", stStatement, "PK", dboPackage, odbCreate, ""},
+      {"CREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN END END", stStatement, "PK", dboPackage, odbCreate, ""},
+      {"CREATE TABLE T (ID INTEGER GENERATED BY DEFAULT AS IDENTITY (START WITH 10), B BOOLEAN)", stStatement, "T",
+       dboTable, odbCreate, ""},
+      {"GRANT USAGE ON SEQUENCE S TO PUBLIC", stStatement, "S", dboGrant, odbCreate, ""},
+      {"ALTER SEQUENCE S RESTART WITH 5", stStatement, "S", dboGenerator, odbAlter, ""},
+      {"DROP FUNCTION F", stStatement, "F", dboFunction, odbDrop, ""}}},
+    {"a last statement without its terminator still counts",
+     "CREATE EXCEPTION E 'it''s wrong';\nCREATE ROLE R",
+     {{"CREATE EXCEPTION E 'it''s wrong'", stStatement, "E", dboException, odbCreate, ""},
+      {"CREATE ROLE R", stStatement, "R", dboRole, odbCreate, ""}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScriptReader, StatementValues, ::testing::ValuesIn(kStatementCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ScriptReader, ConnectAndCreateDatabaseKeepThePasswordOutOfTheirText) {
+    const auto r = Read("CONNECT 'srv:/db/a.fdb' USER 'SYSDBA' PASSWORD 's3cr;et' ROLE 'R1';\n"
+                        "CREATE DATABASE '/tmp/b.fdb' USER 'SYSDBA' PASSWORD 'other' PAGE_SIZE 8192 "
+                        "DEFAULT CHARACTER SET win1252;");
+    EXPECT_THAT(r->errors, IsEmpty());
+    ASSERT_EQ(r->statements.size(), 2u);
+    EXPECT_EQ(r->statements[0],
+              (Reported{"CONNECT 'srv:/db/a.fdb' USER 'SYSDBA' PASSWORD '********' ROLE 'R1'", stConnect,
+                        "srv:/db/a.fdb", dboUnknown, odbSet, ""}));
+    EXPECT_EQ(r->statements[1].typ, stCreateDb);
+    EXPECT_EQ(r->statements[1].name, "/tmp/b.fdb");
+    for (const auto& s : r->statements) EXPECT_THAT(s.text, Not(HasSubstr("s3cr"))) << s.text;
+    EXPECT_THAT(r->statements[1].text, Not(HasSubstr("other")));
+    for (const auto& l : r->logs) EXPECT_THAT(l, Not(HasSubstr("s3cr")));
+    // The password the script gave is still there for connecting.
+    EXPECT_EQ(r->connection.DatabaseName, "/tmp/b.fdb");
+    EXPECT_EQ(r->connection.Password, "other");
+    EXPECT_EQ(r->server.DBCharSet(), "WIN1252");
+    EXPECT_EQ(r->server.IBDatabaseOptions.PageSize, 8192);
+}
+
+TEST(ScriptReader, BuildsTheObjectsTheScriptDescribes) {
+    const auto r = Read(
+        "CREATE DOMAIN D_NAME AS VARCHAR(30) DEFAULT 'x' NOT NULL CHECK (VALUE <> '');\n"
+        "CREATE TABLE CUST (ID INTEGER NOT NULL CONSTRAINT PK_CUST PRIMARY KEY, NAME D_NAME DEFAULT 'x',\n"
+        "  CITY VARCHAR(20) CHARACTER SET WIN1252 COLLATE PXW_INTL);\n"
+        "CREATE TABLE ORD (ID INTEGER NOT NULL, CUST_ID INTEGER REFERENCES CUST (ID) ON DELETE CASCADE,\n"
+        "  CONSTRAINT PK_ORD PRIMARY KEY (ID));\n"
+        "ALTER TABLE ORD ADD CONSTRAINT FK_X FOREIGN KEY (CUST_ID) REFERENCES CUST (ID) ON UPDATE SET NULL "
+        "USING DESC INDEX IX_FK;\n"
+        "ALTER TABLE ORD ADD CONSTRAINT PK_AGAIN PRIMARY KEY (CUST_ID);\n"
+        "CREATE GENERATOR G;\nSET GENERATOR G TO -7;\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P (A INTEGER = 3, B VARCHAR(5) DEFAULT 'z') RETURNS (C INTEGER) AS\n"
+        "BEGIN SELECT COUNT(*) FROM ORD INTO :C; SUSPEND; END ^\n"
+        "CREATE TRIGGER T_BI FOR ORD ACTIVE BEFORE INSERT OR UPDATE POSITION 5 AS BEGIN NEW.ID = GEN_ID(G, 1); END ^\n"
+        "CREATE TRIGGER T_CONN ACTIVE ON CONNECT POSITION 0 AS BEGIN END ^\n"
+        "SET TERM ; ^\n"
+        "COMMENT ON PARAMETER P.B IS 'bee';\n");
+    EXPECT_THAT(r->errors, IsEmpty());
+    TTblData* cust = r->objs.GetTable("CUST");
+    ASSERT_TRUE(cust);
+    ASSERT_EQ(cust->Flds.Count(), 3);
+    EXPECT_EQ(cust->Flds[1]->DomainName, "D_NAME");
+    EXPECT_EQ(cust->Flds[1]->FDefValue, "") << "the domain's own default is not the column's";
+    EXPECT_EQ(cust->Flds[2]->Collation, "PXW_INTL");
+    EXPECT_EQ(cust->Flds[2]->Position, 2);
+    EXPECT_FALSE(cust->Flds[0]->Nullable);
+    auto* pk = static_cast<TCtrData*>(r->objs.GetConstraint("PK_CUST"));
+    ASSERT_TRUE(pk);
+    EXPECT_EQ(pk->ctType(), ctPKey);
+    EXPECT_THAT(pk->Flds, ElementsAre("ID"));
+    auto* fk = static_cast<TCtrData*>(r->objs.GetConstraint("FK_X"));
+    ASSERT_TRUE(fk);
+    EXPECT_EQ(fk->RefTblName, "CUST");
+    EXPECT_EQ(fk->OnUpdate, udaNull);
+    EXPECT_EQ(fk->UsingIndex, "IX_FK");
+    EXPECT_TRUE(fk->UsingDescIndex);
+    EXPECT_FALSE(r->objs.GetConstraint("PK_AGAIN")) << "a second primary key is warned about, not added";
+    EXPECT_EQ(r->objs.GetGenerator("G")->Value, -7);
+    TPrcData* p = r->objs.GetProcedure("P");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Params.Count(), 2);
+    EXPECT_EQ(p->Params[0]->FDefValue, "3");
+    EXPECT_EQ(p->Params[1]->Description, "bee");
+    EXPECT_EQ(p->Returns.Count(), 1);
+    EXPECT_EQ(p->Body, "BEGIN SELECT COUNT(*) FROM ORD INTO :C; SUSPEND; END");
+    TTrgData* t = r->objs.GetTrigger("T_BI");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->OwnerName(), "ORD");
+    EXPECT_EQ(t->Typ, 17) << "before insert or update";
+    EXPECT_EQ(t->Position, 5);
+    EXPECT_THAT(t->Def(), HasSubstr("BEFORE INSERT OR UPDATE"));
+    EXPECT_EQ(r->objs.GetTrigger("T_CONN")->OwnerName(), "DATABASE");
+    EXPECT_EQ(r->objs.GetTrigger("T_CONN")->Typ, 8192);
+}
+
+struct ErrorCase {
+    const char* what;
+    std::string script;
+    std::string error;     // the first error, where the reader stood: just past the symbol
+    size_t statements;     // reported all the same
+};
+
+class ReaderErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ReaderErrors, CarryLineAndColumn) {
+    const auto r = Read(GetParam().script);
+    ASSERT_THAT(r->errors, Not(IsEmpty()));
+    EXPECT_EQ(r->errors.front(), GetParam().error);
+    EXPECT_EQ(r->statements.size(), GetParam().statements);
+}
+
+const ErrorCase kErrorCases[] = {
+    {"an unknown word", "CREATE TABLE A (X INTEGER);\n  FROBNICATE T;\nCREATE TABLE B (X INTEGER);",
+     "Unknown statement: <Ident> @2:13", 2},
+    {"a table missing its closing parenthesis", "CREATE TABLE A (X INTEGER;\nCREATE TABLE B (X INTEGER);",
+     "Missing: <)> (<Terminator>) @1:27", 2},
+    {"a body that does not end", "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN\n  X = ;\nEND^",
+     "Procedure P: Invalid factor in expression (<;>) @3:8", 1},
+    {"an unknown kind after CREATE", "CREATE WIDGET W;", "Unknown CREATE statement. @1:14", 0},
+    {"SET TERM without its terminator", "SET TERM ^\nCREATE TABLE A (X INTEGER);", "Missing: <TERM> (CREATE) @2:7", 0},
+    {"a comment on nothing known", "COMMENT ON WIDGET W IS 'x';", "Unknown Comment-statement @1:18", 0},
+    {"a ROLLBACK the executor could not honour", "CREATE TABLE A (X INTEGER);\nROLLBACK;",
+     "ROLLBACK cannot be honoured: every statement is committed when it has run. @2:9", 1},
+    {"a stray character", "CREATE TABLE A (X INTEGER) ~;", "Invalid char in source text: \"~\". @1:29", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScriptReader, ReaderErrors, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ScriptReader, ADialectOneScriptReadsDoubleQuotesAsStrings) {
+    // SET SQL DIALECT 1 turns "..." back into strings, as the server does.
+    const auto r = Read("SET SQL DIALECT 1;\nINSERT INTO T VALUES (\"a\");\nSET SQL DIALECT 3;\n"
+                        "CREATE TABLE \"Mixed\" (\"a b\" INTEGER);");
+    EXPECT_THAT(r->errors, IsEmpty());
+    ASSERT_EQ(r->statements.size(), 4u);
+    EXPECT_EQ(r->statements[3].name, "Mixed");
+    ASSERT_TRUE(r->objs.GetTable("Mixed"));
+    EXPECT_EQ(r->objs.GetTable("Mixed")->Flds.Key(0), "a b");
+    EXPECT_EQ(r->server.SQLDialect, 3);
+}
+
+}  // namespace
