@@ -94,6 +94,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "-o" || arg == "--output") {
             cl.Output = value();
             if (cl.Output.empty()) throw EUsage(arg + " needs a file name");
+        } else if (arg == "--dir") {
+            cl.Directory = value();
+            if (cl.Directory.empty()) throw EUsage(arg + " needs a folder");
+        } else if (arg == "--connect") {
+            flag();
+            cl.Connect = true;
         } else if (arg == "--server-version") {
             const std::string v = value();
             if (v == "auto") cl.ServerVersion.reset();
@@ -131,16 +137,23 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     cl.Command = positional.front();
     positional.erase(positional.begin());
-    if (cl.Command == "export" || cl.Command == "load")
-        throw EUsage("the " + cl.Command + " command is not available yet");
-    if (cl.Command != "diff" && cl.Command != "apply") throw EUsage("unknown command \"" + cl.Command + "\"");
+    if (cl.Command == "load") throw EUsage("the " + cl.Command + " command is not available yet");
+    if (cl.Command != "diff" && cl.Command != "apply" && cl.Command != "export")
+        throw EUsage("unknown command \"" + cl.Command + "\"");
     if (cl.Help) return cl;
-    if (positional.size() != 2)
-        throw EUsage(cl.Command + " takes two databases, REFERENCE and LIVE (" + std::to_string(positional.size()) +
-                     " given)");
-    cl.Reference = positional[0];
-    cl.Live = positional[1];
-    if (!cl.Output.empty() && cl.Command != "diff") throw EUsage("-o belongs to diff only");
+    if (cl.Command == "export") {
+        if (positional.size() != 1)
+            throw EUsage("export takes one database (" + std::to_string(positional.size()) + " given)");
+        cl.Database = positional[0];
+    } else {
+        if (positional.size() != 2)
+            throw EUsage(cl.Command + " takes two databases, REFERENCE and LIVE (" +
+                         std::to_string(positional.size()) + " given)");
+        cl.Reference = positional[0];
+        cl.Live = positional[1];
+        if (!cl.Output.empty() && cl.Command != "diff") throw EUsage("-o belongs to diff and export");
+        if (!cl.Directory.empty() || cl.Connect) throw EUsage("--dir and --connect belong to export");
+    }
     if (only) cl.Kinds = *only;
     if (skip) cl.Kinds = cl.Kinds - *skip;
     if (noDescriptions) cl.Kinds.Exclude(dbc::coDescription);
@@ -148,15 +161,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(const std::string& command) {
-    const std::string common =
-        "Databases are file paths or connection strings (host:/path, host/port:/path, aliases).\n"
-        "\n"
-        "Options:\n"
+    const std::string login =
         "  --user NAME             database user (else ISC_USER, else SYSDBA)\n"
         "  --password PASSWORD     its password (else ISC_PASSWORD); never printed\n"
         "  --server-version V      auto, 2.5 or 3.0: the server the statements are written for\n"
-        "                          (auto: from the live database's on-disk structure)\n"
-        "  --only KINDS            compare only these object kinds (comma separated)\n"
+        "                          (auto: from the on-disk structure of LIVE, or DATABASE)\n";
+    const std::string selection =
+        "  --only KINDS            only these object kinds (comma separated)\n"
         "  --skip KINDS            leave these object kinds out\n"
         "  --no-descriptions       leave descriptions out\n"
         "  --include MASKS         only objects whose names match (PREFIX* or *SUFFIX)\n"
@@ -167,9 +178,13 @@ std::string HelpText(const std::string& command) {
         "Object kinds: domain, function, generator, exception, table, view, procedure, trigger,\n"
         "  index, role, grant, rolegrant, usergrant, objgrant, primarykey, foreignkey, unique,\n"
         "  check, rule, default, ctrdefault, package, description\n"
-        "\n"
-        "Exit status: 0 success, 1 some statements failed, 2 a database could not be opened,\n"
-        "read or written, 3 bad usage.\n";
+        "\n";
+    const std::string common = "Databases are file paths or connection strings (host:/path, host/port:/path, aliases).\n"
+                               "\n"
+                               "Options:\n" +
+                               login + selection +
+                               "Exit status: 0 success, 1 some statements failed, 2 a database could not be opened,\n"
+                               "read or written, 3 bad usage.\n";
     if (command == "diff")
         return "Usage: fbschema diff REFERENCE LIVE [-o FILE] [options]\n"
                "\n"
@@ -186,12 +201,30 @@ std::string HelpText(const std::string& command) {
                "prints how many ran and which failed.\n"
                "\n" +
                common;
+    if (command == "export")
+        return "Usage: fbschema export DATABASE [-o FILE] [--dir DIR] [options]\n"
+               "\n"
+               "Writes the structure of DATABASE as a metadata script (to standard output, or\n"
+               "to FILE) that isql runs against an empty database it is connected to. The\n"
+               "database is read in a read-only transaction; nothing is changed.\n"
+               "\n"
+               "Options:\n"
+               "  -o, --output FILE       write the script to FILE\n"
+               "  --dir DIR               also write each object into DIR as KIND_NAME_body.sql\n"
+               "                          (and KIND_NAME_header.sql with an empty body for\n"
+               "                          procedures and triggers), UTF-16 LE; without -o the\n"
+               "                          script itself is not written\n"
+               "  --connect               begin with CREATE DATABASE (never with a password)\n" +
+               login + selection +
+               "Exit status: 0 success, 2 the database could not be opened or read, or a file\n"
+               "not written, 3 bad usage.\n";
     return "Usage: fbschema COMMAND ... [options]\n"
            "\n"
            "Commands:\n"
            "  diff REFERENCE LIVE [-o FILE]   write the script that would update LIVE\n"
            "  apply REFERENCE LIVE            update LIVE to the structure of REFERENCE\n"
-           "  export, load                    not available yet\n"
+           "  export DATABASE [-o FILE]       write the structure as a metadata script\n"
+           "  load                            not available yet\n"
            "\n"
            "fbschema COMMAND --help shows a command's options.\n";
 }

@@ -20,9 +20,12 @@ public:
 };
 
 struct TCommandLine {
-    std::string Command;  // "diff" or "apply"; empty with a general --help
+    std::string Command;  // "diff", "apply" or "export"; empty with a general --help
     std::string Reference, Live;
-    std::string Output;  // diff -o; empty: standard output
+    std::string Database;  // the database export reads
+    std::string Output;  // diff and export -o; empty: standard output
+    std::string Directory;  // export --dir: one file per object there
+    bool Connect = false;  // export --connect: the script creates its own database
     std::optional<std::string> User, Password;
     // Empty: taken from the live database's on-disk structure.
     std::optional<dbc::TIBSQLServerVersionType> ServerVersion;

@@ -1,5 +1,6 @@
 #include "app/fbschema/FbSchema.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -73,6 +74,7 @@ void TFbSchema::Error(const std::string& text) {
 
 int TFbSchema::Run() {
     if (fCL.Command == "diff") return Diff();
+    if (fCL.Command == "export") return Export();
     return Apply();
 }
 
@@ -185,6 +187,65 @@ int TFbSchema::Apply() {
         if (!executed && failed.empty()) s << "  the script stopped before its end" << std::endl;
     }
     return ok ? exOk : exStatementsFailed;
+}
+
+int TFbSchema::Export() {
+    const std::string& name = fCL.Database;
+    fLive->Database = name;
+    if (!Open(*fLive, name)) return exDatabase;
+    const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
+                             *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
+                             *fComparer,      *fExec};
+    const int ods = fLive->DatabaseInfo().ODSMajor;
+    SetServerVersion(parts, fCL.ServerVersion.value_or(ods >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25));
+    if (!Read(*fLiveExtract, name)) return exDatabase;
+    fLive->Disconnect();
+
+    dbc::TObjs& objs = *fLiveStructure->Metadata();
+    objs.CompareObjects = fCL.Kinds;
+    objs.ScriptOptions().Connect = fCL.Connect;
+    // The header names the database as the command line did; the password
+    // stays with whoever runs the script.
+    objs.ConnectionOptions().DatabaseName = name;
+    objs.ConnectionOptions().UserName = fLive->User;
+    if (!fCL.Directory.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(fCL.Directory, ec);
+        if (ec) {
+            Error(fCL.Directory + ": cannot create the folder: " + ec.message());
+            return exDatabase;
+        }
+        objs.MetadataSaveDir = fCL.Directory;
+    }
+    fProgress.Caption("Writing the script...");
+    std::vector<std::string> lines;
+    objs.ExtractMetadata(lines);
+    fProgress.Clear();
+    if (objs.MetadataSaveErrors > 0) {
+        Error(fCL.Directory + ": " + std::to_string(objs.MetadataSaveErrors) + " files could not be written");
+        return exDatabase;
+    }
+    std::string script;
+    for (const std::string& l : lines) script += l + "\r\n";
+    if (!fCL.Output.empty()) {
+        std::ofstream f(fCL.Output, std::ios::binary | std::ios::trunc);
+        if (!(f << script) || !f.flush()) {
+            Error(fCL.Output + ": cannot write the script");
+            return exDatabase;
+        }
+    } else if (fCL.Directory.empty()) {
+        fOut << script << std::flush;
+    }
+    if (!fCL.Quiet) {
+        int count = 0;
+        for (dbc::TObjList* l : objs.KindLists()) count += l->Count();
+        std::ostream& s = fCL.Output.empty() && fCL.Directory.empty() ? fErr : fOut;
+        s << "Exported " << count << " objects of " << name;
+        if (!fCL.Output.empty()) s << " to " << fCL.Output;
+        if (!fCL.Directory.empty()) s << (fCL.Output.empty() ? " to " : " and ") << "one file each in " << fCL.Directory;
+        s << "." << std::endl;
+    }
+    return exOk;
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -25,6 +25,7 @@ public:
 private:
     int Diff();
     int Apply();
+    int Export();
     // Opens both databases, reads both structures and compares them; false
     // (the error already told) when a database cannot be opened or read.
     bool ReadAndCompare();

@@ -169,7 +169,8 @@ void TObjs::ExtractMetadata() {
             if (!MetadataSaveDir.empty()) SaveObjectFiles(c);
             if (!c.ObjName.empty()) s.push_back(c.GenComment(c.ObjName));
             if (!c.SysName.empty()) s.push_back(c.GenComment(c.SysName));
-            s.push_back(c.Def() + TermString);
+            // A check keeps the text it was written with.
+            s.push_back(c.CreateDef() + TermString);
             s.push_back("");
         }
     };
@@ -255,7 +256,7 @@ void TObjs::ExtractTable(std::vector<std::string>& aScript, const std::string& a
             if (e.Obj->ObjType() != type || e.Obj->OwnerName() != owner) continue;
             if (first) aScript.push_back("");
             first = false;
-            aScript.push_back(e.Obj->Def() + ";" + CRLF);
+            aScript.push_back(e.Obj->CreateDef() + ";" + CRLF);
         }
     }
     if (aTableObjs.Contains(coIndex)) {

@@ -41,8 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"diff", "a", "b", "--quiet=yes"}, "takes no value"},
                     UsageCase{{"diff", "a", "b", "--include", "CLIENTE"}, "not a name mask"},
                     UsageCase{{"diff", "a", "b", "--exclude", "A*B*"}, "not a name mask"},
-                    UsageCase{{"apply", "a", "b", "-o", "x.sql"}, "diff only"},
-                    UsageCase{{"export", "a"}, "not available yet"},
+                    UsageCase{{"apply", "a", "b", "-o", "x.sql"}, "diff and export"},
+                    UsageCase{{"export"}, "one database (0 given)"},
+                    UsageCase{{"export", "a", "b"}, "one database (2 given)"},
+                    UsageCase{{"export", "a", "--dir"}, "--dir needs a value"},
+                    UsageCase{{"diff", "a", "b", "--dir", "d"}, "belong to export"},
+                    UsageCase{{"apply", "a", "b", "--connect"}, "belong to export"},
                     UsageCase{{"load", "s.sql", "a"}, "not available yet"}));
 
 TEST(CommandLine, ReadsEveryOption) {
@@ -61,6 +65,19 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(cl.Exclude, (std::vector<std::string>{"*_TMP"}));
     EXPECT_TRUE(cl.Quiet);
     EXPECT_TRUE(cl.Kinds == dbc::AllCmpObjTypes());
+}
+
+TEST(CommandLine, ReadsExport) {
+    const TCommandLine cl =
+        ParseCommandLine({"export", "host:/store.fdb", "--dir", "objs", "-o", "s.sql", "--connect", "--skip", "grant"});
+    EXPECT_EQ(cl.Command, "export");
+    EXPECT_EQ(cl.Database, "host:/store.fdb");
+    EXPECT_EQ(cl.Directory, "objs");
+    EXPECT_EQ(cl.Output, "s.sql");
+    EXPECT_TRUE(cl.Connect);
+    EXPECT_FALSE(cl.Kinds.Contains(dbc::coGrant));
+    EXPECT_FALSE(ParseCommandLine({"export", "a"}).Connect);
+    EXPECT_NE(HelpText("export").find("--dir DIR"), std::string::npos);
 }
 
 TEST(CommandLine, UnsetLoginAndVersionAreLeftToTheEnvironmentAndTheDatabase) {

@@ -124,7 +124,9 @@ TEST_F(FbSchemaRun, ExitStatusForDatabasesThatCannotBeRead) {
         {{"diff", corrupt, live}, 2, corrupt, "not a valid database"},
         {{"apply", reference, corrupt}, 2, corrupt, "not a valid database"},
         {{"diff", reference}, 3, "", "two databases"},
-        {{"export", live}, 3, "", "not available yet"},
+        {{"export", missing}, 2, missing, "No such file"},
+        {{"export", corrupt, "-o", dir.file("x.sql")}, 2, corrupt, "not a valid database"},
+        {{"export", live, live}, 3, "", "one database"},
     };
     for (const Case& c : cases) {
         const auto r = Fbschema(c.args);

@@ -1,0 +1,173 @@
+// fbschema export on real databases: the script runs with isql against an
+// empty database and gives back the same structure; per-object files, the
+// CREATE DATABASE header and the selections; no password anywhere.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/fbschema/FbSchemaTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+
+using fbschematest::Fbschema;
+using testsupport::ReadFile;
+using testsupport::RunProcess;
+
+namespace {
+
+const std::vector<std::string> kLogin = {std::string("ISC_USER=") + testsupport::kDbUser,
+                                         std::string("ISC_PASSWORD=") + testsupport::kDbPassword};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// isql runs a script as one session; its statements may need one another.
+testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> argv = {"isql-fb", "-q", "-b"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, kLogin, input);
+}
+
+void CreateEmpty(const std::string& path, const std::string& charset) {
+    const auto r = Isql({}, "CREATE DATABASE '" + path + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset + ";\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The statements of an isql extract as a sorted list: isql lists some kinds
+// in the order they were created, which a script need not repeat.
+std::vector<std::string> Statements(const std::string& extract) {
+    std::vector<std::string> blocks;
+    const std::regex blank("\n[ \t]*\n");
+    for (std::sregex_token_iterator it(extract.begin(), extract.end(), blank, -1), end; it != end; ++it) {
+        std::string b = *it;
+        b.erase(0, b.find_first_not_of(" \t\n"));
+        if (!b.empty()) blocks.push_back(b);
+    }
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
+}
+
+class FbSchemaExport : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string store = dir.file("store.fdb");
+    void MakeStore() { testsupport::CreateTestDatabase(store, fbschematest::ReferenceWithDescription()); }
+};
+
+// The store's own kind of schema and the Firebird EMPLOYEE example, whose
+// procedures call each other, view a join and raise exceptions.
+TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
+    struct Source {
+        std::string name, charset;
+        std::function<bool(const std::string&)> build;
+    };
+    const std::string employeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+    const std::vector<Source> sources = {
+        {"store", "UTF8",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, fbschematest::ReferenceWithDescription());
+             return true;
+         }},
+        {"employee", "NONE",
+         [&](const std::string& path) {
+             if (!std::filesystem::exists(employeeSql)) return false;
+             std::string sql = RunProcess({"zcat", employeeSql}).out;
+             const std::string create = "create database 'employee.fdb'";
+             const size_t at = sql.find(create);
+             EXPECT_NE(at, std::string::npos);
+             sql.replace(at, create.size(), "create database '" + path + "'");
+             const auto r = Isql({}, sql);
+             EXPECT_EQ(r.exitCode, 0) << r.err;
+             return true;
+         }},
+    };
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string original = dir.file(s.name + ".fdb"), copy = dir.file(s.name + "-copy.fdb");
+        const std::string script = dir.file(s.name + ".sql");
+        if (!s.build(original)) {
+            std::cout << "[  SKIPPED ] " << employeeSql << " is not installed (firebird3.0-examples)\n";
+            continue;
+        }
+        const auto exported = Fbschema({"export", original, "-o", script, "--password", "Pw-Da-Linha"},
+                                       {"ISC_PASSWORD=Pw-Do-Ambiente"});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_TRUE(Has(exported.out, "Exported ")) << exported.out;
+        const std::string text = ReadFile(script);
+        for (const std::string* t : {&text, &exported.out, &exported.err})
+            for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente"}) EXPECT_FALSE(Has(*t, pw));
+        EXPECT_FALSE(Has(text, "CREATE DATABASE"));
+        EXPECT_FALSE(Has(text, "CONNECT"));
+        EXPECT_FALSE(Has(text, "RDB$")) << "an export never writes system tables";
+
+        CreateEmpty(copy, s.charset);
+        const auto run = Isql({"-i", script, copy});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Statements(testsupport::IsqlExtract(copy)), Statements(testsupport::IsqlExtract(original)));
+    }
+}
+
+TEST_F(FbSchemaExport, OneFilePerObject) {
+    MakeStore();
+    const std::string objs = dir.file("objs/deeper");
+    const auto r = Fbschema({"export", store, "--dir", objs});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "one file each in " + objs)) << r.out;
+    EXPECT_FALSE(Has(r.out, "CREATE TABLE")) << "without -o the script itself is not written";
+    for (const char* name : {"table_CLIENTE_body.sql", "table_VENDA_body.sql", "view_V_CLIENTE_body.sql",
+                             "procedure_P_TOTAL_body.sql", "procedure_P_TOTAL_header.sql", "generator_G_VENDA_body.sql",
+                             "constraint_PK_VENDA_body.sql", "constraint_FK_VENDA_CLIENTE_body.sql"})
+        EXPECT_TRUE(std::filesystem::exists(objs + "/" + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(objs + "/table_CLIENTE_header.sql"));
+    const std::string header = ReadFile(objs + "/procedure_P_TOTAL_header.sql");
+    const std::string expected = "CREATE PROCEDURE P_TOTAL";
+    ASSERT_GE(header.size(), 2 * expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(header[2 * i], expected[i]);
+        EXPECT_EQ(header[2 * i + 1], '\0');
+    }
+    EXPECT_FALSE(Has(header, "SUM(TOTAL)")) << "the header file holds the empty body";
+
+    // A file in the way of the folder: nothing can be written there.
+    testsupport::WriteFile(dir.file("taken"), "x");
+    const auto blocked = Fbschema({"export", store, "--dir", dir.file("taken")});
+    EXPECT_EQ(blocked.exitCode, 2);
+    EXPECT_TRUE(Has(blocked.err, dir.file("taken"))) << blocked.err;
+}
+
+TEST_F(FbSchemaExport, HeaderAndSelections) {
+    MakeStore();
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"SET NAMES UTF8;", "SET SQL DIALECT 3;", "COMMENT ON TABLE CLIENTE IS", "CREATE VIEW V_CLIENTE"},
+         {"CREATE DATABASE", "CONNECT"}},
+        {{"--connect", "--user", "SYSDBA", "--password", "Pw-Da-Linha"},
+         {"CREATE DATABASE '" + store + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
+         {"PASSWORD", "Pw-Da-Linha"}},
+        {{"--only", "table,primarykey"}, {"CREATE TABLE VENDA", "PRIMARY KEY"}, {"V_CLIENTE", "P_TOTAL", "FOREIGN KEY"}},
+        {{"--no-descriptions"}, {"CREATE TABLE CLIENTE"}, {"COMMENT ON"}},
+        {{"--exclude", "V*"}, {"CREATE TABLE CLIENTE", "P_TOTAL"}, {"CREATE TABLE VENDA", "V_CLIENTE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"export", store, "--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = Fbschema(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        for (const std::string& p : c.present) EXPECT_TRUE(Has(r.out, p)) << p << "\n" << r.out;
+        for (const std::string& a : c.absent) EXPECT_FALSE(Has(r.out, a)) << a << "\n" << r.out;
+    }
+}
+
+}  // namespace
