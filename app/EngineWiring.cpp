@@ -73,7 +73,20 @@ void WireEngine(const TEngineParts& p, const TEngineEvents& e) {
     SetServerVersion(p, dbc::st_Firebird_25);
 }
 
+dbc::TIBSQLServerVersionType ServerVersionOfODS(int odsMajor) {
+    return odsMajor >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25;
+}
+
 void SetServerVersion(const TEngineParts& p, dbc::TIBSQLServerVersionType version) {
-    p.Comparer.IBServerOptions().SQLServerVersion = version;
-    p.Exec.IBServerOptions().SQLServerVersion = version;
+    // The structures take it too: identity columns and the quoting of their
+    // names follow the server that reads the statements.
+    for (dbc::TIBServerOptions* o : {static_cast<dbc::TIBServerOptions*>(&p.Comparer.IBServerOptions()),
+                                     static_cast<dbc::TIBServerOptions*>(&p.Exec.IBServerOptions()),
+                                     &p.LiveStructure.Objs()->IBServerOptions(),
+                                     &p.ReferenceStructure.Objs()->IBServerOptions()})
+        o->UseServerVersion(version);
+}
+
+void SetServerVersionOf(const TEngineParts& p) {
+    SetServerVersion(p, ServerVersionOfODS(p.Live.DatabaseInfo().ODSMajor));
 }

@@ -44,8 +44,18 @@ std::string DatabaseHost();
 void ConfigureConnection(zeos::TZConnection& c, bool autoCommit);
 
 // Names the components, routes every event to the handlers and gives the
-// comparer and executor the Firebird 2.5 script settings of the stores.
+// comparer and executor the script settings of the stores, for Firebird 2.5
+// until the live database is open and tells its generation.
 void WireEngine(const TEngineParts& parts, const TEngineEvents& events);
 
-// The version the comparer and executor write their statements for.
+// The server generation a database's on-disk structure belongs to: ODS 11 is
+// Firebird 2.x, whose statements the stores' scripts were written for; 12 and
+// later is Firebird 3 or newer, which refuses every update of a system table.
+dbc::TIBSQLServerVersionType ServerVersionOfODS(int odsMajor);
+
+// The version the comparer, the executor and both structures write their
+// statements for, with the description form that version accepts.
 void SetServerVersion(const TEngineParts& parts, dbc::TIBSQLServerVersionType version);
+
+// The version of the connected live database, which the script is written for.
+void SetServerVersionOf(const TEngineParts& parts);

@@ -135,6 +135,7 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         Conexao->Connect();
         atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
+        SetServerVersionOf(Parts());
 
         // A structure read only in part would make everything it lacks look
         // obsolete, and the live database would lose it: a failed extraction

@@ -110,18 +110,8 @@ bool TFbSchema::ReadAndCompare() {
     const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
-    const dbc::TIBSQLServerVersionType version =
-        fCL.ServerVersion.value_or(info.ODSMajor >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25);
-    SetServerVersion(parts, version);
+    SetServerVersion(parts, fCL.ServerVersion.value_or(ServerVersionOfODS(info.ODSMajor)));
     if (!Read(*fLiveExtract, fCL.Live) || !Read(*fReferenceExtract, fCL.Reference)) return false;
-    // Firebird 3 lets no statement change a system table, descriptions
-    // included: there they go in with COMMENT ON.
-    if (version == dbc::st_Firebird_30)
-        for (dbc::TIBServerOptions* o : {static_cast<dbc::TIBServerOptions*>(&fLiveStructure->Objs()->IBServerOptions()),
-                                         static_cast<dbc::TIBServerOptions*>(&fReferenceStructure->Objs()->IBServerOptions()),
-                                         static_cast<dbc::TIBServerOptions*>(&fComparer->IBServerOptions()),
-                                         static_cast<dbc::TIBServerOptions*>(&fExec->IBServerOptions())})
-            o->IBCompareOptions.UpdateDescriptionMode = dbc::udComment;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
     fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
     fAt = &fCL.Live;

@@ -167,6 +167,14 @@ Tables Build() {
                         "SHADOW", "SHARED", "SNAPSHOT", "STABILITY", "STARTS", "TRANSACTION", "WAIT", "WRITE",
                         "YEAR", "ROW_COUNT", "ROWS", "SAVEPOINT", "TRAILING", "TRIM", "USING"});
     for (auto v : {st_Firebird_20, st_Firebird_21, st_Firebird_25}) t.additional[v] = fb2;
+    // Firebird 3 reserves the words of its window, statistics and boolean
+    // syntax: a column named OFFSET or TRUE must be quoted there.
+    t.additional[st_Firebird_30] =
+        Plus(fb2, {"BOOLEAN", "CORR", "COVAR_POP", "COVAR_SAMP", "DELETING", "DETERMINISTIC", "FALSE", "GDSCODE",
+                   "INSERTING", "INSENSITIVE", "OFFSET", "OVER", "RDB$DB_KEY", "RDB$RECORD_VERSION", "RECURSIVE",
+                   "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX",
+                   "REGR_SXY", "REGR_SYY", "RETURN", "ROW", "SCROLL", "SENSITIVE", "SIMILAR", "SQLCODE", "SQLSTATE",
+                   "STDDEV_POP", "STDDEV_SAMP", "TRUE", "UNKNOWN", "UPDATING", "VAR_POP", "VAR_SAMP"});
     return t;
 }
 

@@ -72,6 +72,11 @@ void TIBServerOptions::Clear() {
     IBCompareOptions.Clear();
 }
 
+void TIBServerOptions::UseServerVersion(TIBSQLServerVersionType version) {
+    SQLServerVersion = version;
+    IBCompareOptions.UpdateDescriptionMode = version == st_Firebird_30 ? udComment : udSysTables;
+}
+
 bool TIBServerOptions::ODS_GE10() const {
     if (IBDatabaseOptions.ODSMajorVersion >= 10) return true;
     return SQLServerVersion >= st_InterBase_6x;

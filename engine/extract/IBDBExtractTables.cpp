@@ -206,7 +206,9 @@ std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool ident
     if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION,");
     sql.insert(sql.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
     if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
-    if (identityType) sql.emplace_back("R.Rdb$IDENTITY_TYPE,");
+    if (identityType)
+        sql.insert(sql.end(), {"R.Rdb$IDENTITY_TYPE,", "(Select G.Rdb$Initial_Value from Rdb$Generators G",
+                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Start,"});
     sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
                            "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
                            "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
@@ -301,6 +303,7 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
     db::TField* fDimensions = fq.FieldByName("RDB$DIMENSIONS");
     db::TField* fGenerator = fRdbRelFldGeneratorName ? fq.FieldByName("RDB$GENERATOR_NAME") : nullptr;
     db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
+    db::TField* fIdentityStart = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_START") : nullptr;
     db::TField* fCollation = fq.FieldByName("RDB$COLLATION_NAME");
     db::TField* fCharSet = fq.FieldByName("RDB$CHARACTER_SET_NAME");
     TTypeColumns type;
@@ -354,7 +357,10 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
             aq->Close();
         }
 
-        if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) f.Identity = true;
+        if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) {
+            f.Identity = true;
+            f.IdentityStart = fIdentityStart->IsNull() ? 0 : fIdentityStart->AsInt64();
+        }
 
         const std::string key = f.ObjName;
         tbl.Flds.Add(key, fld);

@@ -92,6 +92,7 @@ public:
           q(cmp.QuoteIdent(master.ObjName)) {
         const TIBSQLServerVersionType v = cmp.IBServerOptions().SQLServerVersion;
         oldServer = v == st_InterBase_4x || v == st_InterBase_5x;
+        fb3 = v == st_Firebird_30;
         adc = cmp.IBServerOptions().IBCompareOptions.AllowDataTypeConversion;
     }
 
@@ -109,14 +110,19 @@ public:
             T.DoBeforeDrop();
             if (oldServer) LengthUpdate();
             else if (MD.CharLength >= TD.CharLength) TypeAlteration();
+            else if (fb3) ShorteningRefused();
             else if (adc) LengthUpdate();
             else TypeAlteration();
         }
-        if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare) {
+        if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && fb3) {
+            if (MD.CharSet != TD.CharSet || MD.Collation != TD.Collation) Refused("character set or collation");
+        } else if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare) {
             if (MD.CharSet != TD.CharSet) CharSetUpdate();
             if (MD.Collation != TD.Collation) CollationUpdate();
         }
-        if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) {
+        if (MD.FieldType == iftBlob && TD.FieldType == iftBlob && fb3) {
+            if (MD.BlobSubType != TD.BlobSubType || MD.BlobSegSize != TD.BlobSegSize) Refused("BLOB sub type or segment");
+        } else if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) {
             if (MD.BlobSubType != TD.BlobSubType)
                 Warned("Update Rdb$Fields set RDB$FIELD_SUB_TYPE = " + IntToStr(MD.BlobSubType) + CRLF +
                            "where Rdb$Field_Name=" + QuoteLiteral(name),
@@ -142,7 +148,11 @@ public:
             else if (MD.DefValue().empty()) Statement("ALTER DOMAIN " + q + " DROP DEFAULT");
             else Statement("ALTER DOMAIN " + q + " SET " + MD.DefaultClause(true));
         }
-        if (MD.Nullable != TD.Nullable)
+        // With NULLs in a column of the domain the server refuses, and the
+        // failure is logged and counted.
+        if (MD.Nullable != TD.Nullable && fb3)
+            Statement("ALTER DOMAIN " + q + (MD.Nullable ? " DROP NOT NULL" : " SET NOT NULL"));
+        else if (MD.Nullable != TD.Nullable)
             Warned(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +
                        "where Rdb$Field_Name=" + QuoteLiteral(name),
                    "Nullable difference");
@@ -163,6 +173,21 @@ private:
         if (MD.FieldTypeDef() != TD.FieldTypeDef())
             Warned("ALTER DOMAIN " + q + " TYPE " + MD.FieldTypeDef(),
                    "DataType conversion " + T.TypeDef() + " -> " + MD.FieldTypeDef());
+    }
+
+    // Firebird 3 changes none of these in place and a domain has no rows of
+    // its own to copy: the script says what stays as it is.
+    void Refused(const std::string& what) {
+        TStatement* st = c.SQLExec()->AddComment("/* WARNING:" + std::string(CRLF) + "Domain " + q + ": the " + what +
+                                                 " cannot be changed on this server */");
+        Warn(what + " difference not changed", st);
+    }
+
+    // A shorter text would cut the values of every column of the domain.
+    void ShorteningRefused() {
+        TStatement* st = c.SQLExec()->AddComment("/* String-length truncation not supported:" + std::string(CRLF) +
+                                                 "ALTER DOMAIN " + q + " TYPE " + MD.FieldTypeDef() + " */");
+        Warn("DataType conversion " + T.TypeDef() + " -> " + MD.FieldTypeDef() + ": the values would be cut", st);
     }
 
     void OldServerTypeConversion() {
@@ -262,6 +287,7 @@ private:
     std::string name;
     std::string q;
     bool oldServer = false;
+    bool fb3 = false;
     bool adc = false;
 };
 

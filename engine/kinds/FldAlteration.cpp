@@ -21,6 +21,94 @@ const TFldData& TypeSource(const TFldData& f) {
     return f;
 }
 
+// Bytes of an exact number's storage (SMALLINT 2, INTEGER 4, BIGINT 8, a
+// NUMERIC or DECIMAL by the integer that holds it); 0 for any other type.
+int IntegerStorage(const TFldData& f) {
+    TDBFieldType t = f.FieldType;
+    if (t == iftNumeric || t == iftDecimal) {
+        t = f.NumericFieldType;
+        if (t == iftUnknown) t = f.Precision <= 4 ? iftSmallInt : f.Precision <= 9 ? iftInteger : iftBigInt;
+    }
+    switch (t) {
+        case iftSmallInt: return 2;
+        case iftInteger: return 4;
+        case iftBigInt: return 8;
+        default: return 0;
+    }
+}
+
+// The characters Firebird 3 asks of a text column that takes a value of this
+// type in place: its longest text; 0 where it takes none.
+int TextLengthOf(const TFldData& f) {
+    if (IsCharOrVarchar(f.FieldType)) return f.CharLength;
+    switch (IntegerStorage(f)) {
+        case 2: return f.Scale > 0 ? 7 : 6;
+        case 4: return f.Scale > 0 ? 12 : 11;
+        case 8: return f.Scale > 0 ? 21 : 20;
+        default: break;
+    }
+    switch (f.FieldType) {
+        case iftFloat: return 15;
+        case iftDoublePrecision: return 24;
+        case iftDate: return 10;
+        case iftTime: return 13;
+        case iftTimeStamp: return 25;
+        default: return 0;
+    }
+}
+
+// Whether ALTER COLUMN ... TYPE on Firebird 3 takes the column from one
+// storage to the other: only to a wider exact number (the scale is free), from
+// FLOAT to DOUBLE PRECISION, between the dates the server knows how to cut,
+// and to a text long enough for every value. Everything else it refuses.
+bool Fb3ConvertsInPlace(const TFldData& from, const TFldData& to) {
+    if (from.FieldTypeDef() == to.FieldTypeDef() && from.CharSet == to.CharSet) return true;
+    if (!from.ArrayBounds.empty() || !to.ArrayBounds.empty()) return false;
+    const int fromInt = IntegerStorage(from), toInt = IntegerStorage(to);
+    if (fromInt && toInt) return toInt >= fromInt;
+    if (from.FieldType == iftFloat && to.FieldType == iftDoublePrecision) return true;
+    if (from.FieldType == iftDate && to.FieldType == iftTimeStamp) return true;
+    if (from.FieldType == iftTimeStamp && (to.FieldType == iftDate || to.FieldType == iftTime)) return true;
+    if (IsCharOrVarchar(to.FieldType)) {
+        if (IsCharOrVarchar(from.FieldType) && from.CharSet != to.CharSet) return false;
+        const int need = TextLengthOf(from);
+        return need > 0 && to.CharLength >= need;
+    }
+    return false;
+}
+
+// Whether a copy through a temporary column can carry the values at all: a
+// BOOLEAN or an array has no other type to go to, a BLOB only a text.
+bool CopyKeepsValues(const TFldData& from, const TFldData& to) {
+    if (!from.ArrayBounds.empty() || !to.ArrayBounds.empty()) return false;
+    if ((from.FieldType == iftBoolean) != (to.FieldType == iftBoolean)) return false;
+    auto blobOrText = [](const TFldData& f) { return f.FieldType == iftBlob || IsCharOrVarchar(f.FieldType); };
+    if (from.FieldType == iftBlob) return blobOrText(to);
+    if (to.FieldType == iftBlob) return blobOrText(from);
+    return true;
+}
+
+// What a conversion costs the values it keeps, or what stops it: the warning
+// names it so that whoever reads the script knows before the rows do.
+std::string LossOf(const TFldData& from, const TFldData& to) {
+    const int fromInt = IntegerStorage(from), toInt = IntegerStorage(to);
+    if (from.FieldType == iftTimeStamp && to.FieldType == iftDate) return "the time of day of every value is lost";
+    if (from.FieldType == iftTimeStamp && to.FieldType == iftTime) return "the date of every value is lost";
+    if (from.FieldType == iftDoublePrecision && to.FieldType == iftFloat)
+        return "every value keeps only the precision of FLOAT";
+    if ((fromInt || from.FieldType == iftFloat || from.FieldType == iftDoublePrecision) && toInt &&
+        to.Scale < (fromInt ? from.Scale : 18))
+        return "decimals beyond " + IntToStr(to.Scale) + " of every value are lost";
+    if (fromInt && toInt && toInt < fromInt)
+        return "a value beyond the range of " + to.FieldTypeDef() + " stops the copy, and the column stays as it is";
+    if (IsCharOrVarchar(to.FieldType) && TextLengthOf(from) > to.CharLength)
+        return "a value longer than " + IntToStr(to.CharLength) +
+               " characters stops the copy, and the column stays as it is";
+    if (IsCharOrVarchar(from.FieldType) && !IsCharOrVarchar(to.FieldType) && to.FieldType != iftBlob)
+        return "a text that is no " + to.FieldTypeDef() + " stops the copy, and the column stays as it is";
+    return "";
+}
+
 }  // namespace
 
 TFldAlteration::TFldAlteration(TCompareContext& cmp, TTblData& masterTable, TFldData& m, TFldData& t)
@@ -39,12 +127,16 @@ void TFldAlteration::AlterFields(TCompareContext& c) {
             TFldData* M = fe.Obj.get();
             TFldData* T = tt->FieldByName(M->ObjName);
             if (!T) continue;
+            bool rebuilt = false;
             if (M->Def() != T->Def()) {
                 TFldAlteration a(c, *mt, *M, *T);
                 a.Alter();
                 blank = blank || a.fNeedsBlank;
+                rebuilt = a.fRebuilt;
             }
-            if (describe && M->Description != T->Description) exec->AddDescription(M);
+            // A column built anew by a copy lost the description it had.
+            if (describe && (M->Description != T->Description || (rebuilt && !M->Description.empty())))
+                exec->AddDescription(M);
         }
     }
     if (blank) exec->AddComment(CRLF);
@@ -54,6 +146,8 @@ bool TFldAlteration::OldServer() const {
     TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
     return v == st_InterBase_4x || v == st_InterBase_5x;
 }
+
+bool TFldAlteration::Fb3() const { return c.IBServerOptions().SQLServerVersion == st_Firebird_30; }
 
 std::string TFldAlteration::Q(const std::string& ident) const { return c.QuoteIdent(ident); }
 
@@ -88,6 +182,9 @@ void TFldAlteration::RecreateViews() { fTable.SetViewsReCreateFlag(); }
 
 void TFldAlteration::Alter() {
     TypeRule();
+    // Firebird 3 takes a domain by conversion, which may build the column anew:
+    // before its nullability and default, which the new column then carries.
+    if (Fb3()) DomainAgainstPlainRule();
     CollationRule();
     BlobRule();
     // 5. Two columns of unknown types defined by different domains.
@@ -95,8 +192,8 @@ void TFldAlteration::Alter() {
         Warn("-- Table: " + fTableName + " Field: " + fColumn + " [Domain-defined Field's difference]", nullptr);
     NullabilityRule();
     // 7. Default.
-    if (!M.Computed() && M.DefValue() != T.DefValue()) DefaultChange();
-    DomainAgainstPlainRule();
+    if (!M.Computed() && M.DefValue() != T.DefValue() && !fRebuilt) DefaultChange();
+    if (!Fb3()) DomainAgainstPlainRule();
 }
 
 bool TFldAlteration::LengthOnly() const {
@@ -124,6 +221,7 @@ void TFldAlteration::TypeRule() {
 }
 
 void TFldAlteration::TypeChange() {
+    if (Fb3()) return Fb3Conversion();
     const int cdt = TFldData::CompareDataType(M, T);
     if (OldServer()) {
         if (fADC || cdt >= 0) SystemTableConversion();
@@ -144,6 +242,7 @@ void TFldAlteration::TypeChange() {
 }
 
 void TFldAlteration::DomainReplacement() {
+    if (Fb3()) return Fb3Conversion();
     if (OldServer() || fADC) {
         TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
                                    " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
@@ -166,7 +265,9 @@ void TFldAlteration::ExpressionChange() {
 
 void TFldAlteration::LengthChange() {
     Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
-    if (OldServer()) {
+    if (Fb3()) {
+        Fb3Conversion();
+    } else if (OldServer()) {
         TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
                                    "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
                                    "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF +
@@ -183,6 +284,7 @@ void TFldAlteration::LengthChange() {
 }
 
 void TFldAlteration::CharsetChange() {
+    if (Fb3()) return Fb3Conversion();
     TStatement* st = nullptr;
     if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
         T.DoBeforeDrop();
@@ -205,6 +307,7 @@ void TFldAlteration::CollationRule() {
     if (!c.IBServerOptions().IBCompareOptions.FldCharsetCompare || M.Collation == T.Collation || M.Computed() ||
         !M.IsCharType())
         return;
+    if (Fb3()) return Fb3Conversion();
     if (!M.Collation.empty()) {
         TStatement* st = Statement(
             std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
@@ -227,6 +330,10 @@ void TFldAlteration::CollationRule() {
 // 3 and 4. BLOB sub type and segment size.
 void TFldAlteration::BlobRule() {
     if (M.FieldType != iftBlob || T.FieldType != iftBlob) return;
+    if (Fb3()) {
+        if (M.BlobSubType != T.BlobSubType || (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0)) Fb3Conversion();
+        return;
+    }
     if (M.BlobSubType != T.BlobSubType) {
         TStatement* st =
             Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + IntToStr(M.BlobSubType) + CRLF + Selector() + CRLF);
@@ -241,8 +348,16 @@ void TFldAlteration::BlobRule() {
 
 // 6. Nullability.
 void TFldAlteration::NullabilityRule() {
-    if (M.Computed() || M.Nullable == T.Nullable) return;
+    if (M.Computed() || M.Nullable == T.Nullable || fRebuilt) return;
     Comment("Alter Field (Null / Not Null)...");
+    if (Fb3()) {
+        // With NULLs present the server refuses and says which column: the
+        // failure is logged and counted, and nothing else is touched.
+        Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) +
+                  (M.Nullable ? " DROP NOT NULL" : " SET NOT NULL"));
+        fNeedsBlank = true;
+        return;
+    }
     TStatement* st = Statement(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") +
                                (M.Nullable ? "NULL" : "1") + " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
                                " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
@@ -253,6 +368,7 @@ void TFldAlteration::NullabilityRule() {
 // 8. A domain-typed master column against a plain target column.
 void TFldAlteration::DomainAgainstPlainRule() {
     if (M.FieldType != iftDomain || T.FieldType == iftDomain || T.Computed()) return;
+    if (Fb3()) return Fb3Conversion();
     const int cdt = TFldData::CompareDataType(TypeSource(M), T);
     if (fADC) {
         if (cdt < 0 || OldServer()) SystemTableConversion();
@@ -270,7 +386,7 @@ void TFldAlteration::DomainAgainstPlainRule() {
 void TFldAlteration::DefaultChange() {
     const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
     const std::string def = M.DefValue();
-    if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25) {
+    if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25 || v == st_Firebird_30) {
         T.DoBeforeDrop();
         Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " " +
                   (def.empty() ? std::string("DROP DEFAULT") : "SET " + M.DefaultClause(true)));
@@ -297,6 +413,73 @@ void TFldAlteration::DefaultChange() {
                   "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + CRLF + "WHERE RDB$FIELD_NAME = " + QuoteLiteral(fColumn) +
                   " AND RDB$RELATION_NAME = " + QuoteLiteral(fTableName) + ")");
     Warn("DataType conversion: DEFAULT difference " + Tag(), st);
+}
+
+// The master's type as a column statement names it. A text names its
+// character set: converted in place without one, it would land in NONE.
+std::string TFldAlteration::Fb3TypeText() const {
+    std::string s = M.FieldTypeDef();
+    if (M.FieldType == iftDomain || !IsCharOrVarchar(M.FieldType)) return s;
+    const std::string set = M.CharSet.empty() && M.Objs() ? M.Objs()->IBServerOptions().DBCharSet() : M.CharSet;
+    if (!set.empty()) s += " CHARACTER SET " + set;
+    return s;
+}
+
+// Firebird 3 changes a column only by statements: ALTER COLUMN ... TYPE where
+// the server converts the values in place, otherwise a copy through a
+// temporary column that keeps the rows, or a warning where no type carries them.
+void TFldAlteration::Fb3Conversion() {
+    if (fRebuilt || fConverted) return;
+    fConverted = true;
+    const TFldData& ms = TypeSource(M);
+    const TFldData& ts = TypeSource(T);
+    const std::string from = T.FieldTypeDef();
+    const std::string to = Fb3TypeText();
+    const std::string what = "DataType conversion: " + from + " -> " + to + " " + Tag();
+    if (!CopyKeepsValues(ts, ms)) {
+        TStatement* st = CommentStatement(std::string("WARNING:") + CRLF + "No conversion keeps the values of " +
+                                          Q(fTableName) + "." + Q(fColumn) + " from " + from + " to " + to);
+        Warn(what + ": no conversion keeps the values", st);
+        return;
+    }
+    T.DoBeforeDrop();
+    const std::string loss = LossOf(ts, ms);
+    // A collation other than the set's default comes only with a new column.
+    const bool collationKept = M.Collation == T.Collation || M.FieldType == iftDomain;
+    TStatement* st = Fb3ConvertsInPlace(ts, ms) && collationKept
+                         ? Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to)
+                         : CopyThroughTemporary(to);
+    Warn(loss.empty() ? what : what + ": " + loss, st);
+    RecreateViews();
+}
+
+// The values go to a new column of the master's type; the old column is
+// dropped, and the new one takes its name, only when every value arrived. A
+// copy the server refuses (a value too long or too large) is the one failure
+// of the sequence: the temporary column goes, the column and its rows stay.
+TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
+    const std::string table = Q(fTableName), column = Q(fColumn), temp = "IBCTEMP";
+    Comment("Alter Field: " + table + "." + column + ": (" + T.FieldTypeDef() + " -> " + type +
+            ") through a copy of its values");
+    std::string def = temp + " " + type;
+    if (!M.FDefValue.empty()) def += " " + M.DefaultClause(true);
+    if (M.FieldType != iftDomain && !M.Collation.empty()) def += " COLLATE " + M.Collation;
+    Statement("ALTER TABLE " + table + " ADD " + def);
+    Statement("UPDATE " + table + " SET " + temp + " = " + column);
+    TStatement* swap = c.SQLExec()->Add(
+        std::string("EXECUTE BLOCK AS") + CRLF + "BEGIN" + CRLF + "  IF (NOT EXISTS(SELECT 1 FROM " + table +
+            " WHERE " + column + " IS NOT NULL AND " + temp + " IS NULL)) THEN" + CRLF + "  BEGIN" + CRLF +
+            "    EXECUTE STATEMENT " + QuoteLiteral("ALTER TABLE " + table + " DROP " + column) + ";" + CRLF +
+            "    EXECUTE STATEMENT " + QuoteLiteral("ALTER TABLE " + table + " ALTER COLUMN " + temp + " TO " + column) +
+            ";" + CRLF + "  END" + CRLF + "  ELSE" + CRLF + "    EXECUTE STATEMENT " +
+            QuoteLiteral("ALTER TABLE " + table + " DROP " + temp) + ";" + CRLF + "END",
+        stProcedure, fColumn, dboField, odbAlter, fTableName, "");
+    if (swap) fLast = swap;
+    if (!M.Nullable) Statement("ALTER TABLE " + table + " ALTER COLUMN " + column + " SET NOT NULL");
+    fTable.SetUpdateFieldPosition(true);
+    fRebuilt = true;
+    fNeedsBlank = true;
+    return swap;
 }
 
 void TFldAlteration::TypeAlteration() {

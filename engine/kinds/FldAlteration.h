@@ -39,6 +39,11 @@ private:
     void NumericScaleAndPrecision();
     void ArrayBoundsConversion();
     void DefaultChange();
+    // Firebird 3, which lets no statement change a system table.
+    bool Fb3() const;
+    void Fb3Conversion();
+    std::string Fb3TypeText() const;
+    TStatement* CopyThroughTemporary(const std::string& type);
 
     TStatement* Statement(const std::string& text);
     void Comment(const std::string& text);
@@ -60,10 +65,13 @@ private:
     const std::string fColumn;
     bool fADC;
     TStatement* fLast = nullptr;
+    bool fConverted = false;  // the Firebird 3 conversion is written once per column
 
 public:
     // Whether this alteration wrote a length, computed-column or nullability change.
     bool fNeedsBlank = false;
+    // Whether the column was built anew by a copy of its values.
+    bool fRebuilt = false;
 };
 
 }  // namespace dbc

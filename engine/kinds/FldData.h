@@ -73,6 +73,7 @@ public:
     int FncParameter = 0;
     int IndexSortType = 0;
     bool Identity = false;
+    long long IdentityStart = 0;  // START WITH of an identity column
     int Logged = -1;
     int Compact = -1;
 

@@ -3,12 +3,10 @@
 // Set UPDATE_GOLDEN=1 to rewrite the file after reviewing a change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "engine/core/TextHelpers.h"
+#include "tests/support/GoldenFile.h"
 #include "tests/support/ModelBuilder.h"
-#include "tests/support/TempDir.h"
-#include "platform/rtl/StringList.h"
 
 using namespace dbc;
 using testsupport::ModelFixture;
@@ -71,13 +69,5 @@ TEST(GoldenScript, SmallStoreUpdate) {
     BuildStore(fx);
     fx.Compare();
     std::string got = fx.Script() + "\n";
-    const std::string path = std::string(ATUALIZA_SOURCE_DIR) + "/tests/golden/store_update.sql";
-    if (const char* u = std::getenv("UPDATE_GOLDEN"); u && *u == '1') testsupport::WriteFile(path, got);
-    std::vector<std::string> want = rtl::SplitLines(testsupport::ReadFile(path));
-    std::vector<std::string> have = rtl::SplitLines(got);
-    for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
-        ASSERT_LT(i, want.size()) << "extra line " << i + 1 << ": " << have[i];
-        ASSERT_LT(i, have.size()) << "missing line " << i + 1 << ": " << want[i];
-        ASSERT_EQ(have[i], want[i]) << "line " << i + 1;
-    }
+    testsupport::ExpectGoldenFile("store_update.sql", got);
 }
