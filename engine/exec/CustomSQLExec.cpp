@@ -105,6 +105,7 @@ TStatement* TCustomSQLExec::Add(const std::string& aText, TStatType aTyp, const 
 }
 
 void TCustomSQLExec::Clear() {
+    LoadErrors = 0;
     fStatSeq.clear();
     fStatement = nullptr;
     Line = 0;
@@ -137,13 +138,66 @@ void TCustomSQLExec::LoadFromFile(const std::string& aFileName) {
     ScriptFileName.clear();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(aFileName, ec)) {
+        // What was loaded before must not run in place of the file asked for.
+        TCustomSQLExec::Clear();
         DoErrorMessage("File not found: " + aFileName);
+        LoadErrors = 1;
         return;
     }
     std::ifstream f(aFileName, std::ios::binary);
     ScriptFileName = aFileName;
     LoadFromStream(&f);
 }
+
+namespace {
+
+// Why decoded script text is not text a script can be: a NUL character
+// (a binary file, or UTF-16 without a byte-order mark) or a byte sequence that
+// is no UTF-8; empty when it is text.
+std::string TextProblem(const std::string& s) {
+    int line = 1, column = 1;
+    auto at = [&] { return " (line " + IntToStr(line) + ", column " + IntToStr(column) + ")"; };
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0) return "it holds NUL characters: a binary file, or UTF-16 text without a byte-order mark" + at();
+        size_t n = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            n = 1;
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            cp = c & 0x07;
+        } else {
+            return "it is not UTF-8 text" + at();
+        }
+        if (i + n > s.size()) return "it is not UTF-8 text" + at();
+        for (size_t k = 1; k < n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return "it is not UTF-8 text" + at();
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp < 0xE000))
+            return "it is not UTF-8 text" + at();
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+        i += n;
+    }
+    return {};
+}
+
+}  // namespace
 
 void TCustomSQLExec::LoadFromStream(std::istream* aStream) {
     std::vector<std::string> lines;
@@ -153,6 +207,16 @@ void TCustomSQLExec::LoadFromStream(std::istream* aStream) {
         rtl::TStringList text;
         text.LoadFromBytes(s.str());
         lines = text.Lines();
+        std::string all;
+        for (const std::string& l : lines) (all += l) += '\n';
+        const std::string problem = TextProblem(all);
+        if (!problem.empty()) {
+            TCustomSQLExec::Clear();
+            const std::string name = ScriptFileName.empty() ? std::string("the script") : ScriptFileName;
+            DoErrorMessage("Cannot read " + name + " as a script: " + problem + ".");
+            LoadErrors = 1;
+            return;
+        }
     }
     LoadScript(lines);
 }

@@ -36,6 +36,9 @@ public:
     TMsgManager* MsgManager() { return &fMsgMngr; }
     std::string ScriptFileName;
     TdbcEncode Encode = encDefault;
+    // Errors of the last script load (a file that is not text, the reader's
+    // errors): a script read with errors is not executed.
+    int LoadErrors = 0;
 
     TProcessMessagesEvent OnProcessMessages;
     TProgressUpdateEvent OnProgressUpdate;

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/access/DBCConnection.h"
+#include "engine/model/Objs.h"
+#include "engine/parse/IbParser.h"
 #include "engine/parse/SQLParser.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/core/IbReservedWords.h"
@@ -155,6 +157,11 @@ void TSQLExec::LogExecSQL(TStatement* st) {
 bool TSQLExec::ExecuteScript() {
     Errors = 0;
     fStatement = nullptr;
+    if (LoadErrors > 0) {
+        // Half a script would leave the database in a state nobody wrote.
+        DoErrorMessage("The script was read with " + IntToStr(LoadErrors) + " errors; nothing was executed.");
+        return false;
+    }
     if (fStatSeq.empty()) {
         DoLogNextLine("Update script is empty.");
         return true;
@@ -220,7 +227,7 @@ bool TSQLExec::ExecStatement(TStatement* st) {
     TDBCCustomConnection* conn = fConnection.get();
     switch (st->Typ) {
         case stStatement: case stProcedure: case stTrigger: case stDescription:
-        case stInsert: case stUpdate: case stDelete:
+        case stInsert: case stUpdate: case stDelete: case stExecuteBlock:
             if (conn && !conn->Connected()) conn->SetConnected(true);
             break;
         default:
@@ -232,6 +239,8 @@ bool TSQLExec::ExecStatement(TStatement* st) {
         case stCreateDb: return ExecCreateDatabase(st);
         case stSetBlobFile: return ExecSetBlobFile(st);
         case stStatement: case stProcedure: case stTrigger: return ExecSQLStatement(st);
+        // A block of a loaded script is work the script asks for, like any statement.
+        case stExecuteBlock: return ExecSQLStatement(st);
         case stDescription: return ExecDescriptionStatement(st);
         case stInsert: case stUpdate: case stDelete: return ExecDML(st);
         default: return true;  // client settings, comments and commits are not sent
@@ -551,6 +560,8 @@ void TIBSQLExec::ExecuteStatement(TStatement* st) {
 }
 
 void TIBSQLExec::ParseConnect(const std::string& text) {
+    // A loaded script's CONNECT holds no password: it stays with the options.
+    const std::string password = fConnectionOptions.Password;
     fConnectionOptions.DatabaseName.clear();
     fConnectionOptions.UserName.clear();
     fConnectionOptions.Password.clear();
@@ -574,6 +585,47 @@ void TIBSQLExec::ParseConnect(const std::string& text) {
     if (values.size() > 0) fConnectionOptions.UserName = values[0];
     if (values.size() > 1) fConnectionOptions.Password = values[1];
     if (values.size() > 2) fConnectionOptions.RoleName = values[2];
+    if (fConnectionOptions.Password == kHiddenPassword) fConnectionOptions.Password = password;
+}
+
+void TIBSQLExec::LoadScript(const std::vector<std::string>& aScript) {
+    // Only the statements go: the connection and the server version the
+    // caller gave are what the script is read for and runs on.
+    TCustomSQLExec::Clear();
+    MsgManager()->Clear();
+    TObjs objs;
+    objs.SetDatabaseType(dbInterBase);
+    TIbExParser parser(nullptr);
+    parser.IBServerOptions().SQLServerVersion = fIBServerOptions.SQLServerVersion;
+    // A script that names no dialect is read as isql reads it: in dialect 3.
+    parser.InitialSQLDialect = 3;
+    parser.ScriptFileName = ScriptFileName;
+    parser.OnErrorMessage = [this](TObject* sender, const std::string& t) {
+        if (OnErrorMessage) OnErrorMessage(sender, t);
+    };
+    parser.OnLogNextLine = [this](TObject* sender, const std::string& t) {
+        if (OnLogNextLine) OnLogNextLine(sender, t);
+    };
+    parser.OnProgressUpdate = [this](TObject* sender, int v, int m) {
+        if (OnProgressUpdate) OnProgressUpdate(sender, v, m);
+    };
+    parser.OnAddStatement = [this, &parser](TObject*, const std::string& aText, TStatType aTyp,
+                                            const std::string& aObjName, TDbObject aObjType, TDbOperation aOperation,
+                                            const std::string& aOwnName, TStatement*& st) {
+        st = Add(aText, aTyp, aObjName, aObjType, aOperation, aOwnName, "");
+        if (st && !parser.StatementDescription.empty()) st->Description = parser.StatementDescription;
+    };
+    DoLogNextLine("Loading script...");
+    parser.ParseScript(aScript, &objs);
+    // A CONNECT, SET NAMES or SET SQL DIALECT of the script sets what it runs with.
+    if (!parser.ConnectionOptions().DatabaseName.empty()) fConnectionOptions.Assign(parser.ConnectionOptions());
+    const TIBServerOptions& read = parser.IBServerOptions();
+    fIBServerOptions.SQLDialect = read.SQLDialect;
+    if (!read.DBCharSet().empty()) fIBServerOptions.SetDBCharSet(read.DBCharSet());
+    if (read.IBDatabaseOptions.PageSize != 0) fIBServerOptions.IBDatabaseOptions.PageSize = read.IBDatabaseOptions.PageSize;
+    MsgManager()->CopyFrom(parser.MsgManager());
+    LoadErrors = parser.MsgManager()->ErrCount();
+    DoLogNextLine("Script loaded.");
 }
 
 void TIBSQLExec::ConnectToDatabase() {

@@ -95,6 +95,10 @@ public:
     void ParseConnect(const std::string& text) override;
     bool ExecDescription(TStatement* st) override;
     bool ExecStatement(TStatement* st) override;
+    // Replaces the script by the statements the Firebird script reader finds
+    // in the lines; the reader's errors, with their positions, go to the
+    // message record and keep the script from being executed.
+    void LoadScript(const std::vector<std::string>& aScript) override;
 };
 
 }  // namespace dbc
