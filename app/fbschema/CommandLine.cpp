@@ -137,14 +137,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     cl.Command = positional.front();
     positional.erase(positional.begin());
-    if (cl.Command == "load") throw EUsage("the " + cl.Command + " command is not available yet");
-    if (cl.Command != "diff" && cl.Command != "apply" && cl.Command != "export")
+    if (cl.Command != "diff" && cl.Command != "apply" && cl.Command != "export" && cl.Command != "load")
         throw EUsage("unknown command \"" + cl.Command + "\"");
     if (cl.Help) return cl;
     if (cl.Command == "export") {
         if (positional.size() != 1)
             throw EUsage("export takes one database (" + std::to_string(positional.size()) + " given)");
         cl.Database = positional[0];
+    } else if (cl.Command == "load") {
+        if (positional.size() != 2)
+            throw EUsage("load takes a script and a database, SCRIPT DATABASE (" + std::to_string(positional.size()) +
+                         " given)");
+        cl.Script = positional[0];
+        cl.Database = positional[1];
+        if (!cl.Output.empty() || !cl.Directory.empty() || cl.Connect)
+            throw EUsage("-o, --dir and --connect belong to export");
     } else {
         if (positional.size() != 2)
             throw EUsage(cl.Command + " takes two databases, REFERENCE and LIVE (" +
@@ -218,13 +225,32 @@ std::string HelpText(const std::string& command) {
                login + selection +
                "Exit status: 0 success, 2 the database could not be opened or read, or a file\n"
                "not written, 3 bad usage.\n";
+    if (command == "load")
+        return "Usage: fbschema load SCRIPT DATABASE [options]\n"
+               "\n"
+               "Reads the metadata script SCRIPT (UTF-8, or UTF-16 with a byte-order mark) and\n"
+               "runs it on DATABASE statement by statement, each committed on its own; goes on\n"
+               "after a failed statement and prints how many ran and which failed. A script\n"
+               "with errors is not run at all: its errors are listed with line and column.\n"
+               "CONNECT and CREATE DATABASE statements in the script are skipped: the script\n"
+               "runs on DATABASE.\n"
+               "\n"
+               "Options:\n"
+               "  --user NAME             database user (else ISC_USER, else SYSDBA)\n"
+               "  --password PASSWORD     its password (else ISC_PASSWORD); never printed\n"
+               "  --server-version V      auto, 2.5 or 3.0: the server the script is read for\n"
+               "  --quiet                 no progress bar and no summary; errors still shown\n"
+               "  --help                  this text\n"
+               "\n"
+               "Exit status: 0 success, 1 some statements failed, 2 the database could not be\n"
+               "opened, 3 bad usage, or a script that cannot be read or has errors (nothing run).\n";
     return "Usage: fbschema COMMAND ... [options]\n"
            "\n"
            "Commands:\n"
            "  diff REFERENCE LIVE [-o FILE]   write the script that would update LIVE\n"
            "  apply REFERENCE LIVE            update LIVE to the structure of REFERENCE\n"
            "  export DATABASE [-o FILE]       write the structure as a metadata script\n"
-           "  load                            not available yet\n"
+           "  load SCRIPT DATABASE            run a metadata script on DATABASE\n"
            "\n"
            "fbschema COMMAND --help shows a command's options.\n";
 }

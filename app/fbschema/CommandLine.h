@@ -22,7 +22,8 @@ public:
 struct TCommandLine {
     std::string Command;  // "diff", "apply" or "export"; empty with a general --help
     std::string Reference, Live;
-    std::string Database;  // the database export reads
+    std::string Database;  // the database export reads, or load runs its script on
+    std::string Script;    // the script load reads
     std::string Output;  // diff and export -o; empty: standard output
     std::string Directory;  // export --dir: one file per object there
     bool Connect = false;  // export --connect: the script creates its own database

@@ -62,12 +62,16 @@ TFbSchema::~TFbSchema() = default;
 
 std::string TFbSchema::Hide(std::string text) const {
     // A server message may repeat what it was given, the login among it.
-    for (const std::string* pw : {&fLive->Password, &fReference->Password})
+    const std::initializer_list<const std::string*> passwords{&fLive->Password, &fReference->Password,
+                                                               &fScriptPassword};
+    for (const std::string* pw : passwords)
         for (size_t at; !pw->empty() && (at = text.find(*pw)) != std::string::npos;) text.replace(at, pw->size(), "***");
     return text;
 }
 
 void TFbSchema::Error(const std::string& text) {
+    fLastError = text;
+    if (fQuietErrors) return;
     fProgress.Clear();
     fErr << "fbschema: " << Hide(text) << std::endl;
 }
@@ -75,6 +79,7 @@ void TFbSchema::Error(const std::string& text) {
 int TFbSchema::Run() {
     if (fCL.Command == "diff") return Diff();
     if (fCL.Command == "export") return Export();
+    if (fCL.Command == "load") return Load();
     return Apply();
 }
 
@@ -165,6 +170,10 @@ int TFbSchema::Apply() {
     fLive->Disconnect();
     fProgress.Clear();
 
+    return Summary(executed);
+}
+
+int TFbSchema::Summary(bool executed) {
     std::vector<const dbc::TStatement*> failed;
     for (int i = 0; i < fExec->StatementsCount(); ++i)
         if (!fExec->GetStatement(i)->ErrMsg.empty()) failed.push_back(fExec->GetStatement(i));
@@ -179,15 +188,21 @@ int TFbSchema::Apply() {
     return ok ? exOk : exStatementsFailed;
 }
 
-int TFbSchema::Export() {
+bool TFbSchema::OpenTheDatabase() {
     const std::string& name = fCL.Database;
     fLive->Database = name;
-    if (!Open(*fLive, name)) return exDatabase;
+    if (!Open(*fLive, name)) return false;
     const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
     const int ods = fLive->DatabaseInfo().ODSMajor;
     SetServerVersion(parts, fCL.ServerVersion.value_or(ods >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25));
+    return true;
+}
+
+int TFbSchema::Export() {
+    const std::string& name = fCL.Database;
+    if (!OpenTheDatabase()) return exDatabase;
     if (!Read(*fLiveExtract, name)) return exDatabase;
     fLive->Disconnect();
 
@@ -236,6 +251,45 @@ int TFbSchema::Export() {
         s << "." << std::endl;
     }
     return exOk;
+}
+
+int TFbSchema::Load() {
+    const std::string& name = fCL.Database;
+    // The server the script is read for decides which words it reserves.
+    if (!OpenTheDatabase()) return exDatabase;
+
+    // The reader's errors are listed below with their places, not as they come.
+    fQuietErrors = true;
+    fExec->LoadFromFile(fCL.Script);
+    fQuietErrors = false;
+    fScriptPassword = fExec->ConnectionOptions().Password;
+    if (fExec->LoadErrors > 0) {
+        fLive->Disconnect();
+        fProgress.Clear();
+        int listed = 0;
+        for (const auto& m : fExec->MsgManager()->Messages()) {
+            if (m->MsgType != dbc::mt_Err) continue;
+            ++listed;
+            fErr << "fbschema: " << fCL.Script << ":" << m->PosY << ":" << m->PosX << ": " << Hide(m->Msg) << std::endl;
+        }
+        if (listed == 0) Error(fLastError);  // a file that is no script at all
+        Error(fCL.Script + ": the script has errors; nothing was run on " + name);
+        return exUsage;
+    }
+    // The script runs on the database the command line names: a CONNECT or
+    // CREATE DATABASE in it must not take it elsewhere.
+    for (int i = 0; i < fExec->StatementsCount(); ++i) {
+        dbc::TStatement* st = fExec->GetStatement(i);
+        if (st->Typ != dbc::stConnect && st->Typ != dbc::stCreateDb && st->Typ != dbc::stReconnect) continue;
+        st->Disabled = true;
+        if (!fCL.Quiet) fErr << "fbschema: skipped, the script runs on " << name << ": " << Hide(st->Caption()) << std::endl;
+    }
+    fAt = &name;
+    const bool executed = fExec->ExecuteScript();
+    fAt = nullptr;
+    fLive->Disconnect();
+    fProgress.Clear();
+    return Summary(executed);
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -26,6 +26,12 @@ private:
     int Diff();
     int Apply();
     int Export();
+    int Load();
+    // Opens the one database of export and load and sets the server version
+    // from it; false (the error told) when it cannot be opened.
+    bool OpenTheDatabase();
+    // Prints how many statements ran and which failed; the exit status.
+    int Summary(bool executed);
     // Opens both databases, reads both structures and compares them; false
     // (the error already told) when a database cannot be opened or read.
     bool ReadAndCompare();
@@ -42,6 +48,11 @@ private:
     const std::string* fAt = nullptr;
     bool fReadFailed = false;
     int fRun = 0;
+    // While set, errors are kept (the last in fLastError) instead of printed.
+    bool fQuietErrors = false;
+    std::string fLastError;
+    // A password the loaded script gave, hidden like the command line's.
+    std::string fScriptPassword;
 
     std::unique_ptr<zeos::TZConnection> fLive, fReference;
     std::unique_ptr<dbc::TDBCConnectionZEOS> fLiveAdapter, fReferenceAdapter;

@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"export", "a", "--dir"}, "--dir needs a value"},
                     UsageCase{{"diff", "a", "b", "--dir", "d"}, "belong to export"},
                     UsageCase{{"apply", "a", "b", "--connect"}, "belong to export"},
-                    UsageCase{{"load", "s.sql", "a"}, "not available yet"}));
+                    UsageCase{{"load", "s.sql"}, "SCRIPT DATABASE (1 given)"},
+                    UsageCase{{"load", "s.sql", "a", "-o", "x.sql"}, "belong to export"}));
 
 TEST(CommandLine, ReadsEveryOption) {
     const TCommandLine cl =

@@ -1,0 +1,89 @@
+// fbschema load: a script read and run on a database, with an exit status for
+// every way of failing; a script with errors runs nothing, and no password
+// from the command line, the environment or the script is ever printed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fbschema/FbSchemaTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+
+using fbschematest::Fbschema;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class FbSchemaLoad : public testing::Test {
+protected:
+    std::string Script(const std::string& name, const std::string& text) {
+        const std::string file = dir.file(name);
+        testsupport::WriteFile(file, text);
+        return file;
+    }
+    testsupport::TempDir dir;
+    std::string db = dir.file("target.fdb");
+};
+
+TEST_F(FbSchemaLoad, ExitStatusesAndWhatRuns) {
+    testsupport::CreateTestDatabase(db, "CREATE TABLE OLD (A INTEGER);");
+    const std::string good = Script("good.sql",
+                                    "SET SQL DIALECT 3;\nCREATE TABLE A (X INTEGER);\nSET TERM ^ ;\n"
+                                    "CREATE PROCEDURE P RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM A INTO :N; "
+                                    "SUSPEND; END ^\nSET TERM ; ^\nCOMMENT ON TABLE A IS 'a';\n");
+    auto r = Fbschema({"load", good, db});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Statements run: 4, failed: 0")) << r.out;
+
+    // One statement fails, the rest still runs: 1, and the server's message
+    // with the database's name.
+    const std::string partly = Script("partly.sql", "CREATE TABLE OLD (A INTEGER);\nCREATE TABLE B (X INTEGER);\n");
+    r = Fbschema({"load", partly, db});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, db + ": ") && Has(r.err, "OLD")) << r.err;
+
+    // Reader errors: listed with line and column, nothing runs: 3.
+    const std::string broken =
+        Script("broken.sql", "CREATE TABLE C (X INTEGER);\nCREATE TABLE D (X INTEGER;\nFROB;\n");
+    r = Fbschema({"load", broken, db});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, broken + ":2:")) << r.err;
+    EXPECT_TRUE(Has(r.err, broken + ":3:")) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing was run")) << r.err;
+    // No script, or no text: 3 as well.
+    EXPECT_EQ(Fbschema({"load", dir.file("none.sql"), db}).exitCode, 3);
+    EXPECT_EQ(Fbschema({"load", Script("bin.sql", std::string("\x7f" "ELF\0\0", 6)), db}).exitCode, 3);
+    // A database that cannot be opened: 2.
+    r = Fbschema({"load", good, dir.file("missing.fdb")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Has(r.err, "missing.fdb")) << r.err;
+
+    const std::string x = testsupport::IsqlExtract(db);
+    EXPECT_TRUE(Has(x, "CREATE TABLE A ") && Has(x, "CREATE TABLE B ")) << x;
+    EXPECT_FALSE(Has(x, "CREATE TABLE C ")) << "a script with errors runs nothing";
+}
+
+TEST_F(FbSchemaLoad, NoPasswordIsEverPrintedAndAConnectDoesNotTakeTheScriptElsewhere) {
+    testsupport::CreateTestDatabase(db);
+    const std::string elsewhere = dir.file("elsewhere.fdb");
+    const std::string script = Script("connect.sql", "CONNECT '" + elsewhere +
+                                                         "' USER 'SYSDBA' PASSWORD 'Pw-Do-Script';\n"
+                                                         "CREATE TABLE T (A INTEGER);\nCREATE TABLE T (A INTEGER);\n");
+    const std::vector<testsupport::ProcessResult> runs = {
+        Fbschema({"load", script, db, "--password", "Pw-Da-Linha"}),
+        Fbschema({"load", script, db}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
+        Fbschema({"load", script, dir.file("missing.fdb"), "--password", "Pw-Da-Linha"}),
+    };
+    for (const auto& r : runs)
+        for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente", "Pw-Do-Script"}) {
+            EXPECT_FALSE(Has(r.out, pw)) << r.out;
+            EXPECT_FALSE(Has(r.err, pw)) << r.err;
+        }
+    EXPECT_TRUE(Has(runs[0].err, "skipped")) << runs[0].err;
+    EXPECT_TRUE(Has(testsupport::IsqlExtract(db), "CREATE TABLE T "));
+}
+
+}  // namespace
