@@ -37,8 +37,8 @@ int IntegerStorage(const TFldData& f) {
     }
 }
 
-// The characters Firebird 3 asks of a text column that takes a value of this
-// type in place: its longest text; 0 where it takes none.
+// The characters of the longest text a value of this type reads as; 0 for
+// types without one.
 int TextLengthOf(const TFldData& f) {
     if (IsCharOrVarchar(f.FieldType)) return f.CharLength;
     switch (IntegerStorage(f)) {
@@ -60,7 +60,7 @@ int TextLengthOf(const TFldData& f) {
 // Whether ALTER COLUMN ... TYPE on Firebird 3 takes the column from one
 // storage to the other: only to a wider exact number (the scale is free), from
 // FLOAT to DOUBLE PRECISION, between the dates the server knows how to cut,
-// and to a text long enough for every value. Everything else it refuses.
+// and to a longer text. Everything else it refuses.
 bool Fb3ConvertsInPlace(const TFldData& from, const TFldData& to) {
     if (from.FieldTypeDef() == to.FieldTypeDef() && from.CharSet == to.CharSet) return true;
     if (!from.ArrayBounds.empty() || !to.ArrayBounds.empty()) return false;
@@ -69,11 +69,10 @@ bool Fb3ConvertsInPlace(const TFldData& from, const TFldData& to) {
     if (from.FieldType == iftFloat && to.FieldType == iftDoublePrecision) return true;
     if (from.FieldType == iftDate && to.FieldType == iftTimeStamp) return true;
     if (from.FieldType == iftTimeStamp && (to.FieldType == iftDate || to.FieldType == iftTime)) return true;
-    if (IsCharOrVarchar(to.FieldType)) {
-        if (IsCharOrVarchar(from.FieldType) && from.CharSet != to.CharSet) return false;
-        const int need = TextLengthOf(from);
-        return need > 0 && to.CharLength >= need;
-    }
+    // A number or date converted in place lands in character set NONE,
+    // whatever set the statement names: only a text stays a text in place.
+    if (IsCharOrVarchar(to.FieldType) && IsCharOrVarchar(from.FieldType))
+        return from.CharSet == to.CharSet && to.CharLength >= from.CharLength;
     return false;
 }
 

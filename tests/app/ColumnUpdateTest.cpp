@@ -1,0 +1,157 @@
+// Columns, domains and descriptions brought to the reference by the updater
+// itself on the Firebird 3 databases this machine runs, which refuse every
+// statement that writes a system table. A change the server can make leaves
+// the live database reading like the reference with every row, and a second
+// run with nothing to do; a change the rows forbid (NULLs under NOT NULL, a
+// text too long for a shorter column) fails once, logged and counted, and
+// leaves the column and its rows as they were.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+using testsupport::Count;
+using testsupport::ReadFile;
+using testsupport::Rows;
+using testsupport::RunResult;
+
+namespace {
+
+struct ColumnCase {
+    const char* name;
+    const char* live;
+    const char* reference;
+    // One text column per row, readable before and after the update.
+    const char* rows;
+    // The rows after the update; null when they read as before.
+    const char* rowsAfter;
+    // Failed statements the rows force; 0 when the update converges.
+    int errors;
+    // A text the log must hold: what names the failure.
+    const char* logged;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
+
+const ColumnCase kCases[] = {
+    {"NullabilityBothWays",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, B INTEGER NOT NULL);"
+     "INSERT INTO T VALUES (1, 10, 20);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER NOT NULL, B INTEGER);",
+     "SELECT ID || '|' || A || '|' || B FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"NotNullRefusedOverNullRows",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER);"
+     "INSERT INTO T VALUES (1, 10); INSERT INTO T VALUES (2, NULL);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER NOT NULL);",
+     "SELECT ID || '|' || COALESCE(A, 'null') FROM T ORDER BY ID", nullptr, 1, "field A of table T"},
+    {"ColumnsToOutOfAndBetweenDomains",
+     "CREATE DOMAIN D_INT AS INTEGER; CREATE DOMAIN D_BIG AS BIGINT;"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, B D_INT, C D_INT);"
+     "INSERT INTO T VALUES (1, 10, 20, 30);",
+     "CREATE DOMAIN D_INT AS INTEGER; CREATE DOMAIN D_BIG AS BIGINT;"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A D_INT, B INTEGER, C D_BIG);",
+     "SELECT ID || '|' || A || '|' || B || '|' || C FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"WiderNumbers",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, B INTEGER);"
+     "INSERT INTO T VALUES (1, 2147483647, 5);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A BIGINT, B NUMERIC(18,4));",
+     "SELECT ID || '|' || A || '|' || B FROM T ORDER BY ID", "1|2147483647|5.0000\n", 0, nullptr},
+    // The server converts neither in place: the values go through a copy.
+    {"NarrowerNumberAndShorterTextThatFit",
+     "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, A BIGINT, B VARCHAR(10) NOT NULL);"
+     "CREATE INDEX IDX_T_B ON T (B);"
+     "INSERT INTO T VALUES (1, 7, 'abc'); INSERT INTO T VALUES (2, NULL, 'abcde');",
+     "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER, B VARCHAR(5) NOT NULL);"
+     "CREATE INDEX IDX_T_B ON T (B);",
+     "SELECT ID || '|' || COALESCE(A, 'null') || '|' || B FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"ShorterTextRefusedOverLongerRows",
+     "CREATE TABLE T (ID INTEGER NOT NULL, B VARCHAR(10));"
+     "INSERT INTO T VALUES (1, 'abc'); INSERT INTO T VALUES (2, 'abcdefghij');",
+     "CREATE TABLE T (ID INTEGER NOT NULL, B VARCHAR(5));",
+     "SELECT ID || '|' || B FROM T ORDER BY ID", nullptr, 1, "string right truncation"},
+    // Converted in place without its character set, the column would land
+    // in NONE and differ from the reference on every run.
+    {"NumberToTextInItsCharacterSet",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER);"
+     "INSERT INTO T VALUES (1, 42);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A VARCHAR(20) CHARACTER SET UTF8);",
+     "SELECT ID || '|' || A FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"DefaultsAndDomainNullability",
+     "CREATE DOMAIN D_REQ AS INTEGER; CREATE DOMAIN D_OPT AS INTEGER NOT NULL;"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, B INTEGER DEFAULT 1, C D_REQ, E D_OPT);"
+     "INSERT INTO T VALUES (1, 2, 3, 4, 5);",
+     "CREATE DOMAIN D_REQ AS INTEGER NOT NULL; CREATE DOMAIN D_OPT AS INTEGER;"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER DEFAULT 0, B INTEGER, C D_REQ, E D_OPT);",
+     "SELECT ID || '|' || A || '|' || B || '|' || C || '|' || E FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"DescriptionsAddedChangedAndRemoved",
+     "CREATE DOMAIN D_CODE AS VARCHAR(10);"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A D_CODE, B INTEGER);"
+     "SET TERM ^; CREATE PROCEDURE P_T RETURNS (N INTEGER) AS BEGIN SUSPEND; END^ SET TERM ;^"
+     "COMMENT ON TABLE T IS 'Old table';"
+     "COMMENT ON COLUMN T.B IS 'Goes away';"
+     "COMMENT ON PROCEDURE P_T IS 'Old procedure';"
+     "INSERT INTO T VALUES (1, 'x', 2);",
+     "CREATE DOMAIN D_CODE AS VARCHAR(10);"
+     "CREATE TABLE T (ID INTEGER NOT NULL, A D_CODE, B INTEGER);"
+     "SET TERM ^; CREATE PROCEDURE P_T RETURNS (N INTEGER) AS BEGIN SUSPEND; END^ SET TERM ;^"
+     "COMMENT ON DOMAIN D_CODE IS 'Code';"
+     "COMMENT ON TABLE T IS 'Items';"
+     "COMMENT ON COLUMN T.A IS 'Code of the item';"
+     "COMMENT ON PROCEDURE P_T IS 'Counts';",
+     "SELECT ID || '|' || A || '|' || B FROM T ORDER BY ID", nullptr, 0, nullptr},
+    {"BooleanAndIdentityColumnsAdded",
+     "CREATE TABLE T (ID INTEGER NOT NULL); CREATE TABLE U (ID INTEGER NOT NULL);"
+     "INSERT INTO T VALUES (1); INSERT INTO T VALUES (2);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, ACTIVE BOOLEAN);"
+     "CREATE TABLE U (ID INTEGER NOT NULL, N BIGINT GENERATED BY DEFAULT AS IDENTITY (START WITH 99));",
+     "SELECT ID FROM T ORDER BY ID", nullptr, 0, nullptr},
+    // Firebird 3 gives an identity column no value for the rows it already
+    // has and cannot make a column an identity afterwards: the column does
+    // not come, and no row goes (its position statement fails with it).
+    {"IdentityRefusedOnATableWithRows",
+     "CREATE TABLE T (ID INTEGER NOT NULL);"
+     "INSERT INTO T VALUES (1); INSERT INTO T VALUES (2);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, N BIGINT GENERATED BY DEFAULT AS IDENTITY);",
+     "SELECT ID FROM T ORDER BY ID", nullptr, 2, "field N of table T"},
+};
+
+class ColumnUpdate : public testsupport::UpdaterRun, public testing::WithParamInterface<ColumnCase> {};
+
+}  // namespace
+
+TEST_P(ColumnUpdate, ReachesTheReferenceOrFailsKeepingTheRows) {
+    const ColumnCase& c = GetParam();
+    MakePdv(c.live, c.reference);
+    const std::string live = pdvLive().string();
+    const std::string structureBefore = testsupport::IsqlExtract(live);
+    const std::string rowsBefore = Rows(live, c.rows);
+    ASSERT_NE(structureBefore, testsupport::IsqlExtract(pdvReference().string()));
+
+    env = "ATUALIZA_SAFETY_COPY=0";
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_EQ(Rows(live, c.rows), c.rowsAfter ? c.rowsAfter : rowsBefore) << log1;
+    if (c.logged) {
+        EXPECT_NE(log1.find(c.logged), std::string::npos) << log1;
+    }
+    if (c.errors > 0) {
+        EXPECT_EQ(Count(log1, "< Script executed: " + std::to_string(c.errors) + " errors... >"), 1) << log1;
+        EXPECT_EQ(testsupport::IsqlExtract(live), structureBefore) << log1;
+        return;
+    }
+    EXPECT_EQ(Count(log1, "< Script executed succesfully! >"), 1) << log1;
+    EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(pdvReference().string())) << log1;
+
+    std::filesystem::remove(log());
+    RunResult second = Run({"-s"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string log2 = ReadFile(log().string());
+    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Firebird3, ColumnUpdate, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ColumnCase>& i) { return std::string(i.param.name); });
