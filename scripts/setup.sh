@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
-          firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 firebird3.0-examples python3)
+          firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 firebird3.0-examples python3 time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
