@@ -169,6 +169,10 @@ private:
 
     void TypeAlteration() {
         if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) return;
+        // Firebird 3 takes a new type without the domain's collation, and no
+        // statement gives it back: the rows would sort and compare otherwise.
+        if (fb3 && (!MD.Collation.empty() || !TD.Collation.empty()) && MD.FieldTypeDef() != TD.FieldTypeDef())
+            return Refused("type of a domain with a collation");
         T.DoBeforeDrop();
         if (MD.FieldTypeDef() != TD.FieldTypeDef())
             Warned("ALTER DOMAIN " + q + " TYPE " + MD.FieldTypeDef(),

@@ -11,6 +11,8 @@ UPDATE RDB$FIELDS SET RDB$DESCRIPTION =
 'Code of an item'
 WHERE RDB$FIELD_NAME = 'D_CODE';
 
+ALTER DOMAIN D_NAME TYPE VARCHAR(20);
+
 Update Rdb$Fields set Rdb$Null_Flag = NULL
 where Rdb$Field_Name='D_OPTIONAL';
 
@@ -116,6 +118,8 @@ ALTER DOMAIN D_CODE SET DEFAULT 'X';
 COMMENT ON DOMAIN D_CODE IS
 'Code of an item';
 
+/* WARNING:
+Domain D_NAME: the type of a domain with a collation cannot be changed on this server */
 ALTER DOMAIN D_OPTIONAL DROP NOT NULL;
 
 ALTER DOMAIN D_REQUIRED SET NOT NULL;

@@ -31,6 +31,9 @@ void BuildChange(ModelFixture& fx) {
     fx.Domain(M, "D_CODE", "VARCHAR(10) DEFAULT 'X'");
     fx.Domain(T, "D_CODE", "VARCHAR(10)");
     M.GetDomain("D_CODE")->Description = "Code of an item";
+    // Firebird 3 would take the longer type without the collation.
+    fx.Domain(M, "D_NAME", "VARCHAR(20)")->Data().Collation = "UNICODE_CI";
+    fx.Domain(T, "D_NAME", "VARCHAR(10)")->Data().Collation = "UNICODE_CI";
 
     fx.Table(M, "ITEMS", {"ID INTEGER NOT NULL", "MADE_REQUIRED INTEGER NOT NULL", "MADE_OPTIONAL INTEGER",
                           "TO_DOMAIN D_INT", "FROM_DOMAIN INTEGER", "OTHER_DOMAIN D_BIG", "WIDER BIGINT",
