@@ -101,6 +101,12 @@ private:
     void EndStatement(TStatType typ, const std::string& name, TDbObject kind, TDbOperation op,
                       const std::string& owner, bool report, bool strict);
     void SkipToTerm();
+    // Takes the links of an object the script built and drops out of the
+    // objects on their other side.
+    void ForgetLinks(TDbObj* obj);
+    // Adds what the script built to the collection; what it refuses (a
+    // duplicate) is freed with its links forgotten. Null when refused.
+    TDbObj* AddBuilt(std::unique_ptr<TDbObj> obj);
     // The name at the current symbol, which is passed; empty with an error
     // when there is none.
     std::string ReadName();

@@ -87,6 +87,32 @@ void TIbParser::SkipToTerm() {
     while (Sy != syTerm && Sy != syEOF) NextSymbol();
 }
 
+void TIbParser::ForgetLinks(TDbObj* obj) {
+    // Links are kept on both sides; the other side must not keep pointing at
+    // an object the script built and then dropped (a duplicate, a column of a
+    // table the script never made, a block read only for its errors).
+    if (!obj) return;
+    auto strip = [obj](TDependList& list) {
+        for (int i = list.Count() - 1; i >= 0; --i)
+            if (list[i]->Obj == obj) list.Delete(i);
+    };
+    for (const auto& e : obj->UseOf())
+        if (e.Obj->Obj) strip(e.Obj->Obj->UseIn());
+    for (const auto& e : obj->UseIn())
+        if (e.Obj->Obj) strip(e.Obj->Obj->UseOf());
+    obj->UseOf().Clear();
+    obj->UseIn().Clear();
+    for (int i = 0; i < obj->FieldCount(); ++i) ForgetLinks(obj->FieldAt(i));
+    fLinkedInBody.clear();
+}
+
+TDbObj* TIbParser::AddBuilt(std::unique_ptr<TDbObj> obj) {
+    TDbObj* raw = obj.get();
+    if (TDbObj* added = AddParsedObj(obj, false)) return added;
+    ForgetLinks(raw);
+    return nullptr;
+}
+
 void TIbParser::EndStatement(TStatType typ, const std::string& name, TDbObject kind, TDbOperation op,
                              const std::string& owner, bool report, bool strict) {
     if (strict && Sy != syTerm && Sy != syEOF) Expect(syTerm);
@@ -462,7 +488,7 @@ void TIbParser::ReadCreateTable(bool temporary) {
                 if (auto f = ReadColumn(name, position++, constraints)) {
                     f->OwnObj = t;
                     const std::string key = f->ObjName;
-                    t->Flds.Add(key, f);
+                    if (t->Flds.Add(key, f) < 0) ForgetLinks(f.get());
                 }
             } else {
                 Expect(syIdent);
@@ -486,7 +512,7 @@ void TIbParser::ReadCreateTable(bool temporary) {
     }
     DoLogLine("Table: " + name);
     std::unique_ptr<TDbObj> obj(tbl.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     for (auto& c : constraints) AddConstraint(c);
     EndStatement(stStatement, name, dboTable, odbCreate, "", true, true);
 }
@@ -657,11 +683,10 @@ void TIbParser::AddConstraint(std::unique_ptr<TCtrData>& c) {
         if (c->ctType() == ctFKey)
             if (TTblData* r = Objs->GetTable(c->RefTblName)) LinkDependObj(raw, r, "");
     }
+    const bool foreignKey = raw->ctType() == ctFKey;
+    const std::string def = foreignKey ? raw->Def() : std::string();
     std::unique_ptr<TDbObj> obj(c.release());
-    if (!AddParsedObj(obj, false)) {
-        if (raw->ctType() == ctFKey) WrnMsg("Duplicate Foreign Key:" + raw->Def());
-        obj.reset();
-    }
+    if (!AddBuilt(std::move(obj)) && foreignKey) WrnMsg("Duplicate Foreign Key:" + def);
 }
 
 void TIbParser::ReadCreateIndex() {
@@ -702,7 +727,7 @@ void TIbParser::ReadCreateIndex() {
     const std::string name = idx->ObjName;
     DoLogLine("Index: " + idx->Def());
     std::unique_ptr<TDbObj> obj(idx.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     EndStatement(stStatement, name, dboIndex, odbCreate, "", true, true);
 }
 
@@ -722,7 +747,7 @@ void TIbParser::ReadCreateDomain() {
     const std::string name = d->ObjName;
     DoLogLine("Domain: " + name);
     std::unique_ptr<TDbObj> obj(d.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     EndStatement(stStatement, name, dboDomain, odbCreate, "", true, true);
 }
 
@@ -742,7 +767,7 @@ void TIbParser::ReadCreateException(bool alter) {
         made->ObjName = name;
         made->Msg = msg;
         std::unique_ptr<TDbObj> obj(made.release());
-        AddParsedObj(obj, true);
+        AddBuilt(std::move(obj));
     }
     if (!alter) DoLogLine("Exception: " + name);
     EndStatement(stStatement, name, dboException, odbCreate, "", true, true);
@@ -756,7 +781,7 @@ void TIbParser::ReadCreateGenerator() {
     const std::string name = g->ObjName;
     DoLogLine("Generator: " + name);
     std::unique_ptr<TDbObj> obj(g.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     EndStatement(stStatement, name, dboGenerator, odbCreate, "", true, false);
 }
 
@@ -766,7 +791,7 @@ void TIbParser::ReadCreateRole() {
     r->ObjName = ReadName();
     const std::string name = r->ObjName;
     std::unique_ptr<TDbObj> obj(r.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     EndStatement(stStatement, name, dboRole, odbCreate, "", true, true);
 }
 
@@ -839,7 +864,7 @@ void TIbParser::ReadCreateProcedure(TDbOperation op, bool orAlter) {
     }
     if (made) {
         std::unique_ptr<TDbObj> obj(made.release());
-        if (!AddParsedObj(obj, true)) p = nullptr;
+        if (!AddBuilt(std::move(obj))) p = nullptr;
     }
     DoLogLine("Procedure: " + name);
     EndStatement(stStatement, name, dboProcedure, op, "", true, true);
@@ -941,7 +966,7 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
     if (TDbObj* owner = t->OwnerObj()) LinkDependObj(t, owner, "");
     if (made) {
         std::unique_ptr<TDbObj> obj(made.release());
-        AddParsedObj(obj, true);
+        AddBuilt(std::move(obj));
     }
     DoLogLine("Trigger: " + name);
     EndStatement(stStatement, name, dboTrigger, exists ? odbAlter : odbCreate, "", true, true);
@@ -969,9 +994,10 @@ void TIbParser::ReadCreateView() {
     if (Objs && Objs->GetView(name)) {
         // CREATE OR ALTER and RECREATE of a view the script made before.
         Objs->GetView(name)->Body = raw->Body;
+        ForgetLinks(raw);
     } else {
         std::unique_ptr<TDbObj> obj(v.release());
-        AddParsedObj(obj, true);
+        AddBuilt(std::move(obj));
     }
     DoLogLine("View: " + name);
     EndStatement(stStatement, name, dboView, odbCreate, "", true, true);
@@ -1039,7 +1065,7 @@ void TIbParser::ReadDeclare() {
     }
     DoLogLine("External function: " + name);
     std::unique_ptr<TDbObj> obj(u.release());
-    AddParsedObj(obj, true);
+    AddBuilt(std::move(obj));
     EndStatement(stStatement, name, dboFunction, odbCreate, "", true, true);
 }
 
@@ -1057,6 +1083,7 @@ void TIbParser::ReadExecuteStatementLevel() {
         }
         if (Sy == syAS) ReadBody(&block, SyBegPos + 2);
         else Expect(syAS);
+        ForgetLinks(&block);
         EndStatement(stExecuteBlock, "", dboUnknown, odbUnknown, "", true, true);
         return;
     }
@@ -1180,11 +1207,9 @@ void TIbParser::ReadAlterTable() {
                 const int position = t ? t->Flds.Count() : 0;
                 auto f = ReadColumn(table, position, constraints);
                 note(f->ObjName, dboField, odbCreate, table);
-                if (t) {
-                    f->OwnObj = t;
-                    const std::string key = f->ObjName;
-                    t->Flds.Add(key, f);
-                }
+                f->OwnObj = t;
+                const std::string key = f->ObjName;
+                if (!t || t->Flds.Add(key, f) < 0) ForgetLinks(f.get());
                 for (auto& c : constraints) AddConstraint(c);
             } else {
                 Expect(syIdent);

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/GnrData.h"
@@ -284,6 +286,42 @@ TEST(ScriptReader, ADialectOneScriptReadsDoubleQuotesAsStrings) {
     ASSERT_TRUE(r->objs.GetTable("Mixed"));
     EXPECT_EQ(r->objs.GetTable("Mixed")->Flds.Key(0), "a b");
     EXPECT_EQ(r->server.SQLDialect, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Found by the script fuzzer: an object the script builds and then drops (a
+// duplicate, a column of a table the script never made, a block read only for
+// its errors) left its links behind in the objects it used, and linking the
+// structure afterwards read the freed object.
+TEST(ScriptReader, ObjectsTheScriptDropsLeaveNoLinkBehind) {
+    const auto r = Read(
+        "CREATE DOMAIN D AS INTEGER;\nCREATE TABLE T (A D, B INTEGER);\n"
+        "CREATE TABLE T (A D);\n"                      // a table of that name exists
+        "CREATE TABLE U (A D, A D);\n"                 // a column twice
+        "ALTER TABLE NOWHERE ADD C D;\n"               // a table the script never made
+        "CREATE VIEW V AS SELECT A FROM T;\nCREATE VIEW V AS SELECT B FROM T;\n"
+        "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN DELETE FROM T WHERE A = 1; END ^\n"
+        "CREATE PROCEDURE P AS BEGIN UPDATE T SET B = 2; END ^\n"
+        "EXECUTE BLOCK AS BEGIN INSERT INTO T (A) VALUES (1); END ^\nSET TERM ; ^\n"
+        "ALTER TABLE T ADD CONSTRAINT PK PRIMARY KEY (A);\nALTER TABLE T ADD CONSTRAINT PK UNIQUE (B);\n");
+    EXPECT_THAT(r->errors, ElementsAre(HasSubstr("Duplicate procedure: P")));
+    TIbExParser linker(nullptr);
+    linker.Objs = &r->objs;
+    linker.Link_Depend();
+    // Every link points at an object the collection holds.
+    std::set<const TDbObj*> held;
+    for (TObjList* list : {&r->objs.Dmn, &r->objs.Tbl, &r->objs.Viw, &r->objs.Prc, &r->objs.Ctr}) {
+        for (auto& e : *list) {
+            held.insert(e.Obj.get());
+            for (int i = 0; i < e.Obj->FieldCount(); ++i) held.insert(e.Obj->FieldAt(i));
+        }
+    }
+    for (const TDbObj* o : held)
+        for (const TDependList* links : {&o->UseOf(), &o->UseIn()})
+            for (const auto& l : *links) EXPECT_TRUE(held.count(l.Obj->Obj)) << o->ObjName;
 }
 
 }  // namespace
