@@ -202,22 +202,34 @@ private:
     TDependList fUseOf;
 };
 
-class TDependObj : public TDbObj {
+// A link stands for the object at its other end and carries that object's
+// name and kind, and nothing else of an object: a large schema holds hundreds
+// of thousands of links (two per dependency), and a whole object per link made
+// up most of an update run's memory.
+class TDependObj {
 public:
-    explicit TDependObj(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboDepend); }
-    std::string ClassName() const override { return "TDependObj"; }
-    std::string GetCaption() const override;
+    explicit TDependObj(TCustomObjs* aObjs) : fObjs(aObjs) {}
+    std::string ClassName() const { return "TDependObj"; }
+    std::string GetCaption() const;
+    std::string Caption() const { return GetCaption(); }
+    TDbObject ObjType() const { return fObjType; }
+    TCustomObjs* Objs() const { return fObjs; }
 
+    std::string ObjName;
     std::string ObjField;
     TDbObj* Obj = nullptr;  // not owned
-    bool Active = true;
-    bool Computed = false;
     TDbObj* tblObj = nullptr;
     TDbObj* viwObj = nullptr;
     int PosX = 0;
     int PosY = 0;
+    bool Active = true;
+    bool Computed = false;
     // A link record carries the kind of the object it points to.
-    void SetLinkType(TDbObject t) { SetObjType(t); }
+    void SetLinkType(TDbObject t) { fObjType = t; }
+
+private:
+    TCustomObjs* fObjs;
+    TDbObject fObjType = dboDepend;
 };
 
 }  // namespace dbc
