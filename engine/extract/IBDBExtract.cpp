@@ -116,6 +116,8 @@ bool TIBDBExtract::ExtractDatabase() {
     }
 
     structure->Clear();
+    fIndexSegments.clear();
+    fIndexSegmentsRead = false;
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
     structure->SetDatabaseType(fDatabaseType);
@@ -153,6 +155,8 @@ bool TIBDBExtract::ExtractDatabase() {
         result = false;
     }
     fQ.reset();
+    fIndexSegments.clear();
+    fIndexSegmentsRead = false;
     return result;
 }
 

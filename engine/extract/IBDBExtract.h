@@ -68,10 +68,13 @@ protected:
 
     void ExtractDomains();
     void ExtractTables();
-    // The columns of one table, read through the query prepared for them.
-    void ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_ptr<TDBCQuery>& arrays);
+    // The columns of every table, in one query: a detail query per table cost
+    // a round trip into the engine per table. Grouped by table name (byte
+    // order), each group in column order, not yet owned by a table.
+    using TColumnGroups = std::vector<std::pair<std::string, std::vector<std::unique_ptr<TFldData>>>>;
+    TColumnGroups ExtractTableFields();
     // Which domain a column is typed by, or that it has none (with its check).
-    void ResolveColumnDomain(TFldData& f, const TTblData& tbl);
+    void ResolveColumnDomain(TFldData& f, const std::string& tableName);
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();
@@ -129,8 +132,14 @@ protected:
     bool fRdbParamTableColumn = false;
 
 private:
-    // Reads the key columns of one index through a query prepared for it.
-    std::vector<std::string> ReadSegments(TDBCQuery& q, const std::string& param, const std::string& indexName);
+    // The key columns of an index, in position order. The first call of an
+    // extraction reads the segments of every index in one query: one detail
+    // query per index cost a round trip into the engine per index, and a large
+    // schema has thousands of them.
+    std::vector<std::string> IndexSegments(const std::string& indexName);
+    // Index name -> key columns, sorted by index name; filled on first use.
+    std::vector<std::pair<std::string, std::vector<std::string>>> fIndexSegments;
+    bool fIndexSegmentsRead = false;
     bool AcceptConstraint(const TCtrData& c);
 };
 

@@ -1,6 +1,8 @@
 // Readers of user indices and of the table constraints: unique, primary and
 // foreign keys and checks.
 
+#include <algorithm>
+
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
 #include "engine/kinds/CtrData.h"
@@ -50,16 +52,29 @@ TUDAction RuleAction(const std::string& rule) {
 
 }  // namespace
 
-std::vector<std::string> TIBDBExtract::ReadSegments(TDBCQuery& q, const std::string& param,
-                                                    const std::string& indexName) {
-    std::vector<std::string> names;
-    q.Close();
-    q.ParamByName(param)->SetAsString(indexName);
-    q.Open();
-    db::TField* fName = q.FieldByName("RDB$FIELD_NAME");
-    for (; !q.Eof(); q.Next()) names.push_back(SystemName(fName));
-    q.Close();
-    return names;
+std::vector<std::string> TIBDBExtract::IndexSegments(const std::string& indexName) {
+    if (!fIndexSegmentsRead) {
+        fIndexSegmentsRead = true;
+        std::unique_ptr<TDBCQuery> q = NewQuery({"select rdb$index_name, rdb$field_name from rdb$index_segments",
+                                                 "order by rdb$index_name, rdb$field_position"});
+        q->Open();
+        db::TField* fIndex = q->FieldByName("RDB$INDEX_NAME");
+        db::TField* fName = q->FieldByName("RDB$FIELD_NAME");
+        for (; !q->Eof(); q->Next()) {
+            std::string index = SystemName(fIndex);
+            if (fIndexSegments.empty() || fIndexSegments.back().first != index)
+                fIndexSegments.emplace_back(std::move(index), std::vector<std::string>());
+            fIndexSegments.back().second.push_back(SystemName(fName));
+        }
+        q->Close();
+        // The server's order of names need not be byte order.
+        std::stable_sort(fIndexSegments.begin(), fIndexSegments.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    auto it = std::lower_bound(fIndexSegments.begin(), fIndexSegments.end(), indexName,
+                               [](const auto& e, const std::string& key) { return e.first < key; });
+    if (it == fIndexSegments.end() || it->first != indexName) return {};
+    return it->second;
 }
 
 bool TIBDBExtract::AcceptConstraint(const TCtrData& c) {
@@ -78,9 +93,6 @@ void TIBDBExtract::ExtractIndices() {
     AppendIBECondition(lines, IgnoreIBEObjects(), " and I.rdb$index_name not like 'IBE$%' ");
     lines.emplace_back("Order By I.rdb$index_name ");
     std::unique_ptr<TDBCQuery> iq = NewQuery(lines);
-    std::unique_ptr<TDBCQuery> sq = NewQuery(
-        {"select * from rdb$index_segments", "where rdb$index_name=:RDB$INDEX_NAME", "order by rdb$field_position"});
-
     iq->Open();
     db::TField* fName = iq->FieldByName("RDB$INDEX_NAME");
     db::TField* fUnique = iq->FieldByName("RDB$UNIQUE_FLAG");
@@ -101,7 +113,7 @@ void TIBDBExtract::ExtractIndices() {
         idx->Body = Trim(fExpression->AsString());
         idx->SegmentCount = fSegments->AsInteger();
         if (idx->SegmentCount > 0) {
-            for (const std::string& column : ReadSegments(*sq, "RDB$INDEX_NAME", idx->ObjName)) {
+            for (const std::string& column : IndexSegments(idx->ObjName)) {
                 auto f = std::make_unique<TFldData>(&objs);
                 f->ObjName = column;
                 idx->Flds.Add(column, f);
@@ -125,9 +137,6 @@ void TIBDBExtract::ExtractUniques() {
     AppendIBECondition(lines, IgnoreIBEObjects(), " and C.rdb$constraint_name not like 'IBE$%' ");
     lines.emplace_back("order by C.Rdb$Constraint_Name");
     std::unique_ptr<TDBCQuery> uq = NewQuery(lines);
-    fQ->Close();
-    fQ->SQL() = {"select rdb$field_name from rdb$index_segments", "where rdb$index_name = :INDEX_NAME",
-                 "order by rdb$field_position"};
 
     uq->Open();
     db::TField* fName = uq->FieldByName("RDB$CONSTRAINT_NAME");
@@ -145,7 +154,7 @@ void TIBDBExtract::ExtractUniques() {
         c->TblName = table;
         const std::string indexName = SystemName(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
-        c->Flds = ReadSegments(*fQ, "INDEX_NAME", indexName);
+        c->Flds = IndexSegments(indexName);
         if (ShowFullLog) DoLogNextLine(c->Def());
         const bool accepted = AcceptConstraint(*c);
         Store(std::move(c), accepted);
@@ -172,8 +181,6 @@ void TIBDBExtract::ExtractPrimaryKeys() {
         DoProgressUpdateEx(true, "Primary keys", 0, count);
     }
 
-    std::unique_ptr<TDBCQuery> sq =
-        NewQuery({"Select * from Rdb$index_segments", "where rdb$index_name=:INDEX", "Order By rdb$field_position"});
     fQ->Close();
     fQ->SQL() = {"Select C.*, I.Rdb$Index_Type"};
     fQ->SQL().insert(fQ->SQL().end(), from.begin(), from.end());
@@ -191,7 +198,7 @@ void TIBDBExtract::ExtractPrimaryKeys() {
         TTblData* table = objs.GetTable(c->TblName);
         objs.LinkDepend(c.get(), table);
         const std::string indexName = SystemName(fIndex);
-        c->Flds = ReadSegments(*sq, "INDEX", indexName);
+        c->Flds = IndexSegments(indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
         ApplyConstraintName(*c, SystemName(fName));
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
@@ -245,13 +252,6 @@ void TIBDBExtract::ExtractForeignKeys() {
     sql += "Order by C.rdb$relation_name, C.rdb$constraint_name ";
     kq->SQL() = {sql};
 
-    std::unique_ptr<TDBCQuery> sq = NewQuery(
-        {"Select * from Rdb$index_segments", "where rdb$index_name = :INDEX_NAME", "Order By rdb$field_position"});
-    std::unique_ptr<TDBCQuery> rq = NewQuery({"Select S.Rdb$field_name",
-                                              "from rdb$indices I1, Rdb$indices I2, Rdb$index_segments S",
-                                              "where I1.rdb$Index_name = :INDEX_NAME",
-                                              "and I2.rdb$Index_name=I1.rdb$foreign_key",
-                                              "and S.rdb$Index_name=I2.rdb$Index_name", "order by S.rdb$field_position"});
 
     kq->Open();
     db::TField* fName = kq->FieldByName("RDB$CONSTRAINT_NAME");
@@ -259,6 +259,7 @@ void TIBDBExtract::ExtractForeignKeys() {
     db::TField* fIndex = kq->FieldByName("FK_INDEX_NAME");
     db::TField* fIndexType = kq->FieldByName("FK_INDEX_TYPE");
     db::TField* fRefTable = kq->FieldByName("PK_RELATION_NAME");
+    db::TField* fRefIndex = kq->FieldByName("PK_INDEX_NAME");
     db::TField* fUpdate = fRdbUpdateRule ? kq->FieldByName("RDB$UPDATE_RULE") : nullptr;
     db::TField* fDelete = fRdbDeleteRule ? kq->FieldByName("RDB$DELETE_RULE") : nullptr;
     int done = 0;
@@ -274,9 +275,9 @@ void TIBDBExtract::ExtractForeignKeys() {
         ApplyConstraintName(*c, SystemName(fName));
         const std::string indexName = SystemName(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
-        c->Flds = ReadSegments(*sq, "INDEX_NAME", indexName);
+        c->Flds = IndexSegments(indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
-        c->RefFlds = ReadSegments(*rq, "INDEX_NAME", indexName);
+        c->RefFlds = IndexSegments(SystemName(fRefIndex));
         for (const std::string& column : c->RefFlds) objs.LinkDepend(c.get(), refTable, column);
         if (fUpdate) c->OnUpdate = RuleAction(Trim(fUpdate->AsString()));
         if (fDelete) c->OnDelete = RuleAction(Trim(fDelete->AsString()));

@@ -214,9 +214,12 @@ std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool ident
                            "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
                            "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
                            "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
+                           ", R.Rdb$Relation_Name",
                            "from rdb$Relation_Fields R, RDB$FIELDS F",
-                           "where R.Rdb$Relation_Name = :NAME and F.rdb$field_name=R.Rdb$field_source",
-                           "order by R.rdb$field_position, R.rdb$field_name"});
+                           "where F.rdb$field_name=R.Rdb$field_source",
+                           "and exists (select 1 from rdb$relations T where T.rdb$relation_name = R.rdb$relation_name",
+                           "and (T.rdb$system_flag <> 1 or T.rdb$system_flag is null) and T.rdb$view_blr is null)",
+                           "order by R.rdb$relation_name, R.rdb$field_position, R.rdb$field_name"});
     return sql;
 }
 
@@ -247,10 +250,8 @@ void TIBDBExtract::ExtractTables() {
     AppendIBECondition(tableSQL, ibe, " and rdb$relation_name not like 'IBE$%' ");
     tableSQL.emplace_back(" order by rdb$relation_name ");
 
+    TColumnGroups columns = ExtractTableFields();
     std::unique_ptr<TDBCQuery> tq = NewQuery(tableSQL);
-    std::unique_ptr<TDBCQuery> fq = NewQuery(FieldSQL(fRdbFldPrecision, fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
-    // Arrays are rare: their bounds query is prepared on the first one only.
-    std::unique_ptr<TDBCQuery> aq;
 
     tq->Open();
     db::TField* tName = tq->FieldByName("RDB$RELATION_NAME");
@@ -271,7 +272,16 @@ void TIBDBExtract::ExtractTables() {
             DoLogNextLine("Damaged table " + tbl->ObjName +
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
-        ExtractTableFields(*tbl, *fq, aq);
+        auto group = std::lower_bound(columns.begin(), columns.end(), tbl->ObjName,
+                                      [](const auto& g, const std::string& key) { return g.first < key; });
+        if (group != columns.end() && group->first == tbl->ObjName) {
+            for (std::unique_ptr<TFldData>& fld : group->second) {
+                fld->OwnObj = tbl.get();
+                const std::string key = fld->ObjName;
+                tbl->Flds.Add(key, fld);
+            }
+            group->second.clear();
+        }
 
         ++done;
         DoProgressUpdateEx(true, tbl->ObjName, done, count);
@@ -282,12 +292,15 @@ void TIBDBExtract::ExtractTables() {
     tq->Close();
 }
 
-void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_ptr<TDBCQuery>& aq) {
+TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
-    fq.Close();
-    fq.ParamByName("NAME")->SetAsString(tbl.ObjName);
+    std::unique_ptr<TDBCQuery> query = NewQuery(FieldSQL(fRdbFldPrecision, fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
+    TDBCQuery& fq = *query;
+    // Arrays are rare: their bounds query is prepared on the first one only.
+    std::unique_ptr<TDBCQuery> aq;
     fq.Open();
+    db::TField* fTable = fq.FieldByName("RDB$RELATION_NAME");
     db::TField* fName = fq.FieldByName("RDB$FIELD_NAME");
     db::TField* fPosition = fq.FieldByName("RDB$FIELD_POSITION");
     db::TField* fOwnDefaultValue = fq.FieldByName("RDB$DEFAULT_VALUE");
@@ -315,27 +328,42 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
     type.Precision = fRdbFldPrecision ? fq.FieldByName("RDB$FIELD_PRECISION") : nullptr;
     type.Segment = fq.FieldByName("F_SEGMENT_LENGTH");
 
+    TColumnGroups groups;
     int position = 0;
     for (; !fq.Eof(); fq.Next()) {
+        std::string table = SystemName(fTable);
+        // The rows of one table come together, whatever order the server's
+        // collation gives the names.
+        if (groups.empty() || groups.back().first != table) {
+            groups.emplace_back(std::move(table), std::vector<std::unique_ptr<TFldData>>());
+            position = 0;
+        }
+        const std::string& tableName = groups.back().first;
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
         f.SysName = SystemName(fSource);
-        f.OwnName = tbl.ObjName;
-        f.OwnObj = &tbl;
+        f.OwnName = tableName;
         f.DBPosition = fPosition->AsInteger();
         f.Position = position++;
         DecodeFieldType(f, type, odsGe10);
         f.Description = fDescription->AsString();
+        // A column of a domain takes the domain's check, and when it has no
+        // default of its own, the domain's default, which ResolveColumnDomain
+        // would clear again: those texts are not read at all.
+        const bool ownType = StartsStr("RDB$", f.SysName);
+        const bool domainDefault = !ownType && fOwnDefaultValue->IsNull() && objs.GetDomain(f.SysName);
         // A column without a default of its own shows its field source's.
-        const std::string defaultSource = fOwnDefaultValue->IsNull() ? fSourceDefault->AsString() : fOwnDefault->AsString();
+        const std::string defaultSource = domainDefault                 ? std::string()
+                                          : fOwnDefaultValue->IsNull() ? fSourceDefault->AsString()
+                                                                       : fOwnDefault->AsString();
         f.FDefValue = NormalizeDefaultSource(defaultSource);
         if (!f.FDefValue.empty()) f.DefaultSource = Trim(NormalizeLineBreaks(defaultSource));
         f.Nullable = fNullFlag->AsInteger() == 0;
-        f.CheckDef = Trim(fValidation->AsString());
+        if (ownType) f.CheckDef = Trim(fValidation->AsString());
         f.Body = Trim(fComputed->AsString());
         if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
-        ResolveColumnDomain(f, tbl);
+        ResolveColumnDomain(f, tableName);
 
         // A plain column declared with a character set but no COLLATE has
         // no collation of its own (a null id): it still has its character
@@ -362,13 +390,14 @@ void TIBDBExtract::ExtractTableFields(TTblData& tbl, TDBCQuery& fq, std::unique_
             f.IdentityStart = fIdentityStart->IsNull() ? 0 : fIdentityStart->AsInt64();
         }
 
-        const std::string key = f.ObjName;
-        tbl.Flds.Add(key, fld);
+        groups.back().second.push_back(std::move(fld));
     }
     fq.Close();
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return groups;
 }
 
-void TIBDBExtract::ResolveColumnDomain(TFldData& f, const TTblData& tbl) {
+void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {
     // A field source the server named itself (RDB$nnn) is the column's own type.
     if (StartsStr("RDB$", f.SysName)) return;
     f.DomainName = f.SysName;
@@ -378,7 +407,7 @@ void TIBDBExtract::ResolveColumnDomain(TFldData& f, const TTblData& tbl) {
             f.DefaultSource.clear();
         }
     } else {
-        DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tbl.ObjName + "(" + f.ObjName + ").");
+        DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tableName + "(" + f.ObjName + ").");
     }
     f.FieldType = iftDomain;
     f.CheckDef.clear();
