@@ -93,12 +93,21 @@ std::string FormatFloat(double v) {
 
 }  // namespace
 
+const std::string& TField::Text() const {
+    if (fBlobSource) {
+        TBlobSource* source = fBlobSource;
+        fBlobSource = nullptr;
+        fText = source->ReadBlob(fBlobId);
+    }
+    return fText;
+}
+
 std::string TField::AsString() const {
     if (fNull) return {};
     switch (fKind) {
         case TFieldKind::Integer: return FormatScaled(fInt, fScale);
         case TFieldKind::Float: return FormatFloat(fFloat);
-        default: return fText;
+        default: return Text();
     }
 }
 
@@ -112,8 +121,8 @@ int64_t TField::AsInt64() const {
                 ConversionError(fName, FormatFloat(fFloat), "integer");
             return static_cast<int64_t>(r);
         }
-        case TFieldKind::Boolean: return fText == "1" ? 1 : 0;
-        default: return ParseInteger(fName, fText);
+        case TFieldKind::Boolean: return Text() == "1" ? 1 : 0;
+        default: return ParseInteger(fName, Text());
     }
 }
 
@@ -132,8 +141,8 @@ double TField::AsFloat() const {
             return fScale < 0 ? static_cast<double>(fInt) / std::pow(10.0, -fScale)
                               : static_cast<double>(fInt) * std::pow(10.0, fScale);
         case TFieldKind::Float: return fFloat;
-        case TFieldKind::Boolean: return fText == "1" ? 1 : 0;
-        default: return ParseFloat(fName, fText);
+        case TFieldKind::Boolean: return Text() == "1" ? 1 : 0;
+        default: return ParseFloat(fName, Text());
     }
 }
 
@@ -142,14 +151,14 @@ bool TField::AsBoolean() const {
     switch (fKind) {
         case TFieldKind::Integer: return fInt != 0;
         case TFieldKind::Float: return fFloat != 0;
-        case TFieldKind::Boolean: return fText == "1";
+        case TFieldKind::Boolean: return Text() == "1";
         default: {
-            std::string t = TrimBlanks(fText);
+            std::string t = TrimBlanks(Text());
             if (SameName(t, "TRUE") || SameName(t, "T") || SameName(t, "Y") || SameName(t, "YES") || t == "1")
                 return true;
             if (SameName(t, "FALSE") || SameName(t, "F") || SameName(t, "N") || SameName(t, "NO") || t == "0")
                 return false;
-            ConversionError(fName, fText, "boolean");
+            ConversionError(fName, Text(), "boolean");
         }
     }
 }

@@ -22,6 +22,15 @@ public:
 
 enum class TFieldKind { Null, Text, Integer, Float, Date, Time, DateTime, Blob, Boolean };
 
+// Reads the contents of a BLOB value of the current row on demand.
+class TBlobSource {
+public:
+    virtual std::string ReadBlob(uint64_t id) = 0;
+
+protected:
+    ~TBlobSource() = default;
+};
+
 // One value of the current row. Null reads as "" / 0 / false.
 class TField {
 public:
@@ -38,16 +47,27 @@ public:
     bool AsBoolean() const;
 
     // Filled by the query that owns the field.
-    void SetNull() { fNull = true; fText.clear(); fInt = 0; fScale = 0; fFloat = 0; }
-    void SetText(std::string v) { fNull = false; fText = std::move(v); }
+    void SetNull() { fNull = true; fText.clear(); fInt = 0; fScale = 0; fFloat = 0; fBlobSource = nullptr; }
+    void SetText(std::string v) { fNull = false; fText = std::move(v); fBlobSource = nullptr; }
+    // A BLOB is read when its value is first asked for: a reader that skips
+    // a column of a row costs no trip into the database for it.
+    void SetBlob(TBlobSource* source, uint64_t id) {
+        fNull = false;
+        fText.clear();
+        fBlobSource = source;
+        fBlobId = id;
+    }
     void SetInt(int64_t v, int scale) { fNull = false; fInt = v; fScale = scale; }
     void SetFloat(double v) { fNull = false; fFloat = v; }
 
 private:
+    const std::string& Text() const;
     std::string fName;
     TFieldKind fKind;
     bool fNull = true;
-    std::string fText;   // Text, Date/Time/DateTime (formatted), Blob, Boolean ("1"/"0")
+    mutable std::string fText;   // Text, Date/Time/DateTime (formatted), Blob, Boolean ("1"/"0")
+    mutable TBlobSource* fBlobSource = nullptr;  // set while a BLOB is still unread
+    uint64_t fBlobId = 0;
     int64_t fInt = 0;    // Integer with fScale (scale <= 0 as stored)
     int fScale = 0;
     double fFloat = 0;

@@ -183,8 +183,9 @@ std::string UpperAscii(std::string s) {
 
 // ---------------------------------------------------------------------------
 
-struct TZQuery::Impl {
+struct TZQuery::Impl : db::TBlobSource {
     explicit Impl(TZQuery* q) : self(q), conn(q) {}
+    virtual ~Impl() = default;
 
     TZQuery* self;
     rtl::TCompRef<TZConnection> conn;
@@ -228,8 +229,11 @@ struct TZQuery::Impl {
     void BindParams(isc_tr_handle* tr);
     void ExecuteCursor();
     bool Fetch();
-    void ReadRow();
-    std::string ReadBlob(const ISC_QUAD& id);
+    // Rows of a cursor leave their BLOBs to be read on demand; a singleton's
+    // transaction may end at once, so its BLOBs are read with the row.
+    void ReadRow(isc_tr_handle* trh, bool lazyBlobs);
+    std::string ReadBlob(const ISC_QUAD& id, isc_tr_handle* trh);
+    std::string ReadBlob(uint64_t id) override;
     void FetchSingleton(isc_tr_handle* tr);
     void Open();
     void Close();
@@ -536,11 +540,34 @@ void TZQuery::Impl::BindParams(isc_tr_handle* trh) {
     }
 }
 
-std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn) {
+std::string TZQuery::Impl::ReadBlob(uint64_t packed) {
+    ISC_QUAD id;
+    std::memcpy(&id, &packed, sizeof id);
+    if (tr && *tr) return ReadBlob(id, tr);
+    // The result's transaction has ended; the value is committed, so any
+    // transaction of the connection reads it.
+    TZConnection::Impl& ci = Conn();
+    ci.CheckOpen();
+    bool shared = false;
+    isc_tr_handle* trh = ci.ReadTransaction(shared);
+    if (shared) ++ci.readUsers;
+    try {
+        std::string data = ReadBlob(id, trh);
+        if (shared) --ci.readUsers;
+        ci.ReleaseRead();
+        return data;
+    } catch (...) {
+        if (shared) --ci.readUsers;
+        ci.ReleaseRead();
+        throw;
+    }
+}
+
+std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn, isc_tr_handle* trh) {
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
     ISC_QUAD id = idIn;
-    if (isc_open_blob2(st, &Conn().db, tr, &blob, &id, 0, nullptr)) RaiseStatus(st);
+    if (isc_open_blob2(st, &Conn().db, trh, &blob, &id, 0, nullptr)) RaiseStatus(st);
     std::string data;
     char buf[kBlobChunk];
     for (;;) {
@@ -559,7 +586,7 @@ std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn) {
     return data;
 }
 
-void TZQuery::Impl::ReadRow() {
+void TZQuery::Impl::ReadRow(isc_tr_handle* trh, bool lazyBlobs) {
     for (int i = 0; i < out.count(); ++i) {
         const XSQLVAR& v = out.var(i);
         db::TField* f = fields.Items(i);
@@ -639,9 +666,16 @@ void TZQuery::Impl::ReadRow() {
                 break;
             }
             case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, data, sizeof id);
-                f->SetText(ReadBlob(id));
+                if (lazyBlobs) {
+                    static_assert(sizeof(ISC_QUAD) == sizeof(uint64_t));
+                    uint64_t packed;
+                    std::memcpy(&packed, data, sizeof packed);
+                    f->SetBlob(this, packed);
+                } else {
+                    ISC_QUAD id;
+                    std::memcpy(&id, data, sizeof id);
+                    f->SetText(ReadBlob(id, trh));
+                }
                 break;
             }
             case SQL_BOOLEAN: f->SetText(data[0] ? "1" : "0"); break;
@@ -659,7 +693,7 @@ bool TZQuery::Impl::Fetch() {
         return false;
     }
     if (rc) RaiseStatus(st);
-    ReadRow();
+    ReadRow(tr, true);
     ++rowNo;
     eof = false;
     return true;
@@ -682,7 +716,7 @@ void TZQuery::Impl::FetchSingleton(isc_tr_handle* trh) {
     if (isc_dsql_execute2(st, trh, &stmt, kDialect, in.get(), out.count() ? out.get() : nullptr))
         RaiseStatus(st);
     if (out.count()) {
-        ReadRow();
+        ReadRow(trh, false);
         rowNo = 1;
         eof = false;
     } else {

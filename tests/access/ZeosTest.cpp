@@ -189,6 +189,38 @@ TEST_F(ZeosDb, EveryColumnTypeReadsBack) {
     }
 }
 
+// BLOB values are read when asked for; a value asked for late must still be
+// the value of its own row, and a singleton's transaction ends before anyone
+// asks.
+TEST_F(ZeosDb, BlobsReadOnDemandKeepTheirRowsValue) {
+    q.SetSQLText("SELECT MEMO FROM TYPES WHERE ID = 1");
+    q.Open();
+    db::TField* memo = q.FieldByName("MEMO");
+    q.Next();
+    ASSERT_TRUE(q.Eof());
+    q.Close();
+    EXPECT_EQ(memo->AsString(), "linha 1; linha 2");  // after the cursor and its transaction are gone
+
+    q.SetSQLText("SELECT ID, MEMO FROM TYPES ORDER BY ID");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("MEMO")->AsString(), "linha 1; linha 2");
+    q.Next();
+    EXPECT_TRUE(q.FieldByName("MEMO")->IsNull());  // the next row's value, not the last one read
+    EXPECT_EQ(q.FieldByName("MEMO")->AsString(), "");
+    q.Close();
+
+    zeos::TZQuery ddl;
+    ddl.SetConnection(conn.get());
+    ddl.ParamCheck = false;
+    ddl.SetSQLText("CREATE OR ALTER PROCEDURE MEMO_OF (K INTEGER) RETURNS (M BLOB SUB_TYPE TEXT) AS "
+                   "BEGIN SELECT MEMO FROM TYPES WHERE ID = :K INTO :M; END");
+    ddl.ExecSQL();
+    q.SetSQLText("EXECUTE PROCEDURE MEMO_OF(1)");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("M")->AsString(), "linha 1; linha 2");
+    q.Close();
+}
+
 TEST_F(ZeosDb, NonAsciiNamesAndTextsRoundTrip) {
     q.SetSQLText("INSERT INTO \"AÇÃO\" (\"DESCRIÇÃO\", \"CÓD\") VALUES (:D, 'Ação')");
     q.ParamByName("D")->SetAsString("Ação é útil");
