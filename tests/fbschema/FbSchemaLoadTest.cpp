@@ -87,3 +87,20 @@ TEST_F(FbSchemaLoad, NoPasswordIsEverPrintedAndAConnectDoesNotTakeTheScriptElsew
 }
 
 }  // namespace
+
+namespace {
+
+// What export writes, load reads and runs: the copy reads like the original.
+TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
+    const std::string original = dir.file("original.fdb");
+    testsupport::CreateTestDatabase(original, fbschematest::ReferenceWithDescription());
+    testsupport::CreateTestDatabase(db);
+    const std::string script = dir.file("export.sql");
+    auto r = Fbschema({"export", original, "-o", script, "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Fbschema({"load", script, db, "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::IsqlExtract(db), testsupport::IsqlExtract(original));
+}
+
+}  // namespace
