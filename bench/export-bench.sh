@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Metadata script of a large schema: time and peak memory of writing it
-# (fbschema export next to isql -x) and of reading and running it (isql -i;
-# more readers go in the "read" section), each on the same database.
+# (fbschema export next to isql -x) and of reading and running it (isql -i
+# next to fbschema load of the same script and of isql's), each on the same database.
 #
 #   bench/export-bench.sh [TABLES]        (default 1000)
 #
@@ -56,9 +56,17 @@ measure "isql-fb -x" isql-fb -x "$work/source.fdb"
 # --- read ---
 empty_db "$work/isql-i.fdb"
 measure "isql-fb -i (our script)" isql-fb -q -b -i "$work/export.sql" "$work/isql-i.fdb"
+# The script reader and the executor: the same script, and isql's own.
+cp "$work/isql-fb -x.out" "$work/isql-x.sql"
+for script in export isql-x; do
+    empty_db "$work/load-$script.fdb"
+    measure "fbschema load ($script)" "$build/bin/fbschema" load "$work/$script.sql" "$work/load-$script.fdb" --quiet
+done
 
-# The rebuilt database has the structure of the source.
-diff <(isql-fb -x "$work/source.fdb" | sed 1,/CREATE\ DATABASE/d | sort) \
-     <(isql-fb -x "$work/isql-i.fdb" | sed 1,/CREATE\ DATABASE/d | sort) >/dev/null ||
-    echo "warning: the database rebuilt from the script reads differently" >&2
+# The rebuilt databases have the structure of the source.
+for rebuilt in isql-i load-export load-isql-x; do
+    diff <(isql-fb -x "$work/source.fdb" | sed 1,/CREATE\ DATABASE/d | sort) \
+         <(isql-fb -x "$work/$rebuilt.fdb" | sed 1,/CREATE\ DATABASE/d | sort) >/dev/null ||
+        echo "warning: the database rebuilt by $rebuilt reads differently" >&2
+done
 echo "$tables tables; script $(wc -c <"$work/export.sql") bytes, isql -x $(wc -c <"$work/isql-fb -x.out") bytes"
