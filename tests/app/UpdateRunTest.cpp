@@ -209,14 +209,14 @@ TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
     }
 }
 
-// Firebird 3 refuses direct updates of its system tables. The statements of the
-// 2.5 forms that need them (here a column made NOT NULL) fail, are logged and
-// counted, and the statements after them still run.
-TEST_F(Updater, RefusedSystemTableUpdateIsCountedAndTheRunGoesOn) {
+// A statement the server refuses (here a column made NOT NULL over a NULL
+// row) fails, is logged and counted, and the statements after it still run.
+TEST_F(Updater, RefusedStatementIsCountedAndTheRunGoesOn) {
     const fs::path live = root() / "Vantriso/PDV/BD/DATPDV.fdb";
     const fs::path reference = root() / "Vantriso/PDV/BD/Update/datpdvnovo.fdb";
     fs::create_directories(reference.parent_path());
-    testsupport::CreateTestDatabase(live.string(), "CREATE TABLE T (ID INTEGER, NAME VARCHAR(10));");
+    testsupport::CreateTestDatabase(live.string(),
+                                    "CREATE TABLE T (ID INTEGER, NAME VARCHAR(10)); INSERT INTO T VALUES (NULL, 'a');");
     testsupport::CreateTestDatabase(reference.string(),
                                     "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(10), EXTRA INTEGER);");
     RunResult r = Run({"-s"});
