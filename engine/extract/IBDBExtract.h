@@ -73,6 +73,13 @@ protected:
     // order), each group in column order, not yet owned by a table.
     using TColumnGroups = std::vector<std::pair<std::string, std::vector<std::unique_ptr<TFldData>>>>;
     TColumnGroups ExtractTableFields();
+    // The group of owner, added when the rows of a new owner begin: the rows
+    // of one owner come together, whatever order the server's collation
+    // gives the names.
+    static std::vector<std::unique_ptr<TFldData>>& GroupOf(TColumnGroups& groups, const std::string& owner);
+    // Sorted by owner name for TakeGroup.
+    static void SortGroups(TColumnGroups& groups);
+    static std::vector<std::unique_ptr<TFldData>> TakeGroup(TColumnGroups& groups, const std::string& owner);
     // Which domain a column is typed by, or that it has none (with its check).
     void ResolveColumnDomain(TFldData& f, const std::string& tableName);
     void ExtractIndices();
@@ -85,7 +92,8 @@ protected:
     void ExtractGenerators();
     void ExtractProcedures();
     // The parameters of one procedure, read through the query prepared for them.
-    void ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool odsGe10);
+    // The inputs and outputs of every procedure, in one query.
+    void ExtractProcedureParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages);
     void ExtractTriggers();
     // Servers before 2.1 hand exception messages over in the connection's
     // character set: they are read over a connection without one.

@@ -307,10 +307,11 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
     sql.insert(sql.end(),
                {"(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
                 "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
+                ", P.RDB$PROCEDURE_NAME",
                 "from rdb$procedure_parameters P, rdb$fields F",
-                "where P.rdb$procedure_name = :RDB$PROCEDURE_NAME and F.rdb$field_name = P.rdb$field_source"});
+                "where F.rdb$field_name = P.rdb$field_source"});
     if (packages) sql.emplace_back("and P.rdb$package_name is null");
-    sql.emplace_back("Order by P.rdb$parameter_type, P.rdb$parameter_number");
+    sql.emplace_back("Order by P.rdb$procedure_name, P.rdb$parameter_type, P.rdb$parameter_number");
     return sql;
 }
 
@@ -319,7 +320,6 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
 void TIBDBExtract::ExtractProcedures() {
     DoLogNextLine("Extracting procedures...");
     TCustomObjs& objs = Objs();
-    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
     const bool packages = HasPackages(objs);
     std::vector<std::string> procSQL = {" Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, ",
                                         " rdb$Procedure_Source, rdb$Procedure_BLR ", " from rdb$procedures ",
@@ -327,10 +327,9 @@ void TIBDBExtract::ExtractProcedures() {
     AppendIBECondition(procSQL, IgnoreIBEObjects(), " and rdb$procedure_name not like 'IBE$%' ");
     if (packages) procSQL.emplace_back(" and rdb$package_name is null and rdb$engine_name is null ");
     procSQL.emplace_back(" order by rdb$procedure_name ");
+    TColumnGroups inputs, outputs;
+    ExtractProcedureParameters(inputs, outputs, packages);
     std::unique_ptr<TDBCQuery> pq = NewQuery(procSQL);
-    std::unique_ptr<TDBCQuery> aq =
-        NewQuery(ParameterSQL(fRdbFldPrecision, fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource,
-                              fRdbProcParamCollationID, fRdbParamTableColumn, packages));
 
     pq->Open();
     db::TField* pName = pq->FieldByName("RDB$PROCEDURE_NAME");
@@ -342,7 +341,13 @@ void TIBDBExtract::ExtractProcedures() {
         prc->Description = pDescription->AsString();
         prc->Body = SourceText(pSource);
         prc->SourceBody = prc->Body;
-        ExtractProcedureParameters(*prc, *aq, odsGe10);
+        for (auto [list, groups] : {std::pair{&prc->Params, &inputs}, std::pair{&prc->Returns, &outputs}})
+            for (std::unique_ptr<TFldData>& fld : TakeGroup(*groups, prc->ObjName)) {
+                fld->OwnName = prc->ObjName;
+                fld->OwnObj = prc.get();
+                const std::string key = fld->ObjName;
+                list->Add(key, fld);
+            }
         if (ShowFullLog) DoLogNextLine("---" + prc->ObjName);
         const bool accepted = AcceptObjName(prc->ObjName, dboProcedure);
         Store(std::move(prc), accepted);
@@ -350,11 +355,15 @@ void TIBDBExtract::ExtractProcedures() {
     pq->Close();
 }
 
-void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool odsGe10) {
+void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages) {
     TCustomObjs& objs = Objs();
-    q.Close();
-    q.ParamByName("RDB$PROCEDURE_NAME")->SetAsString(prc.ObjName);
+    const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
+    std::unique_ptr<TDBCQuery> query =
+        NewQuery(ParameterSQL(fRdbFldPrecision, fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource,
+                              fRdbProcParamCollationID, fRdbParamTableColumn, packages));
+    TDBCQuery& q = *query;
     q.Open();
+    db::TField* fProcedure = q.FieldByName("RDB$PROCEDURE_NAME");
     db::TField* fName = q.FieldByName("RDB$PARAMETER_NAME");
     db::TField* fType = q.FieldByName("RDB$PARAMETER_TYPE");
     db::TField* fDescription = q.FieldByName("RDB$DESCRIPTION");
@@ -384,8 +393,6 @@ void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool 
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
-        f.OwnName = prc.ObjName;
-        f.OwnObj = &prc;
         f.SetParamKind();
         f.Description = fDescription->AsString();
         DecodeFieldType(f, type, odsGe10);
@@ -436,11 +443,12 @@ void TIBDBExtract::ExtractProcedureParameters(TPrcData& prc, TDBCQuery& q, bool 
             }
         }
         const int kind = fType->AsInteger();
-        const std::string key = f.ObjName;
-        if (kind == 0) prc.Params.Add(key, fld);
-        else if (kind == 1) prc.Returns.Add(key, fld);
+        if (kind == 0) GroupOf(inputs, SystemName(fProcedure)).push_back(std::move(fld));
+        else if (kind == 1) GroupOf(outputs, SystemName(fProcedure)).push_back(std::move(fld));
     }
     q.Close();
+    SortGroups(inputs);
+    SortGroups(outputs);
 }
 
 void TIBDBExtract::ExtractTriggers() {

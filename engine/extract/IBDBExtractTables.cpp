@@ -272,15 +272,10 @@ void TIBDBExtract::ExtractTables() {
             DoLogNextLine("Damaged table " + tbl->ObjName +
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
-        auto group = std::lower_bound(columns.begin(), columns.end(), tbl->ObjName,
-                                      [](const auto& g, const std::string& key) { return g.first < key; });
-        if (group != columns.end() && group->first == tbl->ObjName) {
-            for (std::unique_ptr<TFldData>& fld : group->second) {
-                fld->OwnObj = tbl.get();
-                const std::string key = fld->ObjName;
-                tbl->Flds.Add(key, fld);
-            }
-            group->second.clear();
+        for (std::unique_ptr<TFldData>& fld : TakeGroup(columns, tbl->ObjName)) {
+            fld->OwnObj = tbl.get();
+            const std::string key = fld->ObjName;
+            tbl->Flds.Add(key, fld);
         }
 
         ++done;
@@ -329,23 +324,17 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     type.Segment = fq.FieldByName("F_SEGMENT_LENGTH");
 
     TColumnGroups groups;
-    int position = 0;
     for (; !fq.Eof(); fq.Next()) {
-        std::string table = SystemName(fTable);
-        // The rows of one table come together, whatever order the server's
-        // collation gives the names.
-        if (groups.empty() || groups.back().first != table) {
-            groups.emplace_back(std::move(table), std::vector<std::unique_ptr<TFldData>>());
-            position = 0;
-        }
+        std::vector<std::unique_ptr<TFldData>>& group = GroupOf(groups, SystemName(fTable));
         const std::string& tableName = groups.back().first;
+        const int position = static_cast<int>(group.size());
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
         f.SysName = SystemName(fSource);
         f.OwnName = tableName;
         f.DBPosition = fPosition->AsInteger();
-        f.Position = position++;
+        f.Position = position;
         DecodeFieldType(f, type, odsGe10);
         f.Description = fDescription->AsString();
         // A column of a domain takes the domain's check, and when it has no
@@ -390,11 +379,28 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
             f.IdentityStart = fIdentityStart->IsNull() ? 0 : fIdentityStart->AsInt64();
         }
 
-        groups.back().second.push_back(std::move(fld));
+        group.push_back(std::move(fld));
     }
     fq.Close();
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    SortGroups(groups);
     return groups;
+}
+
+std::vector<std::unique_ptr<TFldData>>& TIBDBExtract::GroupOf(TColumnGroups& groups, const std::string& owner) {
+    if (groups.empty() || groups.back().first != owner)
+        groups.emplace_back(owner, std::vector<std::unique_ptr<TFldData>>());
+    return groups.back().second;
+}
+
+void TIBDBExtract::SortGroups(TColumnGroups& groups) {
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::vector<std::unique_ptr<TFldData>> TIBDBExtract::TakeGroup(TColumnGroups& groups, const std::string& owner) {
+    auto group = std::lower_bound(groups.begin(), groups.end(), owner,
+                                  [](const auto& g, const std::string& key) { return g.first < key; });
+    if (group == groups.end() || group->first != owner) return {};
+    return std::move(group->second);
 }
 
 void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {
