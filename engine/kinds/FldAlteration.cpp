@@ -6,6 +6,7 @@
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/TblData.h"
+#include "engine/kinds/TrgData.h"
 #include "engine/model/Objs.h"
 
 namespace dbc {
@@ -464,6 +465,12 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
     if (!M.FDefValue.empty()) def += " " + M.DefaultClause(true);
     if (M.FieldType != iftDomain && !M.Collation.empty()) def += " COLLATE " + M.Collation;
     Statement("ALTER TABLE " + table + " ADD " + def);
+    // The copy changes the structure only: a trigger fired by its UPDATE would
+    // change other columns, write rows elsewhere or refuse it. Each switch is
+    // its own statement, so that a copy that fails still turns them on again.
+    std::vector<TTrgData*> triggers;
+    if (const TDbObj* live = fTable.RefObj(); live && T.Objs()) triggers = TTrgData::UpdateTriggersOf(*T.Objs(), *live);
+    for (TTrgData* t : triggers) t->AddActivityStatement(false);
     Statement("UPDATE " + table + " SET " + temp + " = " + column);
     TStatement* swap = c.SQLExec()->Add(
         std::string("EXECUTE BLOCK AS") + CRLF + "BEGIN" + CRLF + "  IF (NOT EXISTS(SELECT 1 FROM " + table +
@@ -474,6 +481,7 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
             QuoteLiteral("ALTER TABLE " + table + " DROP " + temp) + ";" + CRLF + "END",
         stProcedure, fColumn, dboField, odbAlter, fTableName, "");
     if (swap) fLast = swap;
+    for (TTrgData* t : triggers) t->AddActivityStatement(true);
     if (!M.Nullable) Statement("ALTER TABLE " + table + " ALTER COLUMN " + column + " SET NOT NULL");
     fTable.SetUpdateFieldPosition(true);
     fRebuilt = true;

@@ -36,6 +36,40 @@ static const char* EventWord(int code) {
     }
 }
 
+// The events of a table trigger's type, in the order it names them: up to
+// three slots of two bits above the BEFORE/AFTER bit (1 INSERT, 2 UPDATE, 3 DELETE).
+static std::vector<int> EventCodes(int typ) {
+    std::vector<int> codes;
+    const int c = typ + 1;
+    for (int shift : {1, 3, 5}) {
+        const int ev = (c >> shift) & 3;
+        if (ev == 0) break;
+        codes.push_back(ev);
+    }
+    return codes;
+}
+
+bool TTrgData::FiresOnUpdate() const {
+    if (fOwnName == "DATABASE" || !EventType.empty()) return false;
+    for (int ev : EventCodes(Typ))
+        if (ev == 2) return true;
+    return false;
+}
+
+std::vector<TTrgData*> TTrgData::UpdateTriggersOf(const TCustomObjs& objs, const TDbObj& table) {
+    std::vector<TTrgData*> found;
+    for (auto& e : objs.Trg) {
+        auto* t = static_cast<TTrgData*>(e.Obj.get());
+        if (t->OwnObj() == &table && t->ObjCreated() && t->Active && t->FiresOnUpdate()) found.push_back(t);
+    }
+    return found;
+}
+
+void TTrgData::AddActivityStatement(bool active) {
+    AddStatement("ALTER TRIGGER " + QuoteIdent(ObjName) + (active ? " ACTIVE" : " INACTIVE"), stStatement, ObjName,
+                 dboTrigger, odbAlter);
+}
+
 std::string TTrgData::Header() const {
     const bool database = fOwnName == "DATABASE";
     std::string s = "CREATE TRIGGER " + QuoteIdent(ObjName);
@@ -45,11 +79,8 @@ std::string TTrgData::Header() const {
         s += "ON " + EventType + CRLF;
     } else {
         s += (Typ % 2 == 1) ? "BEFORE " : "AFTER ";
-        const int c = Typ + 1;
         bool first = true;
-        for (int shift : {1, 3, 5}) {
-            int ev = (c >> shift) & 3;
-            if (ev == 0) break;
+        for (int ev : EventCodes(Typ)) {
             if (!first) s += " OR ";
             s += EventWord(ev);
             first = false;

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/model/DbObj.h"
 
@@ -36,6 +37,14 @@ public:
     int Position = 0;
     int Typ = 0;
     std::string EventType;
+
+    // Whether an UPDATE of its table's rows fires it (alone or among other events).
+    bool FiresOnUpdate() const;
+    // The triggers of `table` in `objs` an UPDATE of its rows would fire at
+    // this point of the script: still present, and active.
+    static std::vector<TTrgData*> UpdateTriggersOf(const TCustomObjs& objs, const TDbObj& table);
+    // Switches the trigger off or on without touching its body.
+    void AddActivityStatement(bool active);
 
     std::string EmptyBody() const { return " AS Declare variable I integer;\r\nBEGIN I = 0; END"; }
     std::string EmptyDef() const override;

@@ -118,7 +118,23 @@ const ColumnCase kCases[] = {
      "SELECT ID FROM T ORDER BY ID", nullptr, 2, "field N of table T"},
 };
 
-class ColumnUpdate : public testsupport::UpdaterRun, public testing::WithParamInterface<ColumnCase> {};
+// A first run that succeeded must leave the live database reading like the
+// reference, and a second run with nothing to do.
+class ConvergingRun : public testsupport::UpdaterRun {
+protected:
+    void ExpectReferenceReachedAndSecondRunIdle(const std::string& log1) {
+        EXPECT_EQ(Count(log1, "< Script executed succesfully! >"), 1) << log1;
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
+            << log1;
+        std::filesystem::remove(log());
+        RunResult second = Run({"-s"});
+        ASSERT_EQ(second.status, 0) << second.err;
+        const std::string log2 = ReadFile(log().string());
+        EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+    }
+};
+
+class ColumnUpdate : public ConvergingRun, public testing::WithParamInterface<ColumnCase> {};
 
 }  // namespace
 
@@ -143,15 +159,74 @@ TEST_P(ColumnUpdate, ReachesTheReferenceOrFailsKeepingTheRows) {
         EXPECT_EQ(testsupport::IsqlExtract(live), structureBefore) << log1;
         return;
     }
-    EXPECT_EQ(Count(log1, "< Script executed succesfully! >"), 1) << log1;
-    EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(pdvReference().string())) << log1;
-
-    std::filesystem::remove(log());
-    RunResult second = Run({"-s"});
-    ASSERT_EQ(second.status, 0) << second.err;
-    const std::string log2 = ReadFile(log().string());
-    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+    ExpectReferenceReachedAndSecondRunIdle(log1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird3, ColumnUpdate, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ColumnCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// A table whose UPDATE triggers stamp a column and write an audit row. The
+// copy of a column the server will not convert in place must leave both as
+// they were: the updater changes structure, never data.
+const char* const kTriggerTables =
+    "CREATE TABLE AUDIT (ID INTEGER, NOTE VARCHAR(20));"
+    "CREATE TABLE T (ID INTEGER NOT NULL, A BIGINT, CHANGED TIMESTAMP);";
+const char* const kTriggers =
+    "SET TERM ^;"
+    "CREATE TRIGGER T_STAMP FOR T %s BEFORE UPDATE POSITION 0 AS "
+    "BEGIN NEW.CHANGED = CURRENT_TIMESTAMP; END^"
+    "CREATE TRIGGER T_AUDIT FOR T %s AFTER INSERT OR UPDATE POSITION 0 AS "
+    "BEGIN IF (UPDATING) THEN INSERT INTO AUDIT VALUES (NEW.ID, 'changed'); END^"
+    "SET TERM ;^";
+const char* const kTriggerRows =
+    "INSERT INTO T (ID, A, CHANGED) VALUES (1, 7, '2001-02-03 04:05:06');"
+    "INSERT INTO T (ID, A, CHANGED) VALUES (2, NULL, '2002-03-04 05:06:07');";
+
+std::string TriggersAs(const char* activity) {
+    std::string s = kTriggers;
+    for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, activity);
+    return s;
+}
+
+struct TriggerCase {
+    const char* name;
+    // What the live table holds besides its rows.
+    std::string live;
+};
+
+void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
+
+const TriggerCase kTriggerCases[] = {
+    {"ActiveTriggers", std::string(kTriggerTables) + TriggersAs("ACTIVE")},
+    // What a run killed after switching the triggers off leaves: the next one
+    // must not switch them on around its copy, and must bring them back as
+    // the reference has them.
+    {"TriggersLeftInactive", std::string(kTriggerTables) + TriggersAs("INACTIVE")},
+};
+
+class CopyUnderTriggers : public ConvergingRun, public testing::WithParamInterface<TriggerCase> {};
+
+}  // namespace
+
+TEST_P(CopyUnderTriggers, ChangesNoRowAndLeavesTheTriggersActive) {
+    MakePdv(GetParam().live + kTriggerRows,
+            "CREATE TABLE AUDIT (ID INTEGER, NOTE VARCHAR(20));"
+            "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, CHANGED TIMESTAMP);" +
+                TriggersAs("ACTIVE"));
+    const std::string live = pdvLive().string();
+    const char* const rows = "SELECT ID || '|' || COALESCE(A, 'null') || '|' || CHANGED FROM T ORDER BY ID";
+    const std::string rowsBefore = Rows(live, rows);
+
+    env = "ATUALIZA_SAFETY_COPY=0";
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_EQ(Rows(live, rows), rowsBefore) << log1;
+    EXPECT_EQ(Rows(live, "SELECT '' || COUNT(*) FROM AUDIT"), "0\n") << log1;
+    ExpectReferenceReachedAndSecondRunIdle(log1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firebird3, CopyUnderTriggers, testing::ValuesIn(kTriggerCases),
+                         [](const testing::TestParamInfo<TriggerCase>& i) { return std::string(i.param.name); });

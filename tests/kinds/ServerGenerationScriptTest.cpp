@@ -44,6 +44,16 @@ void BuildChange(ModelFixture& fx) {
                           "TO_DOMAIN INTEGER", "FROM_DOMAIN D_INT", "OTHER_DOMAIN D_INT", "WIDER INTEGER",
                           "SCALED INTEGER", "SHORTER VARCHAR(10)", "NARROWER BIGINT", "DAY_ONLY TIMESTAMP",
                           "AS_TEXT INTEGER", "WITH_DEFAULT INTEGER", "NO_DEFAULT INTEGER DEFAULT 1"});
+    // The copies of SHORTER and NARROWER must switch off just the triggers an
+    // UPDATE fires: not one already inactive, one on INSERT only, or one the
+    // script has dropped by then.
+    for (TCustomObjs* o : {&M, &T}) {
+        fx.Trigger(*o, "ITEMS_STAMP", "ITEMS", 3, " AS BEGIN END");
+        fx.Trigger(*o, "ITEMS_AUDIT", "ITEMS", 18, " AS BEGIN END");
+        fx.Trigger(*o, "ITEMS_NEW", "ITEMS", 1, " AS BEGIN END");
+        fx.Trigger(*o, "ITEMS_OFF", "ITEMS", 3, " AS BEGIN END")->Active = false;
+    }
+    fx.Trigger(T, "ITEMS_GONE", "ITEMS", 4, " AS BEGIN END");
     // Descriptions added, changed and removed.
     M.GetTable("ITEMS")->Description = "Items on sale";
     M.GetTable("ITEMS")->FieldByName("ID")->Description = "Number of the item";
