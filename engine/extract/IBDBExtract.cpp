@@ -116,7 +116,7 @@ bool TIBDBExtract::ExtractDatabase() {
     }
 
     structure->Clear();
-    fIndexSegments.clear();
+    fIndexSegments.Clear();
     fIndexSegmentsRead = false;
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
@@ -155,7 +155,7 @@ bool TIBDBExtract::ExtractDatabase() {
         result = false;
     }
     fQ.reset();
-    fIndexSegments.clear();
+    fIndexSegments.Clear();
     fIndexSegmentsRead = false;
     return result;
 }

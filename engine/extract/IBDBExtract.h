@@ -7,6 +7,7 @@
 // The readers live in IBDBExtract*.cpp, one file per group of kinds; the
 // decoding rules they share with each other are declared at the end.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,38 @@ class TCustomObjs;
 class TFldData;
 class TPrcData;
 class TTblData;
+
+// The rows of one query read for all owners at once (the columns of every
+// table, the key columns of every index), grouped by owner name: one query
+// instead of a detail query, and a round trip into the engine, per owner.
+template <class T>
+class TOwnerGroups {
+public:
+    // The group of owner while the rows are read; a new one when the rows of
+    // another owner begin. The rows of one owner come together, whatever
+    // order the server's collation gives the names.
+    std::vector<T>& Of(const std::string& owner) {
+        if (fGroups.empty() || fGroups.back().first != owner) fGroups.emplace_back(owner, std::vector<T>());
+        return fGroups.back().second;
+    }
+    // After the last row: sorted by name (byte order) for the lookups.
+    void Sort() {
+        std::stable_sort(fGroups.begin(), fGroups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::vector<T>* Find(const std::string& owner) {
+        auto g = std::lower_bound(fGroups.begin(), fGroups.end(), owner,
+                                  [](const auto& e, const std::string& key) { return e.first < key; });
+        return g == fGroups.end() || g->first != owner ? nullptr : &g->second;
+    }
+    std::vector<T> Take(const std::string& owner) {
+        std::vector<T>* g = Find(owner);
+        return g ? std::move(*g) : std::vector<T>();
+    }
+    void Clear() { fGroups.clear(); }
+
+private:
+    std::vector<std::pair<std::string, std::vector<T>>> fGroups;
+};
 
 class TIBDBExtract : public TCustomExtract {
 public:
@@ -71,15 +104,8 @@ protected:
     // The columns of every table, in one query: a detail query per table cost
     // a round trip into the engine per table. Grouped by table name (byte
     // order), each group in column order, not yet owned by a table.
-    using TColumnGroups = std::vector<std::pair<std::string, std::vector<std::unique_ptr<TFldData>>>>;
+    using TColumnGroups = TOwnerGroups<std::unique_ptr<TFldData>>;
     TColumnGroups ExtractTableFields();
-    // The group of owner, added when the rows of a new owner begin: the rows
-    // of one owner come together, whatever order the server's collation
-    // gives the names.
-    static std::vector<std::unique_ptr<TFldData>>& GroupOf(TColumnGroups& groups, const std::string& owner);
-    // Sorted by owner name for TakeGroup.
-    static void SortGroups(TColumnGroups& groups);
-    static std::vector<std::unique_ptr<TFldData>> TakeGroup(TColumnGroups& groups, const std::string& owner);
     // Which domain a column is typed by, or that it has none (with its check).
     void ResolveColumnDomain(TFldData& f, const std::string& tableName);
     void ExtractIndices();
@@ -146,7 +172,7 @@ private:
     // schema has thousands of them.
     std::vector<std::string> IndexSegments(const std::string& indexName);
     // Index name -> key columns, sorted by index name; filled on first use.
-    std::vector<std::pair<std::string, std::vector<std::string>>> fIndexSegments;
+    TOwnerGroups<std::string> fIndexSegments;
     bool fIndexSegmentsRead = false;
     bool AcceptConstraint(const TCtrData& c);
 };

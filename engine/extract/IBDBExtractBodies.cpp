@@ -342,7 +342,7 @@ void TIBDBExtract::ExtractProcedures() {
         prc->Body = SourceText(pSource);
         prc->SourceBody = prc->Body;
         for (auto [list, groups] : {std::pair{&prc->Params, &inputs}, std::pair{&prc->Returns, &outputs}})
-            for (std::unique_ptr<TFldData>& fld : TakeGroup(*groups, prc->ObjName)) {
+            for (std::unique_ptr<TFldData>& fld : groups->Take(prc->ObjName)) {
                 fld->OwnName = prc->ObjName;
                 fld->OwnObj = prc.get();
                 const std::string key = fld->ObjName;
@@ -443,12 +443,12 @@ void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGrou
             }
         }
         const int kind = fType->AsInteger();
-        if (kind == 0) GroupOf(inputs, SystemName(fProcedure)).push_back(std::move(fld));
-        else if (kind == 1) GroupOf(outputs, SystemName(fProcedure)).push_back(std::move(fld));
+        if (kind == 0) inputs.Of(SystemName(fProcedure)).push_back(std::move(fld));
+        else if (kind == 1) outputs.Of(SystemName(fProcedure)).push_back(std::move(fld));
     }
     q.Close();
-    SortGroups(inputs);
-    SortGroups(outputs);
+    inputs.Sort();
+    outputs.Sort();
 }
 
 void TIBDBExtract::ExtractTriggers() {

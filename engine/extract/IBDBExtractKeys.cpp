@@ -60,21 +60,12 @@ std::vector<std::string> TIBDBExtract::IndexSegments(const std::string& indexNam
         q->Open();
         db::TField* fIndex = q->FieldByName("RDB$INDEX_NAME");
         db::TField* fName = q->FieldByName("RDB$FIELD_NAME");
-        for (; !q->Eof(); q->Next()) {
-            std::string index = SystemName(fIndex);
-            if (fIndexSegments.empty() || fIndexSegments.back().first != index)
-                fIndexSegments.emplace_back(std::move(index), std::vector<std::string>());
-            fIndexSegments.back().second.push_back(SystemName(fName));
-        }
+        for (; !q->Eof(); q->Next()) fIndexSegments.Of(SystemName(fIndex)).push_back(SystemName(fName));
         q->Close();
-        // The server's order of names need not be byte order.
-        std::stable_sort(fIndexSegments.begin(), fIndexSegments.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        fIndexSegments.Sort();
     }
-    auto it = std::lower_bound(fIndexSegments.begin(), fIndexSegments.end(), indexName,
-                               [](const auto& e, const std::string& key) { return e.first < key; });
-    if (it == fIndexSegments.end() || it->first != indexName) return {};
-    return it->second;
+    const std::vector<std::string>* columns = fIndexSegments.Find(indexName);
+    return columns ? *columns : std::vector<std::string>();
 }
 
 bool TIBDBExtract::AcceptConstraint(const TCtrData& c) {

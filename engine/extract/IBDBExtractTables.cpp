@@ -272,7 +272,7 @@ void TIBDBExtract::ExtractTables() {
             DoLogNextLine("Damaged table " + tbl->ObjName +
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
-        for (std::unique_ptr<TFldData>& fld : TakeGroup(columns, tbl->ObjName)) {
+        for (std::unique_ptr<TFldData>& fld : columns.Take(tbl->ObjName)) {
             fld->OwnObj = tbl.get();
             const std::string key = fld->ObjName;
             tbl->Flds.Add(key, fld);
@@ -325,8 +325,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
 
     TColumnGroups groups;
     for (; !fq.Eof(); fq.Next()) {
-        std::vector<std::unique_ptr<TFldData>>& group = GroupOf(groups, SystemName(fTable));
-        const std::string& tableName = groups.back().first;
+        const std::string tableName = SystemName(fTable);
+        std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
         const int position = static_cast<int>(group.size());
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
@@ -382,25 +382,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         group.push_back(std::move(fld));
     }
     fq.Close();
-    SortGroups(groups);
+    groups.Sort();
     return groups;
-}
-
-std::vector<std::unique_ptr<TFldData>>& TIBDBExtract::GroupOf(TColumnGroups& groups, const std::string& owner) {
-    if (groups.empty() || groups.back().first != owner)
-        groups.emplace_back(owner, std::vector<std::unique_ptr<TFldData>>());
-    return groups.back().second;
-}
-
-void TIBDBExtract::SortGroups(TColumnGroups& groups) {
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-}
-
-std::vector<std::unique_ptr<TFldData>> TIBDBExtract::TakeGroup(TColumnGroups& groups, const std::string& owner) {
-    auto group = std::lower_bound(groups.begin(), groups.end(), owner,
-                                  [](const auto& g, const std::string& key) { return g.first < key; });
-    if (group == groups.end() || group->first != owner) return {};
-    return std::move(group->second);
 }
 
 void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {

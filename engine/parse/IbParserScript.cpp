@@ -511,8 +511,7 @@ void TIbParser::ReadCreateTable(bool temporary) {
         if (Sy == syROWS || IsIdent("ROWS")) NextSymbol();
     }
     DoLogLine("Table: " + name);
-    std::unique_ptr<TDbObj> obj(tbl.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(tbl));
     for (auto& c : constraints) AddConstraint(c);
     EndStatement(stStatement, name, dboTable, odbCreate, "", true, true);
 }
@@ -685,8 +684,7 @@ void TIbParser::AddConstraint(std::unique_ptr<TCtrData>& c) {
     }
     const bool foreignKey = raw->ctType() == ctFKey;
     const std::string def = foreignKey ? raw->Def() : std::string();
-    std::unique_ptr<TDbObj> obj(c.release());
-    if (!AddBuilt(std::move(obj)) && foreignKey) WrnMsg("Duplicate Foreign Key:" + def);
+    if (!AddBuilt(std::move(c)) && foreignKey) WrnMsg("Duplicate Foreign Key:" + def);
 }
 
 void TIbParser::ReadCreateIndex() {
@@ -726,8 +724,7 @@ void TIbParser::ReadCreateIndex() {
     if (!ok) ErrMsg("Bad INDEX definition");
     const std::string name = idx->ObjName;
     DoLogLine("Index: " + idx->Def());
-    std::unique_ptr<TDbObj> obj(idx.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(idx));
     EndStatement(stStatement, name, dboIndex, odbCreate, "", true, true);
 }
 
@@ -746,8 +743,7 @@ void TIbParser::ReadCreateDomain() {
     fReadingDomain = false;
     const std::string name = d->ObjName;
     DoLogLine("Domain: " + name);
-    std::unique_ptr<TDbObj> obj(d.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(d));
     EndStatement(stStatement, name, dboDomain, odbCreate, "", true, true);
 }
 
@@ -766,8 +762,7 @@ void TIbParser::ReadCreateException(bool alter) {
         auto made = std::make_unique<TExcData>(Objs);
         made->ObjName = name;
         made->Msg = msg;
-        std::unique_ptr<TDbObj> obj(made.release());
-        AddBuilt(std::move(obj));
+        AddBuilt(std::move(made));
     }
     if (!alter) DoLogLine("Exception: " + name);
     EndStatement(stStatement, name, dboException, odbCreate, "", true, true);
@@ -780,8 +775,7 @@ void TIbParser::ReadCreateGenerator() {
     // START WITH and INCREMENT BY of newer servers are the server's to read.
     const std::string name = g->ObjName;
     DoLogLine("Generator: " + name);
-    std::unique_ptr<TDbObj> obj(g.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(g));
     EndStatement(stStatement, name, dboGenerator, odbCreate, "", true, false);
 }
 
@@ -790,8 +784,7 @@ void TIbParser::ReadCreateRole() {
     auto r = std::make_unique<TRolData>(Objs);
     r->ObjName = ReadName();
     const std::string name = r->ObjName;
-    std::unique_ptr<TDbObj> obj(r.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(r));
     EndStatement(stStatement, name, dboRole, odbCreate, "", true, true);
 }
 
@@ -863,8 +856,7 @@ void TIbParser::ReadCreateProcedure(TDbOperation op, bool orAlter) {
         Expect(syAS);
     }
     if (made) {
-        std::unique_ptr<TDbObj> obj(made.release());
-        if (!AddBuilt(std::move(obj))) p = nullptr;
+        if (!AddBuilt(std::move(made))) p = nullptr;
     }
     DoLogLine("Procedure: " + name);
     EndStatement(stStatement, name, dboProcedure, op, "", true, true);
@@ -965,8 +957,7 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
     else if (!alterOnly) Expect(syAS);  // ALTER TRIGGER may only switch it on or off
     if (TDbObj* owner = t->OwnerObj()) LinkDependObj(t, owner, "");
     if (made) {
-        std::unique_ptr<TDbObj> obj(made.release());
-        AddBuilt(std::move(obj));
+        AddBuilt(std::move(made));
     }
     DoLogLine("Trigger: " + name);
     EndStatement(stStatement, name, dboTrigger, exists ? odbAlter : odbCreate, "", true, true);
@@ -996,8 +987,7 @@ void TIbParser::ReadCreateView() {
         Objs->GetView(name)->Body = raw->Body;
         ForgetLinks(raw);
     } else {
-        std::unique_ptr<TDbObj> obj(v.release());
-        AddBuilt(std::move(obj));
+        AddBuilt(std::move(v));
     }
     DoLogLine("View: " + name);
     EndStatement(stStatement, name, dboView, odbCreate, "", true, true);
@@ -1064,8 +1054,7 @@ void TIbParser::ReadDeclare() {
         }
     }
     DoLogLine("External function: " + name);
-    std::unique_ptr<TDbObj> obj(u.release());
-    AddBuilt(std::move(obj));
+    AddBuilt(std::move(u));
     EndStatement(stStatement, name, dboFunction, odbCreate, "", true, true);
 }
 
