@@ -146,9 +146,16 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         if (!ExtractNovo->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
         // A reference without tables is an update package that was never
         // filled: against it every live table, rows and all, would be dropped.
-        // A live database without tables has no rows to lose to it.
-        if (EstruturaNovo->Objs()->Tbl.Empty() && !Estrutura->Objs()->Tbl.Empty())
-            return Abandonar(*atual, "o banco de referência não tem nenhuma tabela", false);
+        // Live tables that hold no row have nothing to lose to it, so it is
+        // refused only when one of them holds rows.
+        if (EstruturaNovo->Objs()->Tbl.Empty()) {
+            const std::string comLinhas = TabelaComLinhas();
+            if (!comLinhas.empty())
+                return Abandonar(*atual,
+                                 "o banco de referência não tem nenhuma tabela e a tabela " + comLinhas +
+                                     " do banco tem linhas",
+                                 false);
+        }
         atual = &Conexao->Database;
         Comparador->CompareDatabases();
         if (!CopiaDeSeguranca()) return;
@@ -172,6 +179,32 @@ void TfrmAtualizaBanco::ExecutarComparer() {
     } catch (...) {
         Abandonar(atual ? *atual : std::string(), "erro desconhecido", executando);
     }
+}
+
+// The first live table that holds a row, or empty when none does. A table
+// that cannot be read counts as holding rows: only a table proven empty may
+// be given up to a reference without tables.
+std::string TfrmAtualizaBanco::TabelaComLinhas() {
+    if (!Conexao->Connected()) Conexao->Connect();
+    for (const auto& item : Estrutura->Objs()->Tbl) {
+        const std::string& nome = item.Obj->ObjName;
+        std::string citado = "\"";
+        for (char c : nome) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
+        citado += '"';
+        try {
+            zeos::TZQuery q;
+            q.SetConnection(Conexao.get());
+            q.ParamCheck = false;
+            q.SetSQLText("SELECT FIRST 1 1 FROM " + citado);
+            q.Open();
+            const bool vazia = q.Eof();
+            q.Close();
+            if (!vazia) return nome;
+        } catch (const std::exception&) {
+            return nome;
+        }
+    }
+    return {};
 }
 
 // Only a script that changes something earns a copy: a run with nothing to do

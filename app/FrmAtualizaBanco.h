@@ -69,6 +69,7 @@ private:
     // The log line of a run that stops, before changing anything or (executando)
     // while its script ran.
     void Abandonar(const std::string& banco, std::string motivo, bool executando);
+    std::string TabelaComLinhas();
     bool CopiaDeSeguranca();
     // The component settings of the window: every engine event goes to the
     // window's handlers; the comparer and executor write Firebird 2.5 scripts.

@@ -60,6 +60,19 @@ TEST_F(Reliability, AReferenceWithoutTablesUpdatesALiveDatabaseWithoutTables) {
         << text;
 }
 
+// Tables that hold no row have nothing to lose: a reference without tables
+// then updates the live database like any other, and drops them.
+TEST_F(Reliability, AReferenceWithoutTablesDropsLiveTablesThatHoldNoRows) {
+    MakePdv("CREATE DOMAIN D_X AS INTEGER; CREATE TABLE VAZIA (ID INTEGER); CREATE TABLE \"Outra\" (X D_X);",
+            "CREATE DOMAIN D_X AS INTEGER;");
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
+        << text;
+}
+
 // A table the reference no longer has is still dropped, and the log tells
 // how many rows went with it.
 TEST_F(Reliability, ADroppedTableIsLoggedWithItsRowCount) {
