@@ -259,6 +259,7 @@ void TIBDBExtract::ExtractGenerators() {
     db::TField* fName = fQ->FieldByName("RDB$GENERATOR_NAME");
     db::TField* fDescription = fRdbGnrDescription ? fQ->FieldByName("RDB$DESCRIPTION") : nullptr;
     db::TField* fIncrement = fQ->Fields().FindField("RDB$GENERATOR_INCREMENT");  // Firebird 3
+    db::TField* fInitial = fQ->Fields().FindField("RDB$INITIAL_VALUE");          // Firebird 3
     int done = 0;
     for (; !fQ->Eof(); fQ->Next()) {
         auto gnr = std::make_unique<TGnrData>(&Objs());
@@ -266,6 +267,8 @@ void TIBDBExtract::ExtractGenerators() {
         if (fDescription) gnr->Description = fDescription->AsString();
         if (fIncrement && !fIncrement->IsNull() && fIncrement->AsInt64() != 1)
             gnr->IncrementBy = std::to_string(fIncrement->AsInt64());
+        if (fInitial && !fInitial->IsNull() && fInitial->AsInt64() != 0)
+            gnr->StartWith = std::to_string(fInitial->AsInt64());
         DoProgressUpdateEx(true, gnr->ObjName, ++done, count);
         if (ShowFullLog) DoLogNextLine("---" + gnr->ObjName);
         const bool accepted = AcceptObjName(gnr->ObjName, dboGenerator);

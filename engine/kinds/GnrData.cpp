@@ -7,10 +7,13 @@
 
 namespace dbc {
 
-// Only Firebird 3 databases keep a step other than 1 (IncrementBy stays empty
-// for older ones, which write the plain form).
+// Only Firebird 3 databases keep a start value and a step other than 1
+// (StartWith and IncrementBy stay empty for older ones, which write the plain
+// form). The start value only shapes a generator being created: one that
+// exists keeps its current value, which numbers the store's rows.
 std::string TGnrData::Def() const {
     std::string s = "CREATE GENERATOR " + QuoteIdent(ObjName);
+    if (!StartWith.empty()) s += " START WITH " + StartWith;
     if (!IncrementBy.empty()) s += " INCREMENT BY " + IncrementBy;
     return s;
 }

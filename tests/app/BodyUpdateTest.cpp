@@ -254,7 +254,8 @@ CREATE EXCEPTION E_PRICE 'can''t sell at ''0''';
      nullptr,
      {"E_GONE: drop", "E_PRICE: create", "E_STOCK: alter"}},
 
-    // The store's counter goes on from where it is, whatever the reference's.
+    // The store's counter goes on from where it is, whatever the reference's;
+    // a new one starts where the reference's was declared to start.
     {"GeneratorKeepsItsValue",
      R"(
 CREATE GENERATOR G_ITEMS;
@@ -264,7 +265,7 @@ CREATE GENERATOR G_OLD;
      R"(
 CREATE GENERATOR G_ITEMS;
 SET GENERATOR G_ITEMS TO 7;
-CREATE GENERATOR G_NEW;
+CREATE SEQUENCE G_NEW START WITH 50;
 )",
      "",
      "SELECT GEN_ID(G_ITEMS, 0) FROM RDB$DATABASE",
