@@ -48,23 +48,11 @@ TEST_F(Reliability, AReferenceWithoutTablesIsRefused) {
     EXPECT_EQ(Rows(pdvLive().string(), "SELECT 'n=' || COUNT(*) FROM CLIENTES"), "n=2\n");
 }
 
-// Without live tables there are no rows to protect: a reference of domains
-// alone is an update like any other.
-TEST_F(Reliability, AReferenceWithoutTablesUpdatesALiveDatabaseWithoutTables) {
-    MakePdv("CREATE DOMAIN D_OLD AS INTEGER;", "CREATE DOMAIN D_X AS INTEGER NOT NULL;");
-    RunResult r = Run({"-s"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = ReadFile(log().string());
-    EXPECT_NE(text.find("Atualização PDV concluída sem erros."), std::string::npos) << text;
-    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
-        << text;
-}
-
-// Tables that hold no row have nothing to lose: a reference without tables
-// then updates the live database like any other, and drops them.
-TEST_F(Reliability, AReferenceWithoutTablesDropsLiveTablesThatHoldNoRows) {
-    MakePdv("CREATE DOMAIN D_X AS INTEGER; CREATE TABLE VAZIA (ID INTEGER); CREATE TABLE \"Outra\" (X D_X);",
-            "CREATE DOMAIN D_X AS INTEGER;");
+// Live tables that hold no row have nothing to lose: a reference of domains
+// alone is then an update like any other, and the empty tables go.
+TEST_F(Reliability, AReferenceWithoutTablesUpdatesALiveDatabaseWhoseTablesHoldNoRows) {
+    MakePdv("CREATE DOMAIN D_OLD AS INTEGER; CREATE TABLE VAZIA (ID INTEGER); CREATE TABLE \"Outra\" (X D_OLD);",
+            "CREATE DOMAIN D_X AS INTEGER NOT NULL;");
     RunResult r = Run({"-s"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = ReadFile(log().string());
