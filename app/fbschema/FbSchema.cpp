@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/core/TextHelpers.h"
 #include "engine/model/Objs.h"
 
 namespace fbschema {
@@ -275,6 +276,20 @@ int TFbSchema::Load() {
         if (listed == 0) Error(fLastError);  // a file that is no script at all
         Error(fCL.Script + ": the script has errors; nothing was run on " + name);
         return exUsage;
+    }
+    // isql runs a script without SET NAMES in the character set NONE, and
+    // what the script stores takes the set it was sent in (a computed
+    // column's literals make its type): such a script is sent as NONE too.
+    // Any other SET NAMES is sent as UTF8, since the reader holds the text
+    // in UTF-8 whatever the script names.
+    std::string names = "NONE";
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (dbc::TStatement* st = fExec->GetStatement(i); st->Typ == dbc::stSetNames)
+            names = dbc::UpperCase(st->ObjName) == "NONE" ? "NONE" : "UTF8";
+    if (names != fLive->ClientCodepage) {
+        fLive->Disconnect();
+        fLive->ClientCodepage = names;
+        if (!Open(*fLive, name)) return exDatabase;
     }
     // The script runs on the database the command line names: a CONNECT or
     // CREATE DATABASE in it must not take it elsewhere.

@@ -1,5 +1,7 @@
 // The metadata script of a structure: the whole structure, one table with its
 // dependants, and the per-object files of a support folder.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -162,10 +164,25 @@ void TObjs::ExtractMetadata() {
     auto defs = [&](const TObjList& list, bool blank) {
         for (const auto& e : list) write(*e.Obj, e.Obj->Def(), blank);
     };
+    // The server names an unnamed constraint by a counter (INTEG_12) and
+    // lists constraints by name: unnamed ones are written in the order their
+    // names were given, so that the rebuilt database numbers them in the same
+    // order and reads like the original.
+    auto creationOrder = [](const TDbObj& c) {
+        if (!c.ObjName.empty()) return std::make_pair(false, 0LL);
+        size_t digits = c.SysName.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(c.SysName[digits - 1]))) --digits;
+        const std::string n = c.SysName.substr(digits);
+        return std::make_pair(true, n.empty() || n.size() > 18 ? 0LL : std::stoll(n));
+    };
     auto constraints = [&](TDbObject type) {
-        for (const auto& e : Ctr) {
-            TDbObj& c = *e.Obj;
-            if (c.ObjType() != type) continue;
+        std::vector<TDbObj*> listed;
+        for (const auto& e : Ctr)
+            if (e.Obj->ObjType() == type) listed.push_back(e.Obj.get());
+        std::stable_sort(listed.begin(), listed.end(),
+                         [&](const TDbObj* a, const TDbObj* b) { return creationOrder(*a) < creationOrder(*b); });
+        for (TDbObj* one : listed) {
+            TDbObj& c = *one;
             if (!MetadataSaveDir.empty()) SaveObjectFiles(c);
             if (!c.ObjName.empty()) s.push_back(c.GenComment(c.ObjName));
             if (!c.SysName.empty()) s.push_back(c.GenComment(c.SysName));

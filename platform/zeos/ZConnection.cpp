@@ -928,7 +928,7 @@ void TZConnection::Connect() {
     };
     if (!User.empty()) add(isc_dpb_user_name, User);
     if (!Password.empty()) add(isc_dpb_password, Password);
-    add(isc_dpb_lc_ctype, "UTF8");
+    add(isc_dpb_lc_ctype, ClientCodepage.empty() ? std::string("UTF8") : ClientCodepage);
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(4);
     const char dialect[4] = {3, 0, 0, 0};

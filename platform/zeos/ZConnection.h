@@ -49,6 +49,9 @@ public:
     std::string Database;  // file path
     std::string User;
     std::string Password;
+    // The character set the client speaks: texts sent and read are in it, and
+    // so are the literals of every statement it sends.
+    std::string ClientCodepage = "UTF8";
     bool ReadOnly = false;
     TZTransactIsolationLevel TransactIsolationLevel = TZTransactIsolationLevel::tiReadCommitted;
     bool AutoCommit = true;

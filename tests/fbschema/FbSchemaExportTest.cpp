@@ -17,22 +17,13 @@
 #include "tests/support/TestDatabase.h"
 
 using fbschematest::Fbschema;
+using fbschematest::Isql;
 using testsupport::ReadFile;
 using testsupport::RunProcess;
 
 namespace {
 
-const std::vector<std::string> kLogin = {std::string("ISC_USER=") + testsupport::kDbUser,
-                                         std::string("ISC_PASSWORD=") + testsupport::kDbPassword};
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// isql runs a script as one session; its statements may need one another.
-testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {"isql-fb", "-q", "-b"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, kLogin, input);
-}
 
 void CreateEmpty(const std::string& path, const std::string& charset) {
     const auto r = Isql({}, "CREATE DATABASE '" + path + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset + ";\n");
@@ -67,32 +58,20 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
         std::string name, charset;
         std::function<bool(const std::string&)> build;
     };
-    const std::string employeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
     const std::vector<Source> sources = {
         {"store", "UTF8",
          [](const std::string& path) {
              testsupport::CreateTestDatabase(path, fbschematest::ReferenceWithDescription());
              return true;
          }},
-        {"employee", "NONE",
-         [&](const std::string& path) {
-             if (!std::filesystem::exists(employeeSql)) return false;
-             std::string sql = RunProcess({"zcat", employeeSql}).out;
-             const std::string create = "create database 'employee.fdb'";
-             const size_t at = sql.find(create);
-             EXPECT_NE(at, std::string::npos);
-             sql.replace(at, create.size(), "create database '" + path + "'");
-             const auto r = Isql({}, sql);
-             EXPECT_EQ(r.exitCode, 0) << r.err;
-             return true;
-         }},
+        {"employee", "NONE", fbschematest::BuildEmployee},
     };
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);
         const std::string original = dir.file(s.name + ".fdb"), copy = dir.file(s.name + "-copy.fdb");
         const std::string script = dir.file(s.name + ".sql");
         if (!s.build(original)) {
-            std::cout << "[  SKIPPED ] " << employeeSql << " is not installed (firebird3.0-examples)\n";
+            std::cout << "[  SKIPPED ] " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
             continue;
         }
         const auto exported = Fbschema({"export", original, "-o", script, "--password", "Pw-Da-Linha"},

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fbschema/FbSchemaTestSupport.h"
@@ -90,17 +93,36 @@ TEST_F(FbSchemaLoad, NoPasswordIsEverPrintedAndAConnectDoesNotTakeTheScriptElsew
 
 namespace {
 
-// What export writes, load reads and runs: the copy reads like the original.
+// What export writes, load reads and runs: the copy reads like the original,
+// for the store's kind of schema and for the EMPLOYEE example, a database of
+// character set NONE whose computed column concatenates literals and whose
+// unnamed checks the server lists in the order they were numbered.
 TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
-    const std::string original = dir.file("original.fdb");
-    testsupport::CreateTestDatabase(original, fbschematest::ReferenceWithDescription());
-    testsupport::CreateTestDatabase(db);
-    const std::string script = dir.file("export.sql");
-    auto r = Fbschema({"export", original, "-o", script, "--quiet"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = Fbschema({"load", script, db, "--quiet"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(testsupport::IsqlExtract(db), testsupport::IsqlExtract(original));
+    const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> sources = {
+        {"store",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, fbschematest::ReferenceWithDescription());
+             return true;
+         }},
+        {"employee", fbschematest::BuildEmployee},
+    };
+    for (const auto& [name, build] : sources) {
+        SCOPED_TRACE(name);
+        const std::string original = dir.file(name + ".fdb"), copy = dir.file(name + "-copy.fdb");
+        if (!build(original)) {
+            std::cout << "[  SKIPPED ] " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
+            continue;
+        }
+        const std::string charset = name == "employee" ? "NONE" : "UTF8";
+        const auto made = fbschematest::Isql({}, "CREATE DATABASE '" + copy + "' DEFAULT CHARACTER SET " + charset + ";\n");
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string script = dir.file(name + ".sql");
+        auto r = Fbschema({"export", original, "-o", script, "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = Fbschema({"load", script, copy, "--quiet"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(testsupport::IsqlExtract(copy), testsupport::IsqlExtract(original));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "tests/fbschema/FbSchemaTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
 namespace fbschematest {
 
 const char* const kLiveScript = R"(
@@ -47,6 +51,30 @@ std::vector<long> ChangedPages(const std::string& before, const std::string& aft
         if (before.compare(at, pageSize, after, at, pageSize) != 0) changed.push_back(static_cast<long>(at / pageSize));
     }
     return changed;
+}
+
+const char* const kEmployeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+
+testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {"isql-fb", "-q", "-b"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::RunProcess(argv,
+                                   {std::string("ISC_USER=") + testsupport::kDbUser,
+                                    std::string("ISC_PASSWORD=") + testsupport::kDbPassword},
+                                   input);
+}
+
+bool BuildEmployee(const std::string& path) {
+    if (!std::filesystem::exists(kEmployeeSql)) return false;
+    std::string sql = testsupport::RunProcess({"zcat", kEmployeeSql}).out;
+    const std::string create = "create database 'employee.fdb'";
+    const size_t at = sql.find(create);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return false;
+    sql.replace(at, create.size(), "create database '" + path + "'");
+    const auto r = Isql({}, sql);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return true;
 }
 
 }  // namespace fbschematest

@@ -21,6 +21,14 @@ extern const char* const kReferenceScript;
 // for the wrong version fails here.
 std::string ReferenceWithDescription();
 
+// Builds the Firebird EMPLOYEE example (firebird3.0-examples) at path, a
+// database of character set NONE; false when the example is not installed.
+bool BuildEmployee(const std::string& path);
+extern const char* const kEmployeeSql;
+
+// isql-fb -q -b with the tests' login, these arguments and this input.
+testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input = "");
+
 // The pages of two images of one database file that differ, leaving out the
 // header page and the transaction inventory pages: the engine writes its
 // attachment and transaction counters there on every connection, even one
