@@ -461,6 +461,7 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
     const std::string table = Q(fTableName), column = Q(fColumn), temp = "IBCTEMP";
     Comment("Alter Field: " + table + "." + column + ": (" + T.FieldTypeDef() + " -> " + type +
             ") through a copy of its values");
+    DropLeftoverTemporary();
     std::string def = temp + " " + type;
     if (!M.FDefValue.empty()) def += " " + M.DefaultClause(true);
     if (M.FieldType != iftDomain && !M.Collation.empty()) def += " COLLATE " + M.Collation;
@@ -487,6 +488,17 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
     fRebuilt = true;
     fNeedsBlank = true;
     return swap;
+}
+
+// A run stopped between adding the temporary column and the swap leaves it
+// behind: it goes first (the column it was copied from still holds every
+// value), or adding it again would fail. Dropped here, the later pass that
+// drops the columns the reference lacks passes it by.
+void TFldAlteration::DropLeftoverTemporary() {
+    const TDbObj* live = fTable.RefObj();
+    if (!live || fTable.FindField("IBCTEMP")) return;
+    TDbObj* leftover = live->FindField("IBCTEMP");
+    if (leftover && leftover->ObjCreated()) leftover->DropDependDef();
 }
 
 void TFldAlteration::TypeAlteration() {
@@ -545,6 +557,7 @@ void TFldAlteration::SystemTableConversion() {
         tmp.ObjName = "IBCTEMP";
         tmp.FDefValue.clear();
         tmp.Nullable = true;
+        DropLeftoverTemporary();
         Statement("Alter Table " + Q(fTableName) + " ADD " + tmp.Def());
         TStatement* st = Statement(std::string("Update Rdb$Relation_Fields Set Rdb$Field_Source=") + CRLF +
                                    "(Select R.Rdb$Field_Source from Rdb$Relation_Fields R" + CRLF +

@@ -44,6 +44,7 @@ private:
     void Fb3Conversion();
     std::string Fb3TypeText() const;
     TStatement* CopyThroughTemporary(const std::string& type);
+    void DropLeftoverTemporary();
 
     TStatement* Statement(const std::string& text);
     void Comment(const std::string& text);

@@ -67,6 +67,13 @@ const ColumnCase kCases[] = {
      "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER, B VARCHAR(5) NOT NULL);"
      "CREATE INDEX IDX_T_B ON T (B);",
      "SELECT ID || '|' || COALESCE(A, 'null') || '|' || B FROM T ORDER BY ID", nullptr, 0, nullptr},
+    // A run stopped before the swap left its temporary column: the next run
+    // drops it and copies again.
+    {"LeftoverTemporaryColumnOfAStoppedCopy",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A BIGINT, IBCTEMP INTEGER);"
+     "INSERT INTO T VALUES (1, 7, 7); INSERT INTO T VALUES (2, 8, NULL);",
+     "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER);",
+     "SELECT ID || '|' || A FROM T ORDER BY ID", nullptr, 0, nullptr},
     {"ShorterTextRefusedOverLongerRows",
      "CREATE TABLE T (ID INTEGER NOT NULL, B VARCHAR(10));"
      "INSERT INTO T VALUES (1, 'abc'); INSERT INTO T VALUES (2, 'abcdefghij');",
