@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/access/DBCConnection.h"
@@ -34,16 +35,25 @@ class TTblData;
 template <class T>
 class TOwnerGroups {
 public:
-    // The group of owner while the rows are read; a new one when the rows of
-    // another owner begin. The rows of one owner come together, whatever
-    // order the server's collation gives the names.
+    // The group of owner while the rows are read. The rows of one owner need
+    // not come together: a query that leaves the order to the client spares
+    // the server a sort of every wide row.
     std::vector<T>& Of(const std::string& owner) {
-        if (fGroups.empty() || fGroups.back().first != owner) fGroups.emplace_back(owner, std::vector<T>());
-        return fGroups.back().second;
+        if (!fGroups.empty() && fGroups.back().first == owner) return fGroups.back().second;
+        auto [at, added] = fIndex.try_emplace(owner, fGroups.size());
+        if (added) fGroups.emplace_back(owner, std::vector<T>());
+        return fGroups[at->second].second;
     }
     // After the last row: sorted by name (byte order) for the lookups.
     void Sort() {
-        std::stable_sort(fGroups.begin(), fGroups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        fIndex.clear();
+        std::sort(fGroups.begin(), fGroups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    // The same, with each owner's rows put in order too.
+    template <class Less>
+    void Sort(Less rowLess) {
+        Sort();
+        for (auto& g : fGroups) std::stable_sort(g.second.begin(), g.second.end(), rowLess);
     }
     std::vector<T>* Find(const std::string& owner) {
         auto g = std::lower_bound(fGroups.begin(), fGroups.end(), owner,
@@ -54,10 +64,14 @@ public:
         std::vector<T>* g = Find(owner);
         return g ? std::move(*g) : std::vector<T>();
     }
-    void Clear() { fGroups.clear(); }
+    void Clear() {
+        fGroups.clear();
+        fIndex.clear();
+    }
 
 private:
     std::vector<std::pair<std::string, std::vector<T>>> fGroups;
+    std::unordered_map<std::string, size_t> fIndex;
 };
 
 class TIBDBExtract : public TCustomExtract {

@@ -314,7 +314,6 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
                 "from rdb$procedure_parameters P, rdb$fields F",
                 "where F.rdb$field_name = P.rdb$field_source"});
     if (packages) sql.emplace_back("and P.rdb$package_name is null");
-    sql.emplace_back("Order by P.rdb$procedure_name, P.rdb$parameter_type, P.rdb$parameter_number");
     return sql;
 }
 
@@ -369,6 +368,7 @@ void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGrou
     db::TField* fProcedure = q.FieldByName("RDB$PROCEDURE_NAME");
     db::TField* fName = q.FieldByName("RDB$PARAMETER_NAME");
     db::TField* fType = q.FieldByName("RDB$PARAMETER_TYPE");
+    db::TField* fNumber = q.FieldByName("RDB$PARAMETER_NUMBER");
     db::TField* fDescription = q.FieldByName("RDB$DESCRIPTION");
     db::TField* fSource = q.FieldByName("RDB$FIELD_SOURCE");
     db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
@@ -396,6 +396,7 @@ void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGrou
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
+        f.DBPosition = fNumber->AsInteger();
         f.SetParamKind();
         f.Description = fDescription->AsString();
         DecodeFieldType(f, type, odsGe10);
@@ -450,8 +451,13 @@ void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGrou
         else if (kind == 1) outputs.Of(SystemName(fProcedure)).push_back(std::move(fld));
     }
     q.Close();
-    inputs.Sort();
-    outputs.Sort();
+    // Put in order here rather than by the server, which would sort every
+    // wide row to do it.
+    auto byNumber = [](const std::unique_ptr<TFldData>& a, const std::unique_ptr<TFldData>& b) {
+        return a->DBPosition < b->DBPosition;
+    };
+    inputs.Sort(byNumber);
+    outputs.Sort(byNumber);
 }
 
 void TIBDBExtract::ExtractTriggers() {

@@ -218,8 +218,7 @@ std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool ident
                            "from rdb$Relation_Fields R, RDB$FIELDS F",
                            "where F.rdb$field_name=R.Rdb$field_source",
                            "and exists (select 1 from rdb$relations T where T.rdb$relation_name = R.rdb$relation_name",
-                           "and (T.rdb$system_flag <> 1 or T.rdb$system_flag is null) and T.rdb$view_blr is null)",
-                           "order by R.rdb$relation_name, R.rdb$field_position, R.rdb$field_name"});
+                           "and (T.rdb$system_flag <> 1 or T.rdb$system_flag is null) and T.rdb$view_blr is null)"});
     return sql;
 }
 
@@ -272,7 +271,9 @@ void TIBDBExtract::ExtractTables() {
             DoLogNextLine("Damaged table " + tbl->ObjName +
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
+        int position = 0;
         for (std::unique_ptr<TFldData>& fld : columns.Take(tbl->ObjName)) {
+            fld->Position = position++;
             fld->OwnObj = tbl.get();
             const std::string key = fld->ObjName;
             tbl->Flds.Add(key, fld);
@@ -327,14 +328,12 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     for (; !fq.Eof(); fq.Next()) {
         const std::string tableName = SystemName(fTable);
         std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
-        const int position = static_cast<int>(group.size());
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
         f.SysName = SystemName(fSource);
         f.OwnName = tableName;
         f.DBPosition = fPosition->AsInteger();
-        f.Position = position;
         DecodeFieldType(f, type, odsGe10);
         f.Description = fDescription->AsString();
         // A column of a domain takes the domain's check, and when it has no
@@ -382,7 +381,11 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         group.push_back(std::move(fld));
     }
     fq.Close();
-    groups.Sort();
+    // The rows came in the order the server keeps them: sorting them there
+    // would copy every wide row through the engine's sort.
+    groups.Sort([](const std::unique_ptr<TFldData>& a, const std::unique_ptr<TFldData>& b) {
+        return a->DBPosition != b->DBPosition ? a->DBPosition < b->DBPosition : a->ObjName < b->ObjName;
+    });
     return groups;
 }
 

@@ -84,3 +84,17 @@ TEST(StripDomainCheck, OnlyTheConditionRemains) {
     };
     for (const Case& c : cases) EXPECT_EQ(StripDomainCheck(c.source), c.expected) << c.source;
 }
+
+// Rows read without ORDER BY come in the order the server keeps them: an
+// owner whose rows come apart (a column added to an old table) still has one
+// group, put in order, and every owner is found.
+TEST(OwnerGroups, RowsThatComeApartMakeOneOrderedGroup) {
+    TOwnerGroups<int> groups;
+    const std::pair<const char*, int> rows[] = {{"T2", 2}, {"T1", 3}, {"T2", 1}, {"T1", 1}, {"T3", 1}, {"T2", 3}};
+    for (const auto& [owner, position] : rows) groups.Of(owner).push_back(position);
+    groups.Sort([](int a, int b) { return a < b; });
+    EXPECT_EQ(groups.Take("T2"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(groups.Take("T1"), (std::vector<int>{1, 3}));
+    EXPECT_EQ(groups.Take("T3"), (std::vector<int>{1}));
+    EXPECT_EQ(groups.Find("T4"), nullptr);
+}
