@@ -65,6 +65,11 @@ bool TDBCCustomConnection::CreateDatabase() {
 
 void TDBCCustomConnection::ReConnect(const std::string&) {}
 
+void TDBCCustomConnection::ConnectAfresh() {
+    SetConnected(false);
+    SetConnected(true);
+}
+
 void TDBCCustomConnection::DoErrorMessage(const std::string& aText) {
     if (OnErrorMessage) {
         OnErrorMessage(this, aText);

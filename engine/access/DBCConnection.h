@@ -57,6 +57,10 @@ public:
     virtual bool InTransaction();
     virtual bool CreateDatabase();
     virtual void ReConnect(const std::string& aCharSet = "");
+    // Connects so that the connection works with its current server options:
+    // closed and opened again, unless a component knows its connection takes
+    // nothing from them.
+    virtual void ConnectAfresh();
     virtual void DoErrorMessage(const std::string& aText);
     // A few lines about the connected database, empty when not connected.
     virtual std::string TestConnectInfo();

@@ -76,6 +76,15 @@ void TDBCConnectionZEOS::ReConnect(const std::string&) {
     TakeDatabaseInfo();
 }
 
+// The client connection takes nothing from the server options, so an open one
+// already works with them: only the database's facts are read again. Closing
+// it would let the embedded engine shut the database down and read it in
+// afresh on the next attachment.
+void TDBCConnectionZEOS::ConnectAfresh() {
+    if (!GetConnected()) return SetConnected(true);
+    TakeDatabaseInfo();
+}
+
 TDBCZEOSQuery::TDBCZEOSQuery(TComponent* owner)
     : TDBCQuery(owner), fQuery(std::make_unique<zeos::TZQuery>(this)) {}
 

@@ -34,6 +34,7 @@ public:
     bool CreateDatabase() override;
     // Closes and opens the access connection; failures raise.
     void ReConnect(const std::string& aCharSet = "") override;
+    void ConnectAfresh() override;
 
 private:
     // The extractor takes the database facts from the connection's options.

@@ -128,9 +128,8 @@ bool TIBDBExtract::ExtractDatabase() {
         if (!fQ) throw db::EDatabaseError("TIBDBExtract.ExtractDatabase(): the connection cannot create queries.");
         ProcessMessages();
         // Connect afresh so the connection works with this structure's options.
-        conn->SetConnected(false);
         conn->IBServerOptions().Assign(objs.IBServerOptions());
-        conn->SetConnected(true);
+        conn->ConnectAfresh();
 
         objs.ConnectionOptions().Assign(conn->ConnectionOptions());
         TIBServerOptions& so = objs.IBServerOptions();
