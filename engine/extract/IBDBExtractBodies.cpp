@@ -167,7 +167,7 @@ void TIBDBExtract::ExtractFunctions() {
 void TIBDBExtract::ExtractViews() {
     DoLogNextLine("Extracting views...");
     TCustomObjs& objs = Objs();
-    std::vector<std::string> viewSQL = {"select R.Rdb$Relation_Name, R.Rdb$View_Source, R.Rdb$Description ",
+    std::vector<std::string> viewSQL = {"select R.Rdb$Relation_Name, R.Rdb$View_Source, R.Rdb$Description, R.Rdb$Relation_ID ",
                                         "from Rdb$Relations R ",
                                         "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) ",
                                         "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 "};
@@ -183,6 +183,7 @@ void TIBDBExtract::ExtractViews() {
 
     vq->Open();
     db::TField* vName = vq->FieldByName("RDB$RELATION_NAME");
+    db::TField* vId = vq->FieldByName("RDB$RELATION_ID");
     db::TField* vSource = vq->FieldByName("RDB$VIEW_SOURCE");
     db::TField* vDescription = vq->FieldByName("RDB$DESCRIPTION");
     static const std::string kWithCheck = "WITH CHECK";
@@ -190,6 +191,7 @@ void TIBDBExtract::ExtractViews() {
         auto view = std::make_unique<TViwData>(&objs);
         TViwData* v = view.get();
         v->ObjName = SystemName(vName);
+        v->ObjID = vId->AsInteger();
         v->Description = vDescription->AsString();
         v->Body = SourceText(vSource);
         // Some servers keep the clause without its last word.

@@ -67,15 +67,26 @@ std::string FileNamePart(std::string name) {
     return name;
 }
 
+// The objects of `list` in the order the server made them, where it numbers
+// them (views), else in list order: isql lists views that way, and a rebuilt
+// database then lists them alike.
+std::vector<TDbObj*> InOrderOfCreation(const TObjList& list) {
+    std::vector<TDbObj*> objs;
+    objs.reserve(static_cast<size_t>(list.Count()));
+    for (const auto& e : list) objs.push_back(e.Obj.get());
+    std::stable_sort(objs.begin(), objs.end(), [](const TDbObj* a, const TDbObj* b) { return a->ObjID < b->ObjID; });
+    return objs;
+}
+
 // The objects of `list`, each after the objects of the same list it reads
 // (through its own links or those of its columns), otherwise in list order:
 // a view over a view, a computed column reading another table. A cycle, which
 // no server would accept anyway, is cut where it closes.
-std::vector<TDbObj*> UsersAfterUsed(const TObjList& list) {
+std::vector<TDbObj*> UsersAfterUsed(const std::vector<TDbObj*>& list) {
     enum TMark : char { mNew, mOpen, mDone };
     std::unordered_map<const TDbObj*, TMark> marks;
-    marks.reserve(static_cast<size_t>(list.Count()));
-    for (const auto& e : list) marks.emplace(e.Obj.get(), mNew);
+    marks.reserve(list.size());
+    for (TDbObj* o : list) marks.emplace(o, mNew);
     std::vector<TDbObj*> order;
     order.reserve(marks.size());
     auto visit = [&](auto& self, TDbObj* obj) -> void {
@@ -95,7 +106,7 @@ std::vector<TDbObj*> UsersAfterUsed(const TObjList& list) {
         it->second = mDone;
         order.push_back(obj);
     };
-    for (const auto& e : list) visit(visit, e.Obj.get());
+    for (TDbObj* o : list) visit(visit, o);
     return order;
 }
 
@@ -204,7 +215,7 @@ void TObjs::ExtractMetadata() {
     s.push_back("");
     defs(Gnr, false);
     s.push_back("");
-    for (TDbObj* t : UsersAfterUsed(Tbl)) write(*t, t->Def(), true);
+    for (TDbObj* t : UsersAfterUsed(InOrderOfCreation(Tbl))) write(*t, t->Def(), true);
     defs(Idx, false);
     for (TDbObject type : {dboPKey, dboUnique, dboFKey}) constraints(type);
 
@@ -223,7 +234,7 @@ void TObjs::ExtractMetadata() {
         s.push_back(empty + TermString);
         s.push_back("");
     }
-    for (TDbObj* v : UsersAfterUsed(Viw)) write(*v, v->Def(), true);
+    for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->Def(), true);
     for (const auto& e : Prc) write(*e.Obj, e.Obj->EmptyDef().empty() ? e.Obj->Def() : e.Obj->AlterDef(), true);
     constraints(dboCheck);
     defs(Trg, true);

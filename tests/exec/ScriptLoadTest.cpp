@@ -195,23 +195,12 @@ TEST_F(ScriptRoundTrip, TheEmployeeExample) {
 }
 
 TEST_F(ScriptRoundTrip, AGeneratedSchemaWithEveryKind) {
-    const char* fromEnv = std::getenv("ATUALIZA_GEN_SCHEMA");
-    const std::string generator = fromEnv ? fromEnv : ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py";
-    if (!std::filesystem::exists(generator))
-        GTEST_SKIP() << "no schema generator at " << generator << " (set ATUALIZA_GEN_SCHEMA)";
-    auto r = testsupport::RunProcess({"python3", generator, "120"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // What the generator leaves out: roles, grants, descriptions, an external
-    // function, a check, a computed column and a database trigger.
-    const std::string extra =
-        "CREATE ROLE R_SALES;\nGRANT SELECT ON T0 TO R_SALES;\nGRANT R_SALES TO USER1;\n"
-        "COMMENT ON TABLE T0 IS 'first';\nCOMMENT ON COLUMN T0.ID IS 'key';\nGRANT EXECUTE ON PROCEDURE SP_T1 TO PROCEDURE SP_T0;\n"
-        "DECLARE EXTERNAL FUNCTION F_ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
-        "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
-        "CREATE TABLE EXTRA (A INTEGER CHECK (A > 0), B COMPUTED BY (A * 2));\n"
-        "SET TERM ^ ;\nCREATE TRIGGER T_ON_CONNECT ACTIVE ON CONNECT AS BEGIN END ^\nSET TERM ; ^\n";
+    const std::string script = testsupport::GeneratedSchemaScript(120);
+    if (script.empty())
+        GTEST_SKIP() << "no schema generator at " << testsupport::GeneratedSchemaGenerator()
+                     << " (set ATUALIZA_GEN_SCHEMA)";
     const std::string original = dir.file("generated.fdb");
-    testsupport::CreateTestDatabase(original, r.out + extra);
+    testsupport::CreateTestDatabase(original, script);
     RoundTrip(original, "UTF8");
 }
 

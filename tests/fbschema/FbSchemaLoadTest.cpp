@@ -105,12 +105,19 @@ TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
              return true;
          }},
         {"employee", fbschematest::BuildEmployee},
+        {"generated",
+         [](const std::string& path) {
+             const std::string script = testsupport::GeneratedSchemaScript(40);
+             if (script.empty()) return false;
+             testsupport::CreateTestDatabase(path, script);
+             return true;
+         }},
     };
     for (const auto& [name, build] : sources) {
         SCOPED_TRACE(name);
         const std::string original = dir.file(name + ".fdb"), copy = dir.file(name + "-copy.fdb");
         if (!build(original)) {
-            std::cout << "[  SKIPPED ] " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
+            std::cout << "[  SKIPPED ] " << name << ": its source (firebird3.0-examples, the schema generator) is not here\n";
             continue;
         }
         const std::string charset = name == "employee" ? "NONE" : "UTF8";

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -135,6 +136,26 @@ void RunScript(const std::string& path, const std::string& script) {
 void CreateTestDatabase(const std::string& path, const std::string& script) {
     zeos::TZConnection::CreateDatabase(path, kDbUser, kDbPassword);
     RunScript(path, script);
+}
+
+std::string GeneratedSchemaGenerator() {
+    const char* fromEnv = std::getenv("ATUALIZA_GEN_SCHEMA");
+    return fromEnv ? fromEnv : ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py";
+}
+
+std::string GeneratedSchemaScript(int tables) {
+    const std::string generator = GeneratedSchemaGenerator();
+    if (!std::filesystem::exists(generator)) return "";
+    ProcessResult r = RunProcess({"python3", generator, std::to_string(tables)});
+    if (r.exitCode != 0) throw std::runtime_error(generator + ": " + r.err);
+    return r.out +
+           "CREATE ROLE R_SALES;\nGRANT SELECT ON T0 TO R_SALES;\nGRANT R_SALES TO USER1;\n"
+           "COMMENT ON TABLE T0 IS 'first';\nCOMMENT ON COLUMN T0.ID IS 'key';\n"
+           "GRANT EXECUTE ON PROCEDURE SP_T1 TO PROCEDURE SP_T0;\n"
+           "DECLARE EXTERNAL FUNCTION F_ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
+           "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
+           "CREATE TABLE EXTRA (A INTEGER CHECK (A > 0), B COMPUTED BY (A * 2));\n"
+           "SET TERM ^ ;\nCREATE TRIGGER T_ON_CONNECT ACTIVE ON CONNECT AS BEGIN END ^\nSET TERM ; ^\n";
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,

@@ -28,6 +28,14 @@ void RunScript(const std::string& path, const std::string& script);
 // CREATE DATABASE line. The database must not be open in this process.
 std::string IsqlExtract(const std::string& path);
 
+// The large schema of the workplace's generator (../shared/tools/gen_schema.py
+// or ATUALIZA_GEN_SCHEMA) with the kinds it leaves out: roles, grants,
+// descriptions, an external function, a check, a computed column and a
+// database trigger. Empty when the generator is not there.
+std::string GeneratedSchemaScript(int tables);
+// Where the generator is looked for.
+std::string GeneratedSchemaGenerator();
+
 struct ProcessResult {
     int exitCode = -1;
     std::string out, err;
