@@ -36,9 +36,6 @@ bool IsCharType(TDBFieldType t) { return t == iftVarchar || t == iftChar || t ==
 // function read as one would be dropped and declared as an external function.
 bool HasPackages(const TCustomObjs& objs) { return objs.IBServerOptions().IBDatabaseOptions.ODSMajorVersion >= 12; }
 
-// Firebird 3 marks DDL triggers with this bit of their type.
-constexpr long long kDdlTriggerBit = 0x4000;
-
 const char* DatabaseTriggerEvent(int typ) {
     switch (typ) {
         case 8192: return "CONNECT";
@@ -500,7 +497,6 @@ void TIBDBExtract::ExtractTriggers() {
     int done = 0;
     for (; !fQ->Eof(); fQ->Next()) {
         const long long typ = fType->AsInt64();
-        if (typ & kDdlTriggerBit) continue;
         auto trg = std::make_unique<TTrgData>(&Objs());
         TTrgData& t = *trg;
         t.ObjName = SystemName(fName);
@@ -510,10 +506,12 @@ void TIBDBExtract::ExtractTriggers() {
         t.SourceBody = t.Body;
         t.Active = fInactive->IsNull() || fInactive->AsInteger() == 0;
         t.Description = fDescription->AsString();
-        t.Typ = static_cast<int>(typ);
-        if (t.Typ > 8191) {
+        t.Typ = typ;
+        if (t.Form() == tfDdl) {
+            t.BefAft = (typ & 1) ? baAfter : baBefore;
+        } else if (t.Typ > 8191) {
             t.SetOwnName("DATABASE");
-            t.EventType = DatabaseTriggerEvent(t.Typ);
+            t.EventType = DatabaseTriggerEvent(static_cast<int>(t.Typ));
         }
         if (t.Typ >= 1 && t.Typ <= 6) {
             t.BefAft = t.Typ % 2 == 1 ? baBefore : baAfter;

@@ -49,8 +49,60 @@ static std::vector<int> EventCodes(int typ) {
     return codes;
 }
 
+TTriggerForm TTrgData::Form() const {
+    // Table trigger types stay far below the DDL bit, database trigger types
+    // (8192 and up) never carry it.
+    if (Typ & kDdlTriggerBit) return tfDdl;
+    if (fOwnName == "DATABASE") return tfDatabase;
+    return tfTable;
+}
+
+namespace {
+
+// The DDL events by type bit. Bits 13 and 14 tell database and DDL triggers
+// apart and bit 15 is unused, so the events go on at bit 16.
+const std::pair<int, const char*> kDdlEvents[] = {
+    {1, "CREATE TABLE"},        {2, "ALTER TABLE"},          {3, "DROP TABLE"},
+    {4, "CREATE PROCEDURE"},    {5, "ALTER PROCEDURE"},      {6, "DROP PROCEDURE"},
+    {7, "CREATE FUNCTION"},     {8, "ALTER FUNCTION"},       {9, "DROP FUNCTION"},
+    {10, "CREATE TRIGGER"},     {11, "ALTER TRIGGER"},       {12, "DROP TRIGGER"},
+    {16, "CREATE EXCEPTION"},   {17, "ALTER EXCEPTION"},     {18, "DROP EXCEPTION"},
+    {19, "CREATE VIEW"},        {20, "ALTER VIEW"},          {21, "DROP VIEW"},
+    {22, "CREATE DOMAIN"},      {23, "ALTER DOMAIN"},        {24, "DROP DOMAIN"},
+    {25, "CREATE ROLE"},        {26, "ALTER ROLE"},          {27, "DROP ROLE"},
+    {28, "CREATE INDEX"},       {29, "ALTER INDEX"},         {30, "DROP INDEX"},
+    {31, "CREATE SEQUENCE"},    {32, "ALTER SEQUENCE"},      {33, "DROP SEQUENCE"},
+    {34, "CREATE USER"},        {35, "ALTER USER"},          {36, "DROP USER"},
+    {37, "CREATE COLLATION"},   {38, "DROP COLLATION"},      {39, "ALTER CHARACTER SET"},
+    {40, "CREATE PACKAGE"},     {41, "ALTER PACKAGE"},       {42, "DROP PACKAGE"},
+    {43, "CREATE PACKAGE BODY"}, {44, "DROP PACKAGE BODY"},  {45, "CREATE MAPPING"},
+    {46, "ALTER MAPPING"},      {47, "DROP MAPPING"}};
+
+}  // namespace
+
+long long TTrgData::DdlEventBit(const std::string& words) {
+    // GENERATOR is the older word for SEQUENCE; the server takes both.
+    const std::string key = words == "CREATE GENERATOR" || words == "ALTER GENERATOR" || words == "DROP GENERATOR"
+                                ? words.substr(0, words.find(' ')) + " SEQUENCE"
+                                : words;
+    for (const auto& [bit, name] : kDdlEvents)
+        if (key == name) return 1LL << bit;
+    return 0;
+}
+
+std::string TTrgData::DdlEvents() const {
+    if ((Typ & ~1LL) == kAnyDdlStatement) return "ANY DDL STATEMENT";
+    std::string s;
+    for (const auto& [bit, name] : kDdlEvents) {
+        if (!(Typ & (1LL << bit))) continue;
+        if (!s.empty()) s += " OR ";
+        s += name;
+    }
+    return s;
+}
+
 bool TTrgData::FiresOnUpdate() const {
-    if (fOwnName == "DATABASE" || !EventType.empty()) return false;
+    if (Form() != tfTable || !EventType.empty()) return false;
     for (int ev : EventCodes(Typ))
         if (ev == 2) return true;
     return false;
@@ -71,12 +123,15 @@ void TTrgData::AddActivityStatement(bool active) {
 }
 
 std::string TTrgData::Header() const {
-    const bool database = fOwnName == "DATABASE";
+    const TTriggerForm form = Form();
     std::string s = "CREATE TRIGGER " + QuoteIdent(ObjName);
-    s += database ? std::string(CRLF) : " FOR " + QuoteIdent(fOwnName) + CRLF;
+    s += form == tfTable ? " FOR " + QuoteIdent(fOwnName) + CRLF : std::string(CRLF);
     s += Active ? "ACTIVE " : "INACTIVE ";
-    if (database) {
+    if (form == tfDatabase) {
         s += "ON " + EventType + CRLF;
+    } else if (form == tfDdl) {
+        s += (Typ & 1) ? "AFTER " : "BEFORE ";
+        s += DdlEvents();
     } else {
         s += (Typ % 2 == 1) ? "BEFORE " : "AFTER ";
         bool first = true;

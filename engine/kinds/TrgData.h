@@ -1,7 +1,7 @@
 #pragma once
-// TTrgData: a table, view or database trigger with its body. A trigger whose
-// body alone changes is altered; one whose header changes (owner, activity,
-// type, position) is dropped and created again.
+// TTrgData: a table, view, database or DDL trigger with its body. A trigger
+// whose body alone changes is altered; one whose header changes (owner,
+// activity, type, events, position) is dropped and created again.
 
 #include <set>
 #include <string>
@@ -15,6 +15,9 @@ class TCompareContext;
 
 enum TBefAftType { baUnknown, baBefore, baAfter, baResolve, baFor, baInsteadOf };
 enum TInsUpdDelType { iudUnknown, iudInsert, iudUpdate, iudDelete, iudInsUpd, iudSelect };
+// What fires a trigger: the rows of its table or view, a database event
+// (connect, transaction), or DDL statements (Firebird 3).
+enum TTriggerForm { tfTable, tfDatabase, tfDdl };
 
 class TTrgData : public TDbObj {
 public:
@@ -35,8 +38,20 @@ public:
     TBefAftType BefAft = baUnknown;
     std::set<TInsUpdDelType> InsUpdDel;
     int Position = 0;
-    int Typ = 0;
+    // As the server stores it; a DDL trigger's holds one bit per event, up to bit 62.
+    long long Typ = 0;
     std::string EventType;
+
+    // Firebird 3 marks the type of a DDL trigger with this bit. Its bit 0 is
+    // set for AFTER, the other way round from a table trigger's type.
+    static constexpr long long kDdlTriggerBit = 0x4000;
+    // The type bits of BEFORE ANY DDL STATEMENT: every event the server has
+    // or may add, which is not the same as all the events it names today.
+    static constexpr long long kAnyDdlStatement = 0x7FFFFFFFFFFFDFFELL;
+    TTriggerForm Form() const;
+    // The type bit of one DDL event as a statement names it ("CREATE TABLE",
+    // "DROP PACKAGE BODY", words upper case and single blanks); 0 when unknown.
+    static long long DdlEventBit(const std::string& words);
 
     // Whether an UPDATE of its table's rows fires it (alone or among other events).
     bool FiresOnUpdate() const;
@@ -71,6 +86,7 @@ protected:
 
 private:
     std::string Header() const;
+    std::string DdlEvents() const;
     std::string fOwnName;
     TDbObj* fOwnObj = nullptr;
     bool fRestoreBody = false;

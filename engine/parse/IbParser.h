@@ -136,6 +136,8 @@ private:
     void ReadProcedureHeader(TPrcData& p);
     void ReadCreateProcedure(TDbOperation op, bool orAlter);
     void ReadTriggerHeader(TTrgData& t);
+    // The events of a DDL trigger, after its BEFORE or AFTER, into its type.
+    void ReadDdlTriggerEvents(TTrgData& t);
     void ReadCreateTrigger(bool orAlter, bool alterOnly);
     void ReadCreateView();
     void ReadDeclare();

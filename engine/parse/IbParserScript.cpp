@@ -883,13 +883,8 @@ void TIbParser::ReadTriggerHeader(TTrgData& t) {
                 else if (Sy == syUPDATE) ev = 2;
                 else if (Sy == syDELETE) ev = 3;
                 if (ev == 0) {
-                    if (Sy == syCREATE || Sy == syALTER || Sy == syDROP || Sy == syANY) {
-                        // A trigger on DDL statements: its events are the server's to read.
-                        while (Sy != syAS && Sy != syPOSITION && Sy != syTerm && Sy != syEOF) NextSymbol();
-                        t.EventType = "DDL";
-                    } else {
-                        ErrMsg("Missing: INSERT / UPDATE / DELETE");
-                    }
+                    if (Sy == syCREATE || Sy == syALTER || Sy == syDROP || Sy == syANY) ReadDdlTriggerEvents(t);
+                    else ErrMsg("Missing: INSERT / UPDATE / DELETE");
                     break;
                 }
                 t.InsUpdDel.insert(ev == 1 ? iudInsert : ev == 2 ? iudUpdate : iudDelete);
@@ -937,6 +932,28 @@ void TIbParser::ReadTriggerHeader(TTrgData& t) {
     }
 }
 
+void TIbParser::ReadDdlTriggerEvents(TTrgData& t) {
+    long long typ = TTrgData::kDdlTriggerBit | (t.BefAft == baAfter ? 1 : 0);
+    for (;;) {
+        // One event: the words up to OR, or up to what follows the events.
+        std::string words;
+        while (Sy != syOR && Sy != syAS && Sy != syPOSITION && Sy != syTerm && Sy != syEOF) {
+            words += (words.empty() ? "" : " ") + UpperCase(WordText());
+            NextSymbol();
+        }
+        if (words == "ANY DDL STATEMENT") {
+            typ |= TTrgData::kAnyDdlStatement;
+        } else if (const long long bit = TTrgData::DdlEventBit(words)) {
+            typ |= bit;
+        } else {
+            ErrMsg("Unknown DDL trigger event: " + words);
+        }
+        if (Sy != syOR) break;
+        NextSymbol();
+    }
+    t.Typ = typ;
+}
+
 void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
     NextSymbol();
     const std::string name = ReadName();
@@ -951,7 +968,7 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
         ErrMsg("Duplicate trigger: " + name);
     }
     ReadTriggerHeader(*t);
-    if (t->OwnerName().empty()) t->SetOwnName("DATABASE");
+    if (t->OwnerName().empty() && t->Form() != tfDdl) t->SetOwnName("DATABASE");
     if (Sy == syAS) ReadBody(t, SyBegPos);
     else if (Sy == syEXTERNAL) SkipToTerm();
     else if (!alterOnly) Expect(syAS);  // ALTER TRIGGER may only switch it on or off

@@ -1,6 +1,6 @@
 // What the readers of external functions, views, generators, procedures,
 // triggers and exceptions make of a real database, with the Firebird 3 rows
-// (PSQL functions, packages, DDL triggers) that belong to other kinds.
+// (PSQL functions, packages) that belong to other kinds.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,11 @@ BEGIN
   FUNCTION F_ABS (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END
 END^
 CREATE TRIGGER T_DDL BEFORE CREATE TABLE AS BEGIN END^
+CREATE TRIGGER T_DDL_MANY INACTIVE AFTER DROP MAPPING OR ALTER PROCEDURE OR CREATE EXCEPTION POSITION 2 AS
+BEGIN
+  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'X') THEN EXIT;
+END^
+CREATE TRIGGER T_DDL_ANY AFTER ANY DDL STATEMENT AS BEGIN END^
 SET TERM ;^
 )";
 
@@ -172,9 +177,10 @@ TEST_F(ExtractBodies, Procedures) {
     EXPECT_TRUE(city->Collation.empty());
 }
 
-TEST_F(ExtractBodies, TriggersOfTablesViewsAndTheDatabase) {
+TEST_F(ExtractBodies, TriggersOfTablesViewsTheDatabaseAndDdl) {
     TCustomObjs& o = run->Objs();
-    EXPECT_EQ(run->Names(o.Trg), (std::vector<std::string>{"ITEMS_AD", "ITEMS_BIU", "ON_CONNECT", "V_CUSTOMERS_BI"}));
+    EXPECT_EQ(run->Names(o.Trg), (std::vector<std::string>{"ITEMS_AD", "ITEMS_BIU", "ON_CONNECT", "T_DDL", "T_DDL_ANY",
+                                                            "T_DDL_MANY", "V_CUSTOMERS_BI"}));
     TTrgData* biu = o.GetTrigger("ITEMS_BIU");
     EXPECT_EQ(biu->Typ, 17);
     EXPECT_EQ(biu->BefAft, baUnknown);
@@ -192,6 +198,18 @@ TEST_F(ExtractBodies, TriggersOfTablesViewsAndTheDatabase) {
     EXPECT_EQ(con->EventType, "CONNECT");
     EXPECT_EQ(con->Position, 1);
     EXPECT_EQ(o.GetTrigger("V_CUSTOMERS_BI")->OwnObj(), o.GetView("V_CUSTOMERS"));
+    // DDL triggers are written back as the server reads them: events in the
+    // server's order, whatever order the statement named them in.
+    TTrgData* many = o.GetTrigger("T_DDL_MANY");
+    EXPECT_EQ(many->Form(), tfDdl);
+    EXPECT_EQ(many->OwnName(), "");
+    EXPECT_EQ(many->OwnObj(), nullptr);
+    EXPECT_EQ(Lf(many->Def()),
+              "CREATE TRIGGER T_DDL_MANY\nINACTIVE AFTER ALTER PROCEDURE OR CREATE EXCEPTION OR DROP MAPPING "
+              "POSITION 2 \nAS\nBEGIN\n  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'X') THEN EXIT;\nEND");
+    EXPECT_EQ(Lf(o.GetTrigger("T_DDL")->Def()), "CREATE TRIGGER T_DDL\nACTIVE BEFORE CREATE TABLE POSITION 0 \nAS BEGIN END");
+    EXPECT_EQ(Lf(o.GetTrigger("T_DDL_ANY")->Def()),
+              "CREATE TRIGGER T_DDL_ANY\nACTIVE AFTER ANY DDL STATEMENT POSITION 0 \nAS BEGIN END");
 }
 
 TEST_F(ExtractBodies, ExceptionMessagesAsStored) {
@@ -200,10 +218,10 @@ TEST_F(ExtractBodies, ExceptionMessagesAsStored) {
     EXPECT_EQ(e->Msg, "It's gone");
 }
 
-// The database trigger is read but not counted.
+// The database trigger and the DDL triggers are read but not counted.
 TEST_F(ExtractBodies, DetailedProgress) {
     auto has = [&](const std::string& line) { return std::find(detail.begin(), detail.end(), line) != detail.end(); };
-    for (const char* line : {"Generators 0/2", "G_ITEMS 1/2", "Triggers 0/3", "ITEMS_AD 1/3", "V_CUSTOMERS_BI 4/3"})
+    for (const char* line : {"Generators 0/2", "G_ITEMS 1/2", "Triggers 0/3", "ITEMS_AD 1/3", "V_CUSTOMERS_BI 7/3"})
         EXPECT_TRUE(has(line)) << line;
 }
 

@@ -305,7 +305,7 @@ TEST(BodyKindPasses, ViewAroundADroppedDomain) {
 TEST(BodyKindPasses, Triggers) {
     struct TriggerShape {
         const char* owner;
-        int typ;
+        long long typ;
         bool active;
         int position;
         const char* body;
@@ -353,6 +353,33 @@ TEST(BodyKindPasses, Triggers) {
          st_Firebird_25,
          {"CREATE TRIGGER T_ITEMS\nACTIVE ON CONNECT\n POSITION 0 \nAS BEGIN END"}},
         {"gone", std::nullopt, plain, st_Firebird_25, {"DROP TRIGGER T_ITEMS"}},
+        // DDL triggers (Firebird 3): a type bit per event, bit 0 for AFTER.
+        {"new DDL trigger",
+         TriggerShape{"", 0x4000 | 2 | 32, true, 0, "AS BEGIN END"},
+         std::nullopt,
+         st_Firebird_30,
+         {"CREATE TRIGGER T_ITEMS\nACTIVE BEFORE CREATE TABLE OR ALTER PROCEDURE POSITION 0 \nAS BEGIN END"}},
+        {"DDL trigger body",
+         TriggerShape{"", 0x4000 | 2, true, 0, "AS BEGIN /* new */ END"},
+         TriggerShape{"", 0x4000 | 2, true, 0, "AS BEGIN END"},
+         st_Firebird_30,
+         {"ALTER TRIGGER T_ITEMS\nAS BEGIN /* new */ END"}},
+        {"DDL trigger events",
+         TriggerShape{"", 0x4000 | 2 | (1LL << 47), true, 0, "AS BEGIN END"},
+         TriggerShape{"", 0x4000 | 2, true, 0, "AS BEGIN END"},
+         st_Firebird_30,
+         {"DROP TRIGGER T_ITEMS",
+          "CREATE TRIGGER T_ITEMS\nACTIVE BEFORE CREATE TABLE OR DROP MAPPING POSITION 0 \nAS BEGIN END"}},
+        {"DDL trigger from BEFORE to AFTER, made inactive",
+         TriggerShape{"", TTrgData::kAnyDdlStatement | 1, false, 0, "AS BEGIN END"},
+         TriggerShape{"", TTrgData::kAnyDdlStatement, true, 0, "AS BEGIN END"},
+         st_Firebird_30,
+         {"DROP TRIGGER T_ITEMS", "CREATE TRIGGER T_ITEMS\nINACTIVE AFTER ANY DDL STATEMENT POSITION 0 \nAS BEGIN END"}},
+        {"DDL trigger gone",
+         std::nullopt,
+         TriggerShape{"", 0x4000 | 2, true, 0, "AS BEGIN END"},
+         st_Firebird_30,
+         {"DROP TRIGGER T_ITEMS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,7 +21,7 @@ TEST(BodyKindTexts, TriggerHeaders) {
     fx.Table(fx.Master(), "ITEMS", {"ID INTEGER"});
     struct Case {
         const char* owner;
-        int typ;
+        long long typ;
         bool active;
         int position;
         const char* event;
@@ -35,6 +35,14 @@ TEST(BodyKindTexts, TriggerHeaders) {
         {"DATABASE", 8192, true, 0, "CONNECT", "CREATE TRIGGER T\nACTIVE ON CONNECT\n POSITION 0 \n"},
         {"DATABASE", 8196, true, 5, "TRANSACTION ROLLBACK",
          "CREATE TRIGGER T\nACTIVE ON TRANSACTION ROLLBACK\n POSITION 5 \n"},
+        // A DDL trigger has no owner either; its events are named in bit order,
+        // and bit 0 stands for AFTER.
+        {"", 0x4000 | 2, true, 0, "", "CREATE TRIGGER T\nACTIVE BEFORE CREATE TABLE POSITION 0 \n"},
+        {"", 0x4000 | 1 | 2 | 32 | (1LL << 39) | (1LL << 47), false, 5, "",
+         "CREATE TRIGGER T\nINACTIVE AFTER CREATE TABLE OR ALTER PROCEDURE OR ALTER CHARACTER SET OR DROP MAPPING "
+         "POSITION 5 \n"},
+        {"", TTrgData::kAnyDdlStatement, true, 0, "", "CREATE TRIGGER T\nACTIVE BEFORE ANY DDL STATEMENT POSITION 0 \n"},
+        {"", TTrgData::kAnyDdlStatement | 1, true, 0, "", "CREATE TRIGGER T\nACTIVE AFTER ANY DDL STATEMENT POSITION 0 \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);

@@ -179,8 +179,8 @@ TPrcData* ModelFixture::Procedure(TCustomObjs& objs, const std::string& name, co
     return Add(objs, std::move(p));
 }
 
-TTrgData* ModelFixture::Trigger(TCustomObjs& objs, const std::string& name, const std::string& table, int typ,
-                                const std::string& body) {
+TTrgData* ModelFixture::Trigger(TCustomObjs& objs, const std::string& name, const std::string& table,
+                                long long typ, const std::string& body) {
     auto t = std::make_unique<TTrgData>(&objs);
     t->ObjName = name;
     t->SetOwnName(table);

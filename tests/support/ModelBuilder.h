@@ -48,8 +48,8 @@ public:
                         const std::vector<std::string>& columns = {});
     dbc::TPrcData* Procedure(dbc::TCustomObjs& objs, const std::string& name, const std::string& body,
                              const std::vector<std::string>& inputs = {}, const std::vector<std::string>& outputs = {});
-    dbc::TTrgData* Trigger(dbc::TCustomObjs& objs, const std::string& name, const std::string& table, int typ,
-                           const std::string& body);
+    dbc::TTrgData* Trigger(dbc::TCustomObjs& objs, const std::string& name, const std::string& table,
+                           long long typ, const std::string& body);
     dbc::TIdxData* Index(dbc::TCustomObjs& objs, const std::string& name, const std::string& table,
                          const std::vector<std::string>& columns, bool unique = false);
     dbc::TCtrData* Constraint(dbc::TCustomObjs& objs, dbc::TConstraintType type, const std::string& name,
