@@ -96,9 +96,11 @@ enum TGrantPrivilege {
     gntDumpDatabase, gntDumpTransaction, gntViewAnyDatabase, gntTruncateTable,
     gntUpdateStatistics, gntDeleteStatistics, gntUnlimitedTableSpace, gntDropTable, gntDropView,
     gntDropTrigger, gntDropProcedure, gntDropSequence, gntDropType, gntDropIndexType,
-    gntForceAnyTransaction
+    gntForceAnyTransaction,
+    // Firebird 3 DDL privileges on every object of one kind: CREATE, ALTER ANY, DROP ANY.
+    gntCreate, gntAlterAny, gntDropAny
 };
-constexpr size_t kGrantPrivilegeCount = 43;
+constexpr size_t kGrantPrivilegeCount = 46;
 
 using TDatabaseSetType = EnumSet<TDatabaseType, kDatabaseTypeCount>;
 using TConnectionSetType = EnumSet<TconnectionType, kConnectionTypeCount>;

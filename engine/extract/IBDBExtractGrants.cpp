@@ -1,5 +1,5 @@
 // Readers of roles and of the privileges granted on tables, views and
-// procedures and of role memberships.
+// procedures, of DDL privileges and of role memberships.
 
 #include <algorithm>
 #include <iterator>
@@ -24,6 +24,26 @@ constexpr int kSysTrigger = 2;
 constexpr int kSysProcedure = 5;
 constexpr int kSysUser = 8;
 constexpr int kSysRole = 13;
+// Firebird 3 records a DDL privilege on a kind of objects as one on a system
+// object of that kind (SQL$TABLES), with these type codes.
+constexpr int kSysFirstDdlKind = 20;
+
+// The kind words of a DDL privilege row, or empty for any other row.
+std::string DdlKindOfRow(int objectType, const std::string& letter) {
+    const auto& kinds = TGntData::DdlKinds();
+    const int at = objectType - kSysFirstDdlKind;
+    if (at < 0 || at >= static_cast<int>(kinds.size())) return {};
+    if (letter != "C" && letter != "L" && letter != "O") return {};
+    return kinds[static_cast<size_t>(at)];
+}
+
+TGrantPrivilegeSet DdlPrivilegeOfLetter(char letter) {
+    switch (letter) {
+        case 'C': return {gntCreate};
+        case 'L': return {gntAlterAny};
+        default: return {gntDropAny};  // 'O'
+    }
+}
 
 TDbObject SystemObjectKind(int code) {
     static const TDbObject kKinds[] = {
@@ -52,9 +72,10 @@ TGrantPrivilegeSet PrivilegeOfLetter(char letter) {
 // - grantees that a GRANT of these statements cannot name (Firebird 3
 //   functions and packages), and objects that are neither relations,
 //   procedures nor roles (Firebird 3 USAGE on generators and exceptions,
-//   privileges on functions, packages and DDL privileges), which the query
-//   lets through when such an object shares a relation's name.
-bool Writable(bool systemGrant, int userType, int objectType) {
+//   privileges on functions and packages), which the query lets through
+//   when such an object shares a relation's name. DDL privileges come
+//   through as a kind of their own.
+bool Writable(bool systemGrant, int userType, int objectType, bool ddl) {
     if (systemGrant) return false;
     switch (userType) {
         case kSysView:
@@ -64,7 +85,7 @@ bool Writable(bool systemGrant, int userType, int objectType) {
         case kSysRole: break;
         default: return false;
     }
-    return objectType == kSysRelation || objectType == kSysView || objectType == kSysProcedure ||
+    return ddl || objectType == kSysRelation || objectType == kSysView || objectType == kSysProcedure ||
            objectType == kSysRole;
 }
 
@@ -118,6 +139,11 @@ void TIBDBExtract::ExtractGrants() {
     select({" FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC", " WHERE", "  PRV.RDB$OBJECT_TYPE = 5 AND ",
             "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
             "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER "});
+    if (Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion >= 12) {
+        lines.emplace_back(" UNION");
+        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE", "  PRV.RDB$OBJECT_TYPE BETWEEN 20 AND 32 AND",
+                "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
+    }
     lines.emplace_back(" ORDER BY  9, 1, 6, 4");
     fQ->Close();
     fQ->SQL() = lines;
@@ -140,16 +166,19 @@ void TIBDBExtract::ExtractGrants() {
     for (; !fQ->Eof(); fQ->Next()) {
         const int userType = fUserType->AsInteger();
         const int objectType = fObjectType->AsInteger();
-        if (!Writable(fGrantor->IsNull(), userType, objectType)) continue;
+        const std::string letter = Trim(fPrivilege->AsString());
+        const std::string ddlKind = DdlKindOfRow(objectType, letter);
+        if (!Writable(fGrantor->IsNull(), userType, objectType, !ddlKind.empty())) continue;
         const std::string user = SystemName(fUser);
-        const std::string object = SystemName(fObject);
+        const std::string object = ddlKind.empty() ? SystemName(fObject) : std::string();
         const std::string field = fField->IsNull() ? std::string() : SystemName(fField);
         // Servers record WITH ADMIN OPTION as 2; the grant knows only with or without.
         const int option = fOption->AsInteger() != 0 ? 1 : 0;
-        const std::string letter = fPrivilege->AsString();
-        const TGrantPrivilegeSet privilege = PrivilegeOfLetter(letter.empty() ? ' ' : letter[0]);
+        const char first = letter.empty() ? ' ' : letter[0];
+        const TGrantPrivilegeSet privilege = ddlKind.empty() ? PrivilegeOfLetter(first) : DdlPrivilegeOfLetter(first);
 
-        if (g && g->User == user && g->GntObjName == object && g->Option == option) {
+        if (g && ddlKind.empty() && g->DdlKind.empty() && g->User == user && g->GntObjName == object &&
+            g->Option == option) {
             if (field.empty() && g->Flds.empty()) {
                 g->Privilege += privilege;
                 ProcessMessages();
@@ -165,8 +194,9 @@ void TIBDBExtract::ExtractGrants() {
         g = std::make_unique<TGntData>(&Objs());
         g->User = user;
         g->GntObjName = object;
+        g->DdlKind = ddlKind;
         g->GntUserType = SystemObjectKind(userType);
-        g->GntObjType = SystemObjectKind(objectType);
+        g->GntObjType = ddlKind.empty() ? SystemObjectKind(objectType) : dboUnknown;
         // The server records privileges on views as on tables. Views are read
         // by now: a grant on one must be linked to it, so that dropping the
         // view takes the grant along instead of leaving it to be revoked from

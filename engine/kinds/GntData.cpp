@@ -24,6 +24,8 @@ std::string TGntData::ObjKeyDef() const { return UnquotedDef(); }
 bool TGntData::MergeFrom(const TDbObj& other) {
     if (other.CollectionKind() != dboGrant) return false;
     const auto& N = static_cast<const TGntData&>(other);
+    // One GRANT says one DDL privilege: two cannot be merged into one statement.
+    if (!DdlKind.empty() || !N.DdlKind.empty()) return false;
     if (GntObjName != N.GntObjName || User != N.User || Option != N.Option) return false;
     if (Flds.empty() && N.Flds.empty()) {
         Privilege += N.Privilege;
@@ -75,6 +77,28 @@ std::string TGntData::PrivilegeList() const {
     return Join(names);
 }
 
+const std::vector<std::string>& TGntData::DdlKinds() {
+    static const std::vector<std::string> kinds = {
+        "DATABASE", "TABLE",     "VIEW", "PROCEDURE",     "FUNCTION",  "PACKAGE", "SEQUENCE",
+        "DOMAIN",   "EXCEPTION", "ROLE", "CHARACTER SET", "COLLATION", "FILTER"};
+    return kinds;
+}
+
+std::string TGntData::DdlKindOf(const std::string& words) {
+    if (words == "GENERATOR") return "SEQUENCE";
+    const auto& kinds = DdlKinds();
+    return std::find(kinds.begin(), kinds.end(), words) != kinds.end() ? words : std::string();
+}
+
+// The privilege with its kind: CREATE TABLE, ALTER ANY TABLE, DROP DATABASE.
+std::string TGntData::DdlPrivilege() const {
+    // The database is one object: it is altered or dropped, never "any".
+    const std::string any = DdlKind == "DATABASE" ? " " : " ANY ";
+    if (Privilege.Contains(gntAlterAny)) return "ALTER" + any + DdlKind;
+    if (Privilege.Contains(gntDropAny)) return "DROP" + any + DdlKind;
+    return "CREATE " + DdlKind;
+}
+
 std::string TGntData::Grantee() const {
     switch (GntUserType) {
         case dboProcedure: return "PROCEDURE " + QuoteIdent(User);
@@ -91,6 +115,8 @@ std::string TGntData::Def() const {
         return s;
     }
     if (GntObjType == dboUnknown && !Body.empty()) return Body;
+    if (!DdlKind.empty())
+        return "GRANT " + DdlPrivilege() + " TO " + Grantee() + (Option == 1 ? " WITH GRANT OPTION" : "");
     std::string s = "GRANT " + PrivilegeList() + FldsSeq();
     if (!GntObjName.empty())
         s += std::string(" ON ") + (GntObjType == dboProcedure ? "PROCEDURE " : "") + QuoteIdent(GntObjName);
@@ -101,6 +127,9 @@ std::string TGntData::Def() const {
 
 std::string TGntData::DropDef() const {
     if (GntObjType == dboRole) return "REVOKE " + QuoteIdent(GntObjName) + " FROM " + QuoteIdent(User);
+    // Without GRANT OPTION FOR: that would revoke the option alone and leave
+    // the privilege, which the master does not hold in that form either.
+    if (!DdlKind.empty()) return "REVOKE " + DdlPrivilege() + " FROM " + Grantee();
     std::string s;
     if (Privilege.Contains(gntExecute)) {
         s = "EXECUTE ON PROCEDURE " + QuoteIdent(GntObjName);

@@ -25,6 +25,18 @@ public:
     int Option = 0;
     std::vector<std::string> Flds;
     TCmpObjType CmpGrantType = coGrant;
+    // A DDL privilege (Firebird 3) is on no object but on a kind of them, as
+    // GRANT names it ("TABLE", "CHARACTER SET", "DATABASE"); empty for every
+    // other grant. Its Privilege holds one of gntCreate, gntAlterAny and
+    // gntDropAny, and GntObjName stays empty.
+    std::string DdlKind;
+
+    // The kinds a DDL privilege may be on, in the order of their system type
+    // codes (20 for the database, 21 for tables, ..., 32 for filters).
+    static const std::vector<std::string>& DdlKinds();
+    // The kind words of a statement as DdlKind keeps them (GENERATOR and
+    // SEQUENCE are one kind); empty when they name no kind.
+    static std::string DdlKindOf(const std::string& words);
 
     // Comparison pass, late in the run when every object exists: revokes the
     // target's grants the master lacks, then grants the master's the target
@@ -41,6 +53,7 @@ public:
 
 private:
     std::string PrivilegeList() const;
+    std::string DdlPrivilege() const;
     std::string Grantee() const;
 };
 

@@ -19,6 +19,7 @@
 namespace dbc {
 
 class TCtrData;
+class TGntData;
 class TPrcData;
 class TTrgData;
 
@@ -146,6 +147,8 @@ private:
     void ReadAlterTable();
     void ReadDrop();
     void ReadGrant();
+    // CREATE TABLE, ALTER ANY VIEW, DROP DATABASE: a DDL privilege of a GRANT.
+    void ReadDdlPrivilege(TGntData& g);
     void ReadCommentOn();
     void ReadDescribe();
 

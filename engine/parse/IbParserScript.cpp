@@ -1323,6 +1323,9 @@ void TIbParser::ReadGrant() {
             g->Privilege.Include(Sy == syUPDATE ? gntUpdate : gntReferences);
             NextSymbol();
             if (Sy == syLParen) ReadNameList(g->Flds);
+        } else if ((Sy == syCREATE || Sy == syALTER || Sy == syDROP) && g->Privilege.Empty() && roles.empty()) {
+            ReadDdlPrivilege(*g);
+            if (g->DdlKind.empty() || Sy != syTO) understood = false;
         } else if (Sy == syON || Sy == syTO || Sy == syTerm || Sy == syEOF) {
             break;
         } else if (IsName() && !IsIdent("USAGE")) {
@@ -1404,6 +1407,26 @@ void TIbParser::ReadGrant() {
     }
     // A privilege left out of a loaded script would be lost: the grant runs.
     EndStatement(stStatement, on, dboGrant, odbCreate, "", true, understood);
+}
+
+void TIbParser::ReadDdlPrivilege(TGntData& g) {
+    const unsigned char verb = Sy;
+    NextSymbol();
+    bool any = false;
+    if (Sy == syANY) {
+        any = true;
+        NextSymbol();
+    }
+    std::string words;
+    while (Sy != syTO && Sy != syComma && Sy != syTerm && Sy != syEOF) {
+        words += (words.empty() ? "" : " ") + UpperCase(WordText());
+        NextSymbol();
+    }
+    g.DdlKind = TGntData::DdlKindOf(words);
+    // ALTER and DROP take ANY, except on the database, which is one object.
+    const bool database = g.DdlKind == "DATABASE";
+    if (verb == syCREATE ? any || database : any == database) g.DdlKind.clear();
+    g.Privilege = {verb == syCREATE ? gntCreate : verb == syALTER ? gntAlterAny : gntDropAny};
 }
 
 void TIbParser::ReadCommentOn() {

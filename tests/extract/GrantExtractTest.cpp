@@ -1,6 +1,6 @@
 // What the readers of roles and grants make of a real database: privilege
-// rows folded into grants, and the rows of a Firebird 3 database that no
-// grant of these statements stands for.
+// rows folded into grants, Firebird 3 DDL privileges, one grant each, and the
+// rows of a Firebird 3 database that no grant of these statements stands for.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,10 @@ GRANT USAGE ON EXCEPTION E_STOCK TO ANA;
 GRANT SELECT ON ITEMS TO FUNCTION F_ONE;
 GRANT EXECUTE ON FUNCTION F_ONE TO ANA;
 GRANT CREATE TABLE TO ANA;
+GRANT ALTER ANY TABLE TO ANA;
+GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION;
+GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION;
+GRANT ALTER DATABASE TO BIA;
 )";
 
 class ExtractGrants : public testing::Test {
@@ -94,13 +98,19 @@ TEST_F(ExtractGrants, Roles) {
 
 // Every grant of the database, as the keys it is listed under; no grant of
 // the owner, none the server gave itself on the system tables, none of the
-// objects and grantees the statements cannot name.
+// objects and grantees the statements cannot name. Two DDL privileges of one
+// grantee stay two grants: one GRANT cannot say both.
 TEST_F(ExtractGrants, GrantsAsListed) {
     ASSERT_TRUE(ok);
     std::vector<std::string> keys;
     for (int i = 0; i < run->Objs().Gnt.Count(); ++i) keys.push_back(run->Objs().Gnt.Key(i));
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "GRANT ALL ON ITEMS TO PUBLIC",
+                        "GRANT ALTER ANY TABLE TO ANA",
+                        "GRANT ALTER DATABASE TO BIA",
+                        "GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION",
+                        "GRANT CREATE TABLE TO ANA",
+                        "GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION",
                         "GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP",
                         "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA",
                         "GRANT INSERT, UPDATE ON ITEMS TO ANA",
@@ -130,6 +140,9 @@ TEST_F(ExtractGrants, KindsAndCategories) {
         {"GRANT SELECT ON ITEMS TO VIEW V_ITEMS", dboView, dboTable, coObjGrant},
         // Recorded as a relation privilege, like one on a table.
         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", dboProcedure, dboView, coObjGrant},
+        // A DDL privilege is on no object.
+        {"GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION", dboRole, dboUnknown, coRoleGrant},
+        {"GRANT CREATE TABLE TO ANA", dboUser, dboUnknown, coUserGrant},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -84,6 +84,16 @@ TEST(RoleGrantTexts, Grants) {
         {{"", "Sales", dboRole, "ana", dboUser, 1},
          "GRANT \"Sales\" TO \"ana\" WITH ADMIN OPTION",
          "REVOKE \"Sales\" FROM \"ana\""},
+        // DDL privileges (Firebird 3) are on a kind of objects. Taking one away
+        // takes its grant option along: the privilege must not stay behind.
+        {{"CREATE TABLE", "", dboUnknown, "U"}, "GRANT CREATE TABLE TO U", "REVOKE CREATE TABLE FROM U"},
+        {{"ALTER ANY CHARACTER SET", "", dboUnknown, "R", dboRole, 1},
+         "GRANT ALTER ANY CHARACTER SET TO R WITH GRANT OPTION",
+         "REVOKE ALTER ANY CHARACTER SET FROM R"},
+        {{"DROP ANY SEQUENCE", "", dboUnknown, "PUBLIC"}, "GRANT DROP ANY SEQUENCE TO PUBLIC",
+         "REVOKE DROP ANY SEQUENCE FROM PUBLIC"},
+        // The database is one object: no ANY.
+        {{"ALTER DATABASE", "", dboUnknown, "U"}, "GRANT ALTER DATABASE TO U", "REVOKE ALTER DATABASE FROM U"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.def);
@@ -147,6 +157,16 @@ TEST(RoleGrantPasses, Grants) {
          {{"", "R", dboRole, "U"}},
          {"/* DROP: -- GRANT R TO U */", "REVOKE R FROM U", "", "/* Create(Add) Crant */",
           "GRANT R TO U WITH ADMIN OPTION", ""}},
+        {"DDL privileges, one statement each",
+         {{"CREATE TABLE", "", dboUnknown, "U", dboUser, 1}, {"ALTER ANY TABLE", "", dboUnknown, "U", dboUser, 1}},
+         {{"CREATE TABLE", "", dboUnknown, "U", dboUser, 1}, {"DROP ANY VIEW", "", dboUnknown, "U"}},
+         {"/* DROP: -- GRANT DROP ANY VIEW TO U */", "REVOKE DROP ANY VIEW FROM U", "", "/* Create(Add) Crant */",
+          "GRANT ALTER ANY TABLE TO U WITH GRANT OPTION", ""}},
+        {"DDL privilege's option taken away",
+         {{"CREATE PROCEDURE", "", dboUnknown, "U"}},
+         {{"CREATE PROCEDURE", "", dboUnknown, "U", dboUser, 1}},
+         {"/* DROP: -- GRANT CREATE PROCEDURE TO U WITH GRANT OPTION */", "REVOKE CREATE PROCEDURE FROM U", "",
+          "/* Create(Add) Crant */", "GRANT CREATE PROCEDURE TO U", ""}},
         {"a column more",
          {{"REFERENCES", "T", dboTable, "U", dboUser, 0, {"A", "B"}}},
          {{"REFERENCES", "T", dboTable, "U", dboUser, 0, {"A"}}},

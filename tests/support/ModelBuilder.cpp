@@ -222,6 +222,13 @@ TCtrData* ModelFixture::Constraint(TCustomObjs& objs, TConstraintType type, cons
 TGntData* ModelFixture::Grant(TCustomObjs& objs, const std::string& privileges, const std::string& on,
                               TDbObject onKind, const std::string& to) {
     auto g = std::make_unique<TGntData>(&objs);
+    for (const char* verb : {"CREATE ", "ALTER ", "DROP "}) {
+        if (!StartsStr(verb, privileges)) continue;
+        std::string kind = privileges.substr(std::string(verb).size());
+        if (StartsStr("ANY ", kind)) kind = kind.substr(4);
+        g->DdlKind = kind;
+        g->Privilege = {verb[0] == 'C' ? gntCreate : verb[0] == 'A' ? gntAlterAny : gntDropAny};
+    }
     for (const std::string& p : rtl::SplitLines(ReplaceAll(privileges, ",", "\n"))) {
         std::string w = UpperCase(Trim(p));
         if (w == "SELECT") g->Privilege.Include(gntSelect);

@@ -55,6 +55,8 @@ public:
     dbc::TCtrData* Constraint(dbc::TCustomObjs& objs, dbc::TConstraintType type, const std::string& name,
                               const std::string& table, const std::vector<std::string>& columns,
                               const std::string& refTable = "", const std::vector<std::string>& refColumns = {});
+    // privileges: "SELECT, UPDATE", or one DDL privilege ("CREATE TABLE",
+    // "ALTER ANY VIEW", "DROP DATABASE") with on empty.
     dbc::TGntData* Grant(dbc::TCustomObjs& objs, const std::string& privileges, const std::string& on,
                          dbc::TDbObject onKind, const std::string& to);
 
