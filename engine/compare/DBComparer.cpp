@@ -7,6 +7,7 @@
 #include "engine/model/CompareContext.h"
 #include "engine/extract/CustomExtract.h"
 #include "engine/kinds/CtrData.h"
+#include "engine/kinds/DbsData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/GnrData.h"
@@ -82,6 +83,8 @@ const TPassRow kPasses[] = {
     {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects
     {43, Needs::AnyGrant, coTable, &TGntData::RevokeAndGrant},
     {44, Needs::Kind, coRole, &TRolData::DropRoles},
+    // The database's own properties depend on no object; they come last.
+    {45, Needs::Always, coTable, &TDbsData::AlterDatabase},
 };
 
 bool PassSelected(const TPassRow& row, const TCmpObjSetType& objs) {

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "engine/core/TextHelpers.h"
+#include "engine/kinds/DbsData.h"
 #include "engine/model/DBStructure.h"
 #include "engine/parse/IbParser.h"
 #include "platform/db/DataSet.h"
@@ -184,6 +185,7 @@ void TIBDBExtract::RunSteps() {
     };
 
     ProbeCapabilities();
+    ExtractDatabaseProperties();
     for (const TStep& step : kSteps) {
         DoProgressUpdateEx(false, step.Caption, fProgressValue, kStepCount);
         if (step.Reader && ExtractObjects.Contains(step.Kind)) (this->*step.Reader)();
@@ -231,6 +233,17 @@ void TIBDBExtract::ProbeCapabilities() {
         }
     }
     ResetSharedQuery();
+}
+
+void TIBDBExtract::ExtractDatabaseProperties() {
+    // RDB$LINGER came with Firebird 3 (ODS 12).
+    if (Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion < 12) return;
+    fQ->Close();
+    fQ->SQL() = {"select rdb$linger from rdb$database"};
+    fQ->Open();
+    const int linger = fQ->Eof() ? 0 : fQ->FieldByName("RDB$LINGER")->AsInteger();
+    ResetSharedQuery();
+    if (linger > 0) TDbsData::Of(Objs()).Linger = linger;
 }
 
 void TIBDBExtract::ParseBodiesAndLink() {

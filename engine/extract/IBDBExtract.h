@@ -111,6 +111,8 @@ protected:
 
     void RunSteps();
     void ProbeCapabilities();
+    // The properties of the database itself (Firebird 3 LINGER).
+    void ExtractDatabaseProperties();
     void ParseBodiesAndLink();
 
     void ExtractDomains();

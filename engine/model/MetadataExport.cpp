@@ -55,6 +55,7 @@ const char* KindWord(const TDbObj& obj) {
         case dboException: return "exception";
         case dboConstraint: return "constraint";
         case dboGenerator: return "generator";
+        case dboDatabase: return "database";
         default: return "event";
     }
 }
@@ -205,6 +206,8 @@ void TObjs::ExtractMetadata() {
 
     ExtractScriptHeader(s);
     s.push_back("");
+    // The database's own properties (LINGER), on the database just created.
+    defs(Dbs, true);
     s.push_back("");  // schemas: Firebird has none
     defs(Udf, true);
     s.push_back("");

@@ -15,7 +15,7 @@ TCustomObjs::TCustomObjs()
       Exc(true, true), Gnr(true, true), Idx(true, true), Viw(true, true), Rol(true, true), Gnt(true, true),
       Ctr(true, true), Prk(true, true), Frk(true, true), Unq(true, true), Chk(true, true), Ref(true, true),
       Cdf(true, true), Rul(true, true), Def(true, true), Pkg(true, true), Pbl(true, true), Opr(true, true),
-      Opc(true, true), Cnv(true, true), Evt(true, true) {
+      Opc(true, true), Cnv(true, true), Evt(true, true), Dbs(true, true) {
     fConnectionOptions.UserName = AdminUserName();
     fConnectionOptions.Password = AdminPassword();
 }
@@ -50,7 +50,7 @@ void TCustomObjs::SetDatabaseType(TDatabaseType t) {
 
 std::vector<TObjList*> TCustomObjs::KindLists() {
     return {&Sch, &Dmn, &Tbl, &Prc, &Trg, &Gnr, &Exc, &Udf, &Viw, &Idx, &Rol, &Gnt, &Ctr, &Pkg,
-            &Def, &Rul, &Pbl, &Opr, &Opc, &Cnv, &Evt};
+            &Def, &Rul, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Dbs};
 }
 
 int TCustomObjs::ODSMajorVersionOfTarget() const {
@@ -131,6 +131,7 @@ TObjList* TCustomObjs::ListOf(TDbObject kind) {
         case dboOperatorClass: return &Opc;
         case dboConversion: return &Cnv;
         case dboEvent: return &Evt;
+        case dboDatabase: return &Dbs;
         default: return nullptr;
     }
 }

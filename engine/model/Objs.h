@@ -69,6 +69,8 @@ public:
 
     TObjList Sch, Dmn, Udf, Trg, Prc, Tbl, Exc, Gnr, Idx, Viw, Rol, Gnt, Ctr;
     TObjList Prk, Frk, Unq, Chk, Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt;
+    // The database itself, while it has a property set (at most one object).
+    TObjList Dbs;
     std::vector<std::string> MetaData;
     std::string CurrentSchema;
     std::string CurrentSchemaPath;

@@ -141,6 +141,7 @@ private:
     void ReadDdlTriggerEvents(TTrgData& t);
     void ReadCreateTrigger(bool orAlter, bool alterOnly);
     void ReadCreateView();
+    void ReadAlterDatabase();
     void ReadDeclare();
     void ReadExecuteStatementLevel();
     void ReadAlter();

@@ -9,11 +9,13 @@
 // packages, mappings...) are handed on as written.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/core/IbReservedWords.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/CtrData.h"
+#include "engine/kinds/DbsData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/FldData.h"
@@ -980,6 +982,35 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
     EndStatement(stStatement, name, dboTrigger, exists ? odbAlter : odbCreate, "", true, true);
 }
 
+void TIbParser::ReadAlterDatabase() {
+    NextSymbol();
+    // SET LINGER TO n and DROP LINGER set a property of the structure; every
+    // other form (BEGIN BACKUP, ADD FILE...) only runs.
+    std::optional<int> linger;
+    if (Sy == sySET) {
+        NextSymbol();
+        if (IsIdent("LINGER")) {
+            NextSymbol();
+            if (Expect(syTO)) NextSymbol();
+            if (Expect(syInteger)) {
+                linger = IntValue();
+                NextSymbol();
+            }
+        }
+    } else if (Sy == syDROP) {
+        NextSymbol();
+        if (IsIdent("LINGER")) {
+            linger = 0;
+            NextSymbol();
+        }
+    }
+    if (linger && Objs) {
+        if (*linger > 0) TDbsData::Of(*Objs).Linger = *linger;
+        else Objs->Dbs.Clear();
+    }
+    EndStatement(stStatement, "", dboDatabase, odbAlter, "", true, linger.has_value());
+}
+
 void TIbParser::ReadCreateView() {
     NextSymbol();
     const std::string name = ReadName();
@@ -1141,7 +1172,7 @@ void TIbParser::ReadAlter() {
         case syPROCEDURE: ReadCreateProcedure(odbAlter, true); return;
         case syTRIGGER: ReadCreateTrigger(true, true); return;
         case syVIEW: ReadCreateView(); return;
-        case syDATABASE:
+        case syDATABASE: ReadAlterDatabase(); return;
         case syEXTERNAL:
         case syFUNCTION:
         case syCHARACTER: ReadLaterStatement(odbAlter); return;

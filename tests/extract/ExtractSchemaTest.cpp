@@ -87,6 +87,7 @@ ALTER INDEX IX_ORDERS_TOTAL INACTIVE;
 CREATE INDEX IX_CUSTOMERS_CITY ON CUSTOMERS COMPUTED BY (UPPER(CITY));
 CREATE INDEX IBE$IX_CITY ON CUSTOMERS (CITY);
 COMMENT ON INDEX IX_ORDERS_CREATED IS 'by day';
+ALTER DATABASE SET LINGER TO 25;
 )";
 }
 
@@ -116,6 +117,9 @@ TEST_F(ExtractSchema, RunsCleanlyAndLeavesTheConnectionClosed) {
                       ex.RdbParamTableColumn()})
         EXPECT_TRUE(flag);
     EXPECT_FALSE(ex.RdbPrcPrecision());
+    // The database's own properties.
+    ASSERT_EQ(run->Objs().Dbs.Count(), 1);
+    EXPECT_EQ(run->Objs().Dbs[0]->Def(), "ALTER DATABASE SET LINGER TO 25");
 }
 
 TEST_F(ExtractSchema, ReadsUserTablesOnly) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/kinds/CtrData.h"
@@ -242,6 +243,48 @@ TEST(ScriptReader, BuildsTheObjectsTheScriptDescribes) {
     EXPECT_EQ(r->objs.GetTrigger("T_CONN")->Typ, 8192);
 }
 
+// Firebird 3's statements on the database as a whole build what extraction
+// would read from the database: the texts written back are the ones read.
+TEST(ScriptReader, DdlTriggersDdlPrivilegesAndLinger) {
+    const auto r = Read(
+        "ALTER DATABASE SET LINGER TO 30;\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER T_DDL INACTIVE AFTER CREATE TABLE OR alter procedure OR ALTER CHARACTER SET OR\n"
+        "  DROP PACKAGE BODY OR CREATE GENERATOR POSITION 3 AS BEGIN END ^\n"
+        "CREATE TRIGGER T_ANY BEFORE ANY DDL STATEMENT AS BEGIN END ^\n"
+        "SET TERM ; ^\n"
+        "GRANT CREATE TABLE TO USER CLERK WITH GRANT OPTION;\n"
+        "GRANT ALTER ANY CHARACTER SET TO PUBLIC;\n"
+        "GRANT DROP ANY GENERATOR TO CLERK;\n"
+        "GRANT ALTER DATABASE TO CLERK;\n"
+        // Neither a DDL privilege the server knows nor a plain one: run as written.
+        "GRANT CREATE ANY TABLE TO CLERK;\n"
+        "GRANT ALTER TABLE TO CLERK;\n");
+    EXPECT_THAT(r->errors, IsEmpty());
+    ASSERT_EQ(r->objs.Dbs.Count(), 1);
+    EXPECT_EQ(r->objs.Dbs[0]->Def(), "ALTER DATABASE SET LINGER TO 30");
+    TTrgData* ddl = r->objs.GetTrigger("T_DDL");
+    ASSERT_TRUE(ddl);
+    EXPECT_EQ(ddl->Form(), tfDdl);
+    EXPECT_EQ(ddl->OwnerName(), "") << "a DDL trigger belongs to no table";
+    EXPECT_EQ(ddl->Typ, 0x4000 | 1 | (1LL << 1) | (1LL << 5) | (1LL << 31) | (1LL << 39) | (1LL << 44));
+    EXPECT_EQ(ddl->Def(),
+              "CREATE TRIGGER T_DDL\r\nINACTIVE AFTER CREATE TABLE OR ALTER PROCEDURE OR CREATE SEQUENCE OR "
+              "ALTER CHARACTER SET OR DROP PACKAGE BODY POSITION 3 \r\nAS BEGIN END");
+    EXPECT_EQ(r->objs.GetTrigger("T_ANY")->Typ, TTrgData::kAnyDdlStatement);
+    std::vector<std::string> grants;
+    for (int i = 0; i < r->objs.Gnt.Count(); ++i) grants.push_back(r->objs.Gnt[i]->Def());
+    std::sort(grants.begin(), grants.end());
+    EXPECT_THAT(grants, ElementsAre("GRANT ALTER ANY CHARACTER SET TO PUBLIC", "GRANT ALTER DATABASE TO CLERK",
+                                    "GRANT CREATE TABLE TO CLERK WITH GRANT OPTION",
+                                    "GRANT DROP ANY SEQUENCE TO CLERK"));
+    EXPECT_EQ(r->statements.size(), 9u) << "every statement runs";
+
+    const auto dropped = Read("ALTER DATABASE SET LINGER TO 30;\nALTER DATABASE DROP LINGER;\n");
+    EXPECT_THAT(dropped->errors, IsEmpty());
+    EXPECT_EQ(dropped->objs.Dbs.Count(), 0) << "no linger, no database object";
+}
+
 struct ErrorCase {
     const char* what;
     std::string script;
@@ -271,6 +314,9 @@ const ErrorCase kErrorCases[] = {
     {"a ROLLBACK the executor could not honour", "CREATE TABLE A (X INTEGER);\nROLLBACK;",
      "ROLLBACK cannot be honoured: every statement is committed when it has run. @2:9", 1},
     {"a stray character", "CREATE TABLE A (X INTEGER) ~;", "Invalid char in source text: \"~\". @1:29", 1},
+    {"a DDL trigger event the server does not have",
+     "SET TERM ^ ;\nCREATE TRIGGER T BEFORE CREATE WIDGET OR DROP TABLE AS BEGIN END ^",
+     "Unknown DDL trigger event: CREATE WIDGET @2:41", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(ScriptReader, ReaderErrors, ::testing::ValuesIn(kErrorCases),

@@ -1,0 +1,47 @@
+#include "engine/kinds/DbsData.h"
+
+#include "engine/core/TextHelpers.h"
+#include "engine/model/CompareContext.h"
+#include "engine/model/Objs.h"
+#include "engine/model/ScriptHolder.h"
+
+namespace dbc {
+
+TDbsData::TDbsData(TCustomObjs* aObjs) : TDbObj(aObjs) {
+    SetObjType(dboDatabase);
+    // One per structure: the name pairs the master's with the target's.
+    ObjName = "DATABASE";
+}
+
+TDbsData& TDbsData::Of(TCustomObjs& objs) {
+    if (TDbObj* held = objs.Dbs.Find("DATABASE")) return static_cast<TDbsData&>(*held);
+    std::unique_ptr<TDbObj> made = std::make_unique<TDbsData>(&objs);
+    auto& d = static_cast<TDbsData&>(*made);
+    // Straight into its list: name masks select objects in the database, and
+    // the database is none of them.
+    objs.Dbs.Add(d.ObjName, std::move(made));
+    return d;
+}
+
+std::string TDbsData::Def() const { return Linger > 0 ? "ALTER DATABASE SET LINGER TO " + IntToStr(Linger) : ""; }
+
+std::string TDbsData::DropDef() const { return "ALTER DATABASE DROP LINGER"; }
+
+void TDbsData::AlterDatabase(TCompareContext& c) {
+    // Older servers have none of these properties, and no statement for them.
+    if (c.DatabaseType() != dbInterBase || c.IBServerOptions().SQLServerVersion != st_Firebird_30) return;
+    auto first = [](TCustomObjs* objs) -> TDbsData* {
+        return objs && !objs->Dbs.Empty() ? static_cast<TDbsData*>(objs->Dbs[0]) : nullptr;
+    };
+    TDbsData* m = first(c.MObjs());
+    TDbsData* t = first(c.TObjs());
+    const int wanted = m ? m->Linger : 0;
+    if (wanted == (t ? t->Linger : 0) || (m && m->CompExclude) || (t && t->CompExclude)) return;
+    TScriptHolder* exec = c.SQLExec();
+    exec->AddComment("/* Alter database... */");
+    const std::string text = wanted > 0 ? m->Def() : t->DropDef();
+    exec->Add(text, stStatement, "DATABASE", dboDatabase, odbAlter, "", "");
+    exec->AddComment(CRLF);
+}
+
+}  // namespace dbc
