@@ -80,17 +80,7 @@ TEST_F(Reliability, NamesWithALeadingBlankConverge) {
     MakePdv(kShop, std::string(kShop) + R"(ALTER TABLE CLIENTES ADD " lead" INTEGER;
 CREATE TABLE " T2" (" A" INTEGER, B VARCHAR(5));
 CREATE INDEX " IX" ON " T2" (" A");)");
-    RunResult first = Run({"-s"});
-    ASSERT_EQ(first.status, 0) << first.err;
-    const std::string log1 = ReadFile(log().string());
-    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
-    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()))
-        << log1;
-    fs::remove(log());
-    RunResult second = Run({"-s"});
-    ASSERT_EQ(second.status, 0) << second.err;
-    const std::string log2 = ReadFile(log().string());
-    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+    RunTwiceConverging();
 }
 
 // Names, paths and passwords are UTF-8: a store under "São João" with an

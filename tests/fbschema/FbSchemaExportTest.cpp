@@ -51,8 +51,25 @@ protected:
     void MakeStore() { testsupport::CreateTestDatabase(store, fbschematest::ReferenceWithDescription()); }
 };
 
-// The store's own kind of schema and the Firebird EMPLOYEE example, whose
-// procedures call each other, view a join and raise exceptions.
+// What Firebird 3 sets on the database as a whole. Its LINGER is set out of
+// this process, which would otherwise keep the database open.
+const char* const kDatabaseLevel = R"(
+CREATE TABLE DDL_LOG (N INTEGER);
+SET TERM ^;
+CREATE TRIGGER DDL_LOGGER INACTIVE AFTER CREATE TABLE OR DROP MAPPING POSITION 4 AS
+BEGIN
+  INSERT INTO DDL_LOG VALUES (1);
+END^
+CREATE TRIGGER DDL_ANY BEFORE ANY DDL STATEMENT AS BEGIN END^
+SET TERM ;^
+GRANT CREATE TABLE TO CLERK WITH GRANT OPTION;
+GRANT ALTER ANY CHARACTER SET TO PUBLIC;
+GRANT DROP DATABASE TO CLERK;
+)";
+
+// The store's own kind of schema, the Firebird EMPLOYEE example, whose
+// procedures call each other, view a join and raise exceptions, and a
+// database with the properties, triggers and privileges of the database itself.
 TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
     struct Source {
         std::string name, charset;
@@ -65,6 +82,12 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
              return true;
          }},
         {"employee", "NONE", fbschematest::BuildEmployee},
+        {"database level", "UTF8",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, kDatabaseLevel);
+             testsupport::RunIsqlScript(path, "ALTER DATABASE SET LINGER TO 45;");
+             return true;
+         }},
     };
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);

@@ -221,6 +221,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     return r;
 }
 
+void RunIsqlScript(const std::string& path, const std::string& script) {
+    ProcessResult r = RunProcess({"isql-fb", "-q", "-b", path},
+                                 {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword},
+                                 script + "\nCOMMIT;\n");
+    if (r.exitCode != 0 || !r.err.empty()) throw std::runtime_error("isql-fb " + path + " failed: " + r.err + r.out);
+}
+
 std::string IsqlExtract(const std::string& path) {
     ProcessResult r = RunProcess({"isql-fb", "-x", "-ch", "UTF8", path},
                                  {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword});

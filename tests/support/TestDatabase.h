@@ -23,6 +23,11 @@ std::vector<std::string> SplitDdlScript(const std::string& script);
 void CreateTestDatabase(const std::string& path, const std::string& script = "");
 // Runs a script on an existing database, as CreateTestDatabase does.
 void RunScript(const std::string& path, const std::string& script);
+// Runs a script on an existing database through isql-fb, in a process of its
+// own, and throws when a statement fails. For what must not happen in this
+// process: a database given a LINGER stays open in the engine that detached
+// from it last, and no other process may open it meanwhile.
+void RunIsqlScript(const std::string& path, const std::string& script);
 
 // The metadata script `isql-fb -x` writes for the database, without its
 // CREATE DATABASE line. The database must not be open in this process.

@@ -67,4 +67,18 @@ RunResult UpdaterRun::Run(const std::vector<std::string>& args) {
     return r;
 }
 
+std::string UpdaterRun::RunTwiceConverging() {
+    RunResult first = Run({"-s"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
+    EXPECT_EQ(IsqlExtract(pdvLive().string()), IsqlExtract(pdvReference().string())) << log1;
+    std::filesystem::remove(log());
+    RunResult second = Run({"-s"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string log2 = ReadFile(log().string());
+    EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+    return log1;
+}
+
 }  // namespace testsupport

@@ -40,6 +40,10 @@ protected:
 
     // Runs the updater with these arguments and waits for it.
     RunResult Run(const std::vector<std::string>& args);
+    // Runs the updater twice with -s: the first run must end cleanly with the
+    // live structure reading as the reference's, the second must execute
+    // nothing. The first run's log.
+    std::string RunTwiceConverging();
     // The shell command that runs it (for tests that start it themselves).
     std::string Command(const std::vector<std::string>& args) const;
 

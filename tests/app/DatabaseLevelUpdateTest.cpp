@@ -1,0 +1,82 @@
+// What Firebird 3 sets on the database as a whole, brought to the reference by
+// the updater itself: LINGER, triggers on DDL statements and DDL privileges.
+// A second run must find nothing left to do.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+using testsupport::Count;
+
+namespace {
+
+// LINGER is set out of this process (see UpdateTwice).
+const char* const kLive = R"(
+CREATE TABLE DDL_LOG (EVENT VARCHAR(100));
+SET TERM ^;
+CREATE TRIGGER DDL_LOGGER AFTER CREATE TABLE AS
+BEGIN
+  INSERT INTO DDL_LOG VALUES (RDB$GET_CONTEXT('DDL_TRIGGER', 'EVENT_TYPE'));
+END^
+CREATE TRIGGER DDL_GUARD BEFORE DROP TABLE AS BEGIN END^
+CREATE TRIGGER DDL_ANY ACTIVE AFTER ANY DDL STATEMENT POSITION 1 AS BEGIN END^
+CREATE TRIGGER DDL_OLD BEFORE ALTER DOMAIN AS BEGIN END^
+SET TERM ;^
+GRANT CREATE TABLE TO CLERK WITH GRANT OPTION;
+GRANT ALTER ANY PROCEDURE TO CLERK;
+GRANT DROP ANY VIEW TO PUBLIC;
+)";
+
+// The body of DDL_LOGGER, the events of DDL_GUARD and the activity of
+// DDL_ANY change; DDL_OLD goes and DDL_NEW comes. CLERK's CREATE TABLE loses
+// its grant option, ALTER ANY PROCEDURE gains one.
+const char* const kReference = R"(
+CREATE TABLE DDL_LOG (EVENT VARCHAR(100));
+SET TERM ^;
+CREATE TRIGGER DDL_LOGGER AFTER CREATE TABLE AS
+BEGIN
+  INSERT INTO DDL_LOG VALUES (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME'));
+END^
+CREATE TRIGGER DDL_GUARD BEFORE DROP TABLE OR DROP VIEW AS BEGIN END^
+CREATE TRIGGER DDL_ANY INACTIVE AFTER ANY DDL STATEMENT POSITION 1 AS BEGIN END^
+CREATE TRIGGER DDL_NEW BEFORE CREATE PACKAGE BODY OR ALTER CHARACTER SET AS BEGIN END^
+SET TERM ;^
+GRANT CREATE TABLE TO CLERK;
+GRANT ALTER ANY PROCEDURE TO CLERK WITH GRANT OPTION;
+GRANT CREATE SEQUENCE TO ROLE_LESS_USER;
+GRANT ALTER DATABASE TO CLERK;
+)";
+
+class DatabaseLevelUpdate : public testsupport::UpdaterRun {
+protected:
+    // Makes the store's pair, each with its linger (0: none), and updates it twice.
+    std::string UpdateTwice(const std::string& live, const std::string& reference, int liveLinger,
+                            int referenceLinger) {
+        MakePdv(live, reference);
+        // A database given a LINGER here would stay open in this process's
+        // engine, where the updater could not open it.
+        const std::pair<std::filesystem::path, int> lingers[] = {{pdvLive(), liveLinger},
+                                                                 {pdvReference(), referenceLinger}};
+        for (const auto& [path, linger] : lingers)
+            if (linger)
+                testsupport::RunIsqlScript(path.string(),
+                                           "ALTER DATABASE SET LINGER TO " + std::to_string(linger) + ";");
+        return RunTwiceConverging();
+    }
+};
+
+}  // namespace
+
+TEST_F(DatabaseLevelUpdate, LingerDdlTriggersAndDdlPrivilegesComeToTheReference) {
+    UpdateTwice(kLive, kReference, 10, 60);
+}
+
+// A reference without any of them takes them all away.
+TEST_F(DatabaseLevelUpdate, AReferenceWithoutThemTakesThemAway) {
+    const std::string log1 = UpdateTwice(kLive, "CREATE TABLE DDL_LOG (EVENT VARCHAR(100));", 10, 0);
+    EXPECT_EQ(Count(log1, "DATABASE: alter"), 1) << log1;
+}
