@@ -1,6 +1,7 @@
 #include "engine/compare/DBComparer.h"
 
 #include <iostream>
+#include <typeinfo>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/exec/SQLExec.h"
@@ -10,6 +11,7 @@
 #include "engine/kinds/DbsData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
@@ -48,6 +50,11 @@ const TPassRow kPasses[] = {
     {7, Needs::Kind, coFunction, &TUdfData::DeclareFunctions},
     {8, Needs::Kind, coTrigger, &TTrgData::EmptyBeforeDrop},
     {9, Needs::Kind, coProcedure, &TPrcData::DropProcedures},
+    // PSQL functions follow the procedures through the whole run: they are
+    // routines with bodies that call and are called by procedures, triggers,
+    // views and other functions, so they are emptied, dropped, created empty
+    // and restored at the same points, each right after the procedures.
+    {9, Needs::Kind, coFunction, &TFncData::DropFunctions},
     {10, Needs::Kind, coTrigger, &TTrgData::DropTriggers},
     {11, Needs::Kind, coIndex, &TIdxData::DropIndices},
     {12, Needs::Kind, coView, &TViwData::DropViews},
@@ -55,10 +62,14 @@ const TPassRow kPasses[] = {
     {14, Needs::Kind, coException, &TExcData::DropExceptions},
     {15, Needs::Kind, coFunction, &TUdfData::DropFunctions},
     {16, Needs::Kind, coDomain, &TDmnData::AlterDomains},
+    // Unlike a procedure, a function is called from computed columns, checks
+    // and views, which the next passes write: new arguments must be there first.
+    {16, Needs::Kind, coFunction, &TFncData::AlterSignatures},
     {17, Needs::Kind, coTable, &TTblData::CreateTables},
     {18, Needs::Kind, coTable, &TTblData::AlterTables},
     {19, Needs::Kind, coTable, &TTblData::DropTables},
     {20, Needs::Kind, coProcedure, &TPrcData::CreateProcedures},
+    {20, Needs::Kind, coFunction, &TFncData::CreateFunctions},
     {21, Needs::Kind, coDomain, &TDmnData::DropDomains},
     {22, Needs::Kind, coView, &TViwData::CreateViews},
     {23, Needs::Kind, coView, &TViwData::AlterViews},
@@ -70,11 +81,15 @@ const TPassRow kPasses[] = {
     {29, Needs::Kind, coException, &TExcData::AlterExceptions},
     {30, Needs::AnyConstraint, coTable, &TCtrData::CreateConstraints},
     {31, Needs::Kind, coProcedure, &TPrcData::AlterProceduresAndCreateDefaults},
+    // After the procedures: a procedure whose parameters change has emptied
+    // the functions that call it, which get their new bodies against it here.
+    {31, Needs::Kind, coFunction, &TFncData::AlterFunctions},
     {32, Needs::Kind, coTrigger, &TTrgData::CreateTriggers},
     {33, Needs::Kind, coView, &TViwData::CreateViews},
     {34, Needs::Kind, coTrigger, &TTrgData::AlterTriggers},
     {35, Needs::Kind, coGenerator, &TGnrData::DescribeAndDropGenerators},
     {36, Needs::Kind, coProcedure, &TPrcData::AlterProcedures},
+    {36, Needs::Kind, coFunction, &TFncData::AlterFunctions},
     {37, Needs::Always, coTable, nullptr},  // packages: other dialects
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
     {39, Needs::Kind, coTable, nullptr},  // publications: other dialects
@@ -264,7 +279,9 @@ void TCustomDBComparer::PairObjects() {
             for (auto& e : *firstLists[k]) {
                 TDbObj* a = e.Obj.get();
                 TDbObj* b = otherLists[k]->Find(a->ObjKeyDef());
-                if (!b) continue;
+                // One list may hold kinds that share a name space (external and
+                // PSQL functions): one of each is a drop and a create, no pair.
+                if (!b || typeid(*a) != typeid(*b)) continue;
                 a->SetRefObj(b);
                 b->SetRefObj(a);
                 pairFields(a, b);

@@ -133,9 +133,9 @@ protected:
     void ExtractViews();
     void ExtractGenerators();
     void ExtractProcedures();
-    // The parameters of one procedure, read through the query prepared for them.
-    // The inputs and outputs of every procedure, in one query.
-    void ExtractProcedureParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages);
+    // The inputs and outputs of every procedure, or the arguments and results
+    // of every PSQL function, in one query.
+    void ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages, bool functions);
     void ExtractTriggers();
     // Servers before 2.1 hand exception messages over in the connection's
     // character set: they are read over a connection without one.

@@ -8,6 +8,7 @@
 #include "engine/extract/IBDBExtract.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/ExcData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
@@ -77,18 +78,50 @@ void TIBDBExtract::ExtractFunctions() {
     DoLogNextLine("Extracting functions...");
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
-    std::vector<std::string> argSQL = {"Select A.Rdb$Field_Type, A.Rdb$Field_Length, A.Rdb$Field_Scale,",
-                                       "A.Rdb$Field_Sub_Type, A.Rdb$Character_Set_ID, A.Rdb$Mechanism,",
-                                       "A.Rdb$Argument_Position,"};
+    std::vector<std::string> argSQL = {"Select A.Rdb$Function_Name, A.Rdb$Field_Type, A.Rdb$Field_Length,",
+                                       "A.Rdb$Field_Scale, A.Rdb$Field_Sub_Type, A.Rdb$Character_Set_ID,",
+                                       "A.Rdb$Mechanism, A.Rdb$Argument_Position,"};
     if (fRdbUdfPrecision) argSQL.emplace_back("A.Rdb$Field_Precision,");
     argSQL.insert(argSQL.end(), {"(Select C.RDB$Character_Set_Name from Rdb$Character_Sets C",
                                  "where C.Rdb$Character_Set_ID=A.Rdb$Character_Set_ID) RDB$Character_Set_Name,",
                                  "(Select C.RDB$Bytes_Per_Character from Rdb$Character_Sets C",
                                  "where C.Rdb$Character_Set_ID=A.Rdb$Character_Set_ID) RDB$Bytes_Per_Character",
-                                 "from Rdb$Function_Arguments A", "where A.Rdb$Function_Name = :FUNCTION_NAME"});
-    if (HasPackages(objs)) argSQL.emplace_back("and A.Rdb$Package_Name is null");
-    argSQL.emplace_back("Order by A.Rdb$Argument_Position");
-    std::unique_ptr<TDBCQuery> aq = NewQuery(argSQL);
+                                 "from Rdb$Function_Arguments A"});
+    if (HasPackages(objs)) argSQL.emplace_back("where A.Rdb$Package_Name is null");
+    argSQL.emplace_back("Order by A.Rdb$Function_Name, A.Rdb$Argument_Position");
+    // The arguments of every external function at once, each decoded with its
+    // position and passing mechanism; rows of PSQL functions are left over.
+    struct TUdfArgument {
+        int Position, Mechanism;
+        std::unique_ptr<TFldData> Type;
+    };
+    TOwnerGroups<TUdfArgument> udfArgs;
+    {
+        std::unique_ptr<TDBCQuery> aq = NewQuery(argSQL);
+        aq->Open();
+        const TArgumentColumns cols{aq->FieldByName("RDB$FIELD_TYPE"),
+                                    aq->FieldByName("RDB$FIELD_LENGTH"),
+                                    aq->FieldByName("RDB$FIELD_SCALE"),
+                                    aq->FieldByName("RDB$FIELD_SUB_TYPE"),
+                                    aq->FieldByName("RDB$CHARACTER_SET_ID"),
+                                    aq->FieldByName("RDB$CHARACTER_SET_NAME"),
+                                    aq->FieldByName("RDB$BYTES_PER_CHARACTER"),
+                                    fRdbUdfPrecision ? aq->FieldByName("RDB$FIELD_PRECISION") : nullptr};
+        db::TField* fFunction = aq->FieldByName("RDB$FUNCTION_NAME");
+        db::TField* fMechanism = aq->FieldByName("RDB$MECHANISM");
+        db::TField* fPosition = aq->FieldByName("RDB$ARGUMENT_POSITION");
+        for (; !aq->Eof(); aq->Next()) {
+            auto type = std::make_unique<TFldData>(&objs);
+            DecodeArgument(*type, cols, odsGe10);
+            udfArgs.Of(SystemName(fFunction))
+                .push_back(TUdfArgument{fPosition->AsInteger(), fMechanism->AsInteger(), std::move(type)});
+        }
+        aq->Close();
+        udfArgs.Sort();
+    }
+    // The arguments of every PSQL function at once (Firebird 3 has them).
+    TColumnGroups psqlArgs, psqlResults;
+    if (HasPackages(objs)) ExtractRoutineParameters(psqlArgs, psqlResults, true, true);
 
     fQ->Close();
     fQ->SQL() = {
@@ -103,12 +136,36 @@ void TIBDBExtract::ExtractFunctions() {
     db::TField* fPackage = fQ->Fields().FindField("RDB$PACKAGE_NAME");
     db::TField* fEngine = fQ->Fields().FindField("RDB$ENGINE_NAME");
     db::TField* fLegacy = fQ->Fields().FindField("RDB$LEGACY_FLAG");
+    db::TField* fSource = fQ->Fields().FindField("RDB$FUNCTION_SOURCE");
+    db::TField* fDeterministic = fQ->Fields().FindField("RDB$DETERMINISTIC_FLAG");
     for (; !fQ->Eof(); fQ->Next()) {
+        // Packaged functions belong to their packages, functions of external
+        // engines are not this system's to write.
+        if ((fPackage && !fPackage->IsNull()) || (fEngine && !fEngine->IsNull())) continue;
+        if (fSource && !fSource->IsNull()) {
+            auto fnc = std::make_unique<TFncData>(&objs);
+            fnc->ObjName = SystemName(fName);
+            fnc->Description = fDescription->AsString();
+            fnc->Body = SourceText(fSource);
+            fnc->Deterministic = fDeterministic && !fDeterministic->IsNull() && fDeterministic->AsInteger() == 1;
+            for (std::unique_ptr<TFldData>& fld : psqlArgs.Take(fnc->ObjName)) {
+                fld->OwnName = fnc->ObjName;
+                fld->OwnObj = fnc.get();
+                const std::string key = fld->ObjName;
+                fnc->Params.Add(key, fld);
+            }
+            for (std::unique_ptr<TFldData>& fld : psqlResults.Take(fnc->ObjName)) {
+                fnc->RtnFld().AssignDataType(*fld);
+                fnc->RtnFld().Nullable = fld->Nullable;
+            }
+            if (ShowFullLog) DoLogNextLine("---" + fnc->ObjName);
+            const bool accepted = AcceptObjName(fnc->ObjName, dboFunction);
+            Store(std::move(fnc), accepted);
+            continue;
+        }
         // A declared function says so with its legacy flag; a row without the
         // flag is taken as declared, since only PSQL functions clear it.
-        if ((fPackage && !fPackage->IsNull()) || (fEngine && !fEngine->IsNull()) ||
-            (fLegacy && !fLegacy->IsNull() && fLegacy->AsInteger() == 0))
-            continue;
+        if (fLegacy && !fLegacy->IsNull() && fLegacy->AsInteger() == 0) continue;
         auto udf = std::make_unique<TUdfData>(&objs);
         udf->ObjName = SystemName(fName);
         udf->EntryPoint = SystemName(fEntryPoint);
@@ -116,43 +173,26 @@ void TIBDBExtract::ExtractFunctions() {
         udf->Description = fDescription->AsString();
         const int returnArgument = fReturn->AsInteger();
 
-        aq->Close();
-        aq->ParamByName("FUNCTION_NAME")->SetAsString(udf->ObjName);
-        aq->Open();
-        const TArgumentColumns cols{aq->FieldByName("RDB$FIELD_TYPE"),
-                                    aq->FieldByName("RDB$FIELD_LENGTH"),
-                                    aq->FieldByName("RDB$FIELD_SCALE"),
-                                    aq->FieldByName("RDB$FIELD_SUB_TYPE"),
-                                    aq->FieldByName("RDB$CHARACTER_SET_ID"),
-                                    aq->FieldByName("RDB$CHARACTER_SET_NAME"),
-                                    aq->FieldByName("RDB$BYTES_PER_CHARACTER"),
-                                    fRdbUdfPrecision ? aq->FieldByName("RDB$FIELD_PRECISION") : nullptr};
-        db::TField* fMechanism = aq->FieldByName("RDB$MECHANISM");
-        db::TField* fPosition = aq->FieldByName("RDB$ARGUMENT_POSITION");
-        for (; !aq->Eof(); aq->Next()) {
-            const int position = fPosition->AsInteger();
-            const int mechanism = fMechanism->AsInteger();
-            if (position == returnArgument) {
+        for (TUdfArgument& a : udfArgs.Take(udf->ObjName)) {
+            if (a.Position == returnArgument) {
                 TFldData& r = udf->RtnFld();
-                DecodeArgument(r, cols, odsGe10);
-                if (mechanism == -1) udf->FreeIt = true;
-                else if (mechanism == 0) r.FncByValue = true;
-                else if (mechanism == 2) r.FncByDescriptor = true;
+                r.AssignDataType(*a.Type);
+                if (a.Mechanism == -1) udf->FreeIt = true;
+                else if (a.Mechanism == 0) r.FncByValue = true;
+                else if (a.Mechanism == 2) r.FncByDescriptor = true;
                 if (returnArgument != 0) r.FncParameter = returnArgument;
                 r.OwnObj = udf.get();
                 r.OwnName = udf->ObjName;
             }
             // A result returned through an argument is that argument too.
-            if (position != 0) {
-                auto arg = std::make_unique<TFldData>(&objs);
-                DecodeArgument(*arg, cols, odsGe10);
-                if (mechanism == 2) arg->FncByDescriptor = true;
+            if (a.Position != 0) {
+                std::unique_ptr<TFldData>& arg = a.Type;
+                if (a.Mechanism == 2) arg->FncByDescriptor = true;
                 arg->OwnObj = udf.get();
                 arg->OwnName = udf->ObjName;
                 udf->PrmList.Add("", arg);
             }
         }
-        aq->Close();
 
         if (ShowFullLog) DoLogNextLine("---" + udf->ObjName);
         const bool accepted = AcceptObjName(udf->ObjName, dboFunction);
@@ -278,22 +318,31 @@ void TIBDBExtract::ExtractGenerators() {
 
 namespace {
 
+// The parameters of every procedure, or the arguments of every PSQL function
+// (Firebird 3 keeps them in rows of the same shape, under other names; the
+// result of a function is its argument 0 and reads as an output here).
 std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defaultSource, bool collation,
-                                      bool tableColumn, bool packages) {
-    std::vector<std::string> sql = {"select P.RDB$PARAMETER_NAME,",
-                                    "P.RDB$PARAMETER_TYPE,",
-                                    "P.RDB$PARAMETER_NUMBER,",
-                                    "P.RDB$DESCRIPTION,",
-                                    "P.RDB$FIELD_SOURCE,",
-                                    "F.RDB$FIELD_TYPE F_FLD_TYPE,",
-                                    "F.RDB$FIELD_LENGTH F_FLD_LENGTH,",
-                                    "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,",
-                                    "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,",
-                                    "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,",
-                                    "F.RDB$DEFAULT_SOURCE FLD_DEFAULT_SOURCE,"};
+                                      bool tableColumn, bool packages, bool functions) {
+    std::vector<std::string> sql = {"select "};
+    if (functions)
+        sql.insert(sql.end(), {"P.RDB$ARGUMENT_NAME RDB$PARAMETER_NAME,",
+                               "iif(P.RDB$ARGUMENT_POSITION = 0, 1, 0) RDB$PARAMETER_TYPE,",
+                               "P.RDB$ARGUMENT_POSITION RDB$PARAMETER_NUMBER,"});
+    else
+        sql.insert(sql.end(), {"P.RDB$PARAMETER_NAME,", "P.RDB$PARAMETER_TYPE,", "P.RDB$PARAMETER_NUMBER,"});
+    sql.insert(sql.end(), {"P.RDB$DESCRIPTION,",
+                           "P.RDB$FIELD_SOURCE,",
+                           "F.RDB$FIELD_TYPE F_FLD_TYPE,",
+                           "F.RDB$FIELD_LENGTH F_FLD_LENGTH,",
+                           "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,",
+                           "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,",
+                           "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,",
+                           "F.RDB$DEFAULT_SOURCE FLD_DEFAULT_SOURCE,"});
     if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION F_FLD_PRECISION,");
     // NOT NULL parameters came with TYPE OF (Firebird 2.1), in the same row.
-    if (mechanism) sql.insert(sql.end(), {"P.Rdb$Parameter_Mechanism,", "P.Rdb$Null_Flag PROC_NULL_FLAG,"});
+    if (mechanism)
+        sql.insert(sql.end(), {functions ? "P.RDB$ARGUMENT_MECHANISM RDB$PARAMETER_MECHANISM," : "P.Rdb$Parameter_Mechanism,",
+                               "P.Rdb$Null_Flag PROC_NULL_FLAG,"});
     if (defaultSource) sql.emplace_back("P.Rdb$DEFAULT_SOURCE as PROC_DEFAULT_SOURCE,");
     if (collation) sql.emplace_back("P.Rdb$COLLATION_ID as PROC_COLLATION_ID,");
     sql.insert(
@@ -306,12 +355,13 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
                                "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
                                "and C1.Rdb$Collation_ID=P.Rdb$Collation_ID) as Proc_Collation_Name,"});
     if (tableColumn) sql.emplace_back("P.RDB$RELATION_NAME, P.RDB$FIELD_NAME,");
-    sql.insert(sql.end(),
-               {"(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
-                "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
-                ", P.RDB$PROCEDURE_NAME",
-                "from rdb$procedure_parameters P, rdb$fields F",
-                "where F.rdb$field_name = P.rdb$field_source"});
+    sql.insert(sql.end(), {"(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
+                           "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name"});
+    if (functions)
+        sql.insert(sql.end(), {", P.RDB$FUNCTION_NAME RDB$PROCEDURE_NAME", "from rdb$function_arguments P, rdb$fields F"});
+    else
+        sql.insert(sql.end(), {", P.RDB$PROCEDURE_NAME", "from rdb$procedure_parameters P, rdb$fields F"});
+    sql.emplace_back("where F.rdb$field_name = P.rdb$field_source");
     if (packages) sql.emplace_back("and P.rdb$package_name is null");
     return sql;
 }
@@ -329,7 +379,7 @@ void TIBDBExtract::ExtractProcedures() {
     if (packages) procSQL.emplace_back(" and rdb$package_name is null and rdb$engine_name is null ");
     procSQL.emplace_back(" order by rdb$procedure_name ");
     TColumnGroups inputs, outputs;
-    ExtractProcedureParameters(inputs, outputs, packages);
+    ExtractRoutineParameters(inputs, outputs, packages, false);
     std::unique_ptr<TDBCQuery> pq = NewQuery(procSQL);
 
     pq->Open();
@@ -356,12 +406,13 @@ void TIBDBExtract::ExtractProcedures() {
     pq->Close();
 }
 
-void TIBDBExtract::ExtractProcedureParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages) {
+void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups& outputs, bool packages,
+                                            bool functions) {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
     std::unique_ptr<TDBCQuery> query =
         NewQuery(ParameterSQL(fRdbFldPrecision, fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource,
-                              fRdbProcParamCollationID, fRdbParamTableColumn, packages));
+                              fRdbProcParamCollationID, fRdbParamTableColumn, packages, functions));
     TDBCQuery& q = *query;
     q.Open();
     db::TField* fProcedure = q.FieldByName("RDB$PROCEDURE_NAME");

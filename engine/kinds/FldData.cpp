@@ -40,6 +40,15 @@ const char* FieldTypeName(TDBFieldType t) {
     return "? DataType";
 }
 
+std::string ColumnDefList(const TNamedList<TFldData>& list) {
+    std::string s;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (i) s += std::string(",") + CRLF;
+        s += list[i]->ColumnDef(true);
+    }
+    return s;
+}
+
 TFldData::TFldData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboField); }
 
 TFldData::~TFldData() = default;
@@ -414,7 +423,7 @@ void TFldData::ReleaseFor(TDbObj& used, TDependObj& L) {
 static TDbObject DescribedOwnerKind(const TDbObj* owner) {
     if (!owner) return dboUnknown;
     switch (owner->ObjType()) {
-        case dboTable: case dboView: case dboProcedure: return owner->ObjType();
+        case dboTable: case dboView: case dboProcedure: case dboFunction: return owner->ObjType();
         default: return dboUnknown;
     }
 }
@@ -428,9 +437,13 @@ std::string TFldData::DescriptionDef() const {
     const TDbObject owner = DescribedOwnerKind(OwnObj);
     if (owner == dboUnknown) return "";
     const std::string D = QuoteLiteral(Description);
-    const bool param = owner == dboProcedure;
+    const bool param = owner == dboProcedure || owner == dboFunction;
     switch (UpdateDescriptionMode()) {
         case udSysTables: {
+            if (owner == dboFunction)
+                return "UPDATE RDB$FUNCTION_ARGUMENTS SET RDB$DESCRIPTION = " + std::string(CRLF) + D + CRLF +
+                       "WHERE RDB$FUNCTION_NAME = " + QuoteLiteral(OwnName) + " AND RDB$ARGUMENT_NAME = " +
+                       QuoteLiteral(ObjName);
             const TSystemTable* t = SystemTableOf(param ? dboParam : dboField);
             return std::string("UPDATE ") + t->Table + " SET RDB$DESCRIPTION = " + CRLF + D + CRLF + "WHERE " +
                    t->OwnerColumn + " = " + QuoteLiteral(OwnName) + " AND " + t->NameColumn + " = " +

@@ -126,4 +126,9 @@ protected:
 // The SQL name of a field type.
 const char* FieldTypeName(TDBFieldType t);
 
+// The parameters of a routine as a creating statement writes them: each with
+// a character set other than the database's, which the plain definition leaves
+// to the comparison switch and which the routine would otherwise lose.
+std::string ColumnDefList(const TNamedList<TFldData>& list);
+
 }  // namespace dbc

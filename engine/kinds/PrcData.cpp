@@ -11,36 +11,19 @@
 
 namespace dbc {
 
-TPrcData::TPrcData(TCustomObjs* aObjs) : TDbObj(aObjs) { SetObjType(dboProcedure); }
+TPrcData::TPrcData(TCustomObjs* aObjs) : TRoutineData(aObjs) { SetObjType(dboProcedure); }
 
 TPrcData::~TPrcData() { ClearParams(); }
-
-void TPrcData::SetRestoreBody(bool v) {
-    fRestoreBody = v;
-    if (auto* ref = dynamic_cast<TPrcData*>(RefObj())) ref->fRestoreBody = v;
-}
 
 void TPrcData::ClearParams() {
     Params.Clear();
     Returns.Clear();
 }
 
-// A parameter is written as a column of a creating statement is: with a
-// character set other than the database's, which the plain definition leaves
-// to the comparison switch and which the procedure would otherwise lose.
-static std::string JoinDefs(const TNamedList<TFldData>& list) {
-    std::string s;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (i) s += std::string(",") + CRLF;
-        s += list[i]->ColumnDef(true);
-    }
-    return s;
-}
-
 std::string TPrcData::ParamDef() const {
     std::string s;
-    if (!Params.Empty()) s += "(" + JoinDefs(Params) + ")" + CRLF;
-    if (!Returns.Empty()) s += " RETURNS(" + JoinDefs(Returns) + ")" + CRLF;
+    if (!Params.Empty()) s += "(" + ColumnDefList(Params) + ")" + CRLF;
+    if (!Returns.Empty()) s += " RETURNS(" + ColumnDefList(Returns) + ")" + CRLF;
     return s;
 }
 
@@ -63,18 +46,6 @@ std::string TPrcData::AlterEmptyDef() const {
     return "ALTER PROCEDURE " + ObjFullName() + ParamDef() + " AS" + CRLF + EmptyBody();
 }
 
-void TPrcData::AssignEmptyBody(bool GenSQL) {
-    if (!ObjCreated() || Body == EmptyBody()) return;
-    Body = EmptyBody();
-    for (auto& e : UseOf()) e.Obj->Active = false;
-    if (TCustomObjs* master = Objs() ? Objs()->ObjsMaster() : nullptr)
-        if (TPrcData* m = master->GetProcedure(ObjName)) m->SetRestoreBody(true);
-    if (GenSQL) {
-        AddStatement(AlterDef(), stProcedure, ObjName, dboProcedure, odbEmpty);
-        CurrentDefinition = Def();
-    }
-}
-
 void TPrcData::AddCreateStatement() {
     AddStatement(CreateDef(), stProcedure, ObjName, dboProcedure, odbCreate);
     if (!CompareObjects().Contains(coDescription)) return;
@@ -93,52 +64,6 @@ std::vector<const TDbObj*> TPrcData::DescribedParts() const {
     for (const TNamedList<TFldData>* list : {&Params, &Returns})
         for (auto& p : *list) parts.push_back(p.Obj.get());
     return parts;
-}
-
-void TPrcData::ProvideFor(TDbObj& user, TDependObj& L) {
-    // A procedure the target does not have yet is declared with an empty body
-    // first; its real body comes back once everything it uses exists.
-    TCustomObjs* target = user.Objs() ? user.Objs()->ObjsTarget() : nullptr;
-    if (!target || target->Prc.Contains(ObjName)) return;
-    if (TScriptHolder* e = user.SQLExec())
-        e->Add(EmptyDef(), stProcedure, ObjName, dboProcedure, odbEmptyCreate, "", "");
-    SetRestoreBody(true);
-    SetObjCreated(true);
-    L.Active = false;
-}
-
-void TPrcData::ReleaseFor(TDbObj&, TDependObj& L) {
-    if (Body != EmptyBody()) AssignEmptyBody(true);
-    L.Active = false;
-}
-
-void TPrcData::DoBeforeDrop() {
-    DropDependants();
-    // The empty body references nothing.
-    if (Body != EmptyBody()) {
-        Body = EmptyBody();
-        for (auto& e : UseOf()) e.Obj->Active = false;
-    }
-    for (int i = 0; i < UseIn().Count(); ++i) {
-        TDependObj* L = UseIn()[i];
-        if (L->Active && L->Obj && L->Obj->ObjCreated() && !L->Obj->IsField()) {
-            L->Obj->DropDependDef();
-            L->Active = false;
-        }
-    }
-    for (int i = 0; i < UseIn().Count(); ++i) {
-        TDependObj* L = UseIn()[i];
-        if (!L->Active || !L->Obj) continue;
-        if (auto* f = dynamic_cast<TFldData*>(L->Obj); f && f->Computed()) {
-            f->DropDependDef();
-            L->Active = false;
-        } else if (auto* t = dynamic_cast<TTblData*>(L->Obj); t && !L->ObjField.empty()) {
-            if (TFldData* f2 = t->FieldByName(L->ObjField); f2 && f2->Computed()) {
-                f2->DropDependDef();
-                L->Active = false;
-            }
-        }
-    }
 }
 
 void TPrcData::DoBeforeCreate() {
@@ -249,9 +174,10 @@ private:
             for (int i = 0; i < t->UseIn().Count(); ++i) {
                 TDependObj* L = t->UseIn()[i];
                 if (!L->Active || !L->Obj) continue;
-                if (auto* x = dynamic_cast<TPrcData*>(L->Obj); x && x->Body != x->EmptyBody()) {
+                // A calling procedure or function.
+                if (auto* x = dynamic_cast<TRoutineData*>(L->Obj); x && x->Body != x->EmptyBody()) {
                     Comment(exec, " Empty " + x->ObjName + " for " + t->ObjName + "(param list change) ");
-                    Emptied(*x);
+                    x->AssignEmptyBody(true);
                     L->Active = false;
                 }
                 if (auto* r = dynamic_cast<TTrgData*>(L->Obj); r && L->Active) {

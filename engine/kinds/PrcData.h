@@ -5,29 +5,26 @@
 // another change are emptied, and every real body comes back at the end.
 
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/RoutineData.h"
 
 namespace dbc {
 
 class TCompareContext;
 
-class TPrcData : public TDbObj {
+class TPrcData : public TRoutineData {
 public:
     explicit TPrcData(TCustomObjs* aObjs);
     ~TPrcData() override;
     std::string ClassName() const override { return "TPrcData"; }
-
-    bool RestoreBody() const { return fRestoreBody; }
-    void SetRestoreBody(bool v);  // also on the counterpart
 
     std::string SourceBody;
     TNamedList<TFldData> Params{false, true};
     TNamedList<TFldData> Returns{false, true};
 
     std::string ParamDef() const;
-    std::string EmptyBody() const { return Returns.Empty() ? " BEGIN EXIT; END" : " BEGIN SUSPEND; END"; }
+    std::string EmptyBody() const override { return Returns.Empty() ? " BEGIN EXIT; END" : " BEGIN SUSPEND; END"; }
     std::string EmptyDef() const override;
     std::string AlterEmptyDef() const;
-    void AssignEmptyBody(bool GenSQL);
     void ClearParams();
     // The description statements of every parameter that has a description.
     void AddParamDescriptions();
@@ -41,12 +38,9 @@ public:
     static void AlterProceduresAndCreateDefaults(TCompareContext& c);
 
     TDbObject CollectionKind() const override { return dboProcedure; }
-    void ProvideFor(TDbObj& user, TDependObj& L) override;
-    void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string GetCaption() const override { return ObjKeyDef(); }
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
-    void DoBeforeDrop() override;
     void DoBeforeCreate() override;
     std::string CreateDef() override { return TDbObj::CreateDef(); }
     std::string DropDef() const override;
@@ -55,9 +49,6 @@ public:
 
 protected:
     void AddCreateStatement() override;
-
-private:
-    bool fRestoreBody = false;
 };
 
 }  // namespace dbc

@@ -1,7 +1,7 @@
 #include "engine/kinds/UdfData.h"
 
 #include "engine/core/TextHelpers.h"
-#include "engine/kinds/PrcData.h"
+#include "engine/kinds/RoutineData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
@@ -80,8 +80,8 @@ void TUdfData::DeclareFunctions(TCompareContext& c) {
     const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     for (auto& e : c.MObjs()->Udf) {
-        TDbObj* m = e.Obj.get();
-        if (m->CompExclude || m->RefObj() || m->ObjCreated()) continue;
+        auto* m = dynamic_cast<TUdfData*>(e.Obj.get());
+        if (!m || m->CompExclude || m->RefObj() || m->ObjCreated()) continue;
         if (!any) exec->AddComment("/* Declare UDF */");
         any = true;
         m->CreateDependDef();
@@ -90,23 +90,25 @@ void TUdfData::DeclareFunctions(TCompareContext& c) {
     if (any) exec->AddComment(CRLF);
 }
 
-void TUdfData::ReleaseUsersForRedeclare(TCompareContext& c) {
+void TUdfData::ReleaseUsersForRedeclare(TDbObj& function, TCompareContext& c) {
     TScriptHolder* exec = c.SQLExec();
     TCustomObjs* target = c.TObjs();
     auto dropView = [&](TViwData* v, const char* why) {
-        exec->AddComment(GenComment(why));
+        exec->AddComment(function.GenComment(why));
         v->DropDependDef();
         v->SetReCreate(true);
     };
-    for (int i = 0; i < UseIn().Count(); ++i) {
-        TDependObj* L = UseIn()[i];
+    for (int i = 0; i < function.UseIn().Count(); ++i) {
+        TDependObj* L = function.UseIn()[i];
         TDbObj* user = L->Obj;
         if (!user) continue;
         // Procedures and triggers get their bodies back in their own passes,
         // computed columns in the table pass, views in the view pass.
-        if (auto* p = dynamic_cast<TPrcData*>(user)) {
+        if (auto* p = dynamic_cast<TRoutineData*>(user)) {
             if (p->ObjCreated() && p->Body != p->EmptyBody()) {
-                exec->AddComment("/* Empty dependent procedure body before Function Alter (Drop/Create) */");
+                const char* kind = p->CollectionKind() == dboProcedure ? "procedure" : "function";
+                exec->AddComment(std::string("/* Empty dependent ") + kind +
+                                 " body before Function Alter (Drop/Create) */");
                 p->AssignEmptyBody(true);
             }
             L->Active = false;
@@ -124,7 +126,7 @@ void TUdfData::ReleaseUsersForRedeclare(TCompareContext& c) {
             }
         } else if (auto* f = dynamic_cast<TFldData*>(user)) {
             if (f->Computed()) {
-                exec->AddComment(GenComment("drop calc-field for UDF alter"));
+                exec->AddComment(function.GenComment("drop calc-field for UDF alter"));
                 f->DropDependDef();
             } else if (TViwData* v = target->GetView(f->OwnName)) {
                 dropView(v, "drop view (field) for UDF alter");
@@ -140,13 +142,13 @@ void TUdfData::RedeclareFunctions(TCompareContext& c) {
     const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     for (auto& e : c.MObjs()->Udf) {
-        auto* m = static_cast<TUdfData*>(e.Obj.get());
-        auto* t = dynamic_cast<TUdfData*>(m->RefObj());
-        if (m->CompExclude || !t) continue;
+        auto* m = dynamic_cast<TUdfData*>(e.Obj.get());
+        auto* t = m ? dynamic_cast<TUdfData*>(m->RefObj()) : nullptr;
+        if (!t || m->CompExclude) continue;
         if (m->Def() != t->Def()) {
             if (!any) exec->AddComment("/* Alter UDF(Drop/Declare) */");
             any = true;
-            t->ReleaseUsersForRedeclare(c);
+            ReleaseUsersForRedeclare(*t, c);
             exec->Add("DROP EXTERNAL FUNCTION " + t->ObjFullName(), stStatement, t->ObjName, dboFunction, odbDrop, "", "");
             exec->Add(m->Def(), stStatement, m->ObjName, dboFunction, odbCreate, "", "");
         }
@@ -159,8 +161,8 @@ void TUdfData::DropFunctions(TCompareContext& c) {
     TScriptHolder* exec = c.SQLExec();
     bool any = false;
     for (auto& e : c.TObjs()->Udf) {
-        TDbObj* t = e.Obj.get();
-        if (t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
+        auto* t = dynamic_cast<TUdfData*>(e.Obj.get());
+        if (!t || t->CompExclude || t->RefObj() || !t->ObjCreated()) continue;
         if (!any) exec->AddComment("/* Drop UDF */");
         any = true;
         t->DropDependDef();

@@ -34,9 +34,11 @@ public:
     void DoBeforeDrop() override;
     void DoAfterDrop() override;
 
+    // Empties or drops, with its comment, what uses a target function whose
+    // declaration is about to change (external or PSQL alike).
+    static void ReleaseUsersForRedeclare(TDbObj& function, TCompareContext& c);
+
 private:
-    // Empties or drops, with its comment, what uses this target function.
-    void ReleaseUsersForRedeclare(TCompareContext& c);
     std::unique_ptr<TFldData> fRtnFld;
 };
 

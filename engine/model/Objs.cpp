@@ -228,7 +228,7 @@ void TObjs::Clear() {
 }
 
 void TObjs::SetSourceDefinition() {
-    for (TObjList* l : {&Viw, &Prc, &Trg})
+    for (TObjList* l : {&Viw, &Prc, &Trg, &Udf})
         for (auto& e : *l) {
             e.Obj->SourceDefinition = e.Obj->Def();
             e.Obj->CurrentDefinition = e.Obj->SourceDefinition;

@@ -129,7 +129,9 @@ public:
     T* GetIndex(const std::string& aName) const { return Lookup<T>(Idx, aName); }
     template <class T = TExcData>
     T* GetException(const std::string& aName) const { return Lookup<T>(Exc, aName); }
-    template <class T = TUdfData>
+    // External (TUdfData) and PSQL (TFncData) functions share the list: the
+    // caller that needs one of them asks the object which it is.
+    template <class T = TDbObj>
     T* GetFunction(const std::string& aName) const { return Lookup<T>(Udf, aName); }
     template <class T = TPkgData>
     T* GetPackage(const std::string& aName) const { return Lookup<T>(Pkg, aName); }

@@ -6,6 +6,7 @@
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
@@ -44,6 +45,7 @@ void TIbExParser::ErrMsg(const std::string& Msg) {
     }
     std::string prefix;
     if (dynamic_cast<TPrcData*>(ParsedObj)) prefix = "Procedure " + ParsedObj->ObjName + ": ";
+    else if (dynamic_cast<TFncData*>(ParsedObj)) prefix = "Function " + ParsedObj->ObjName + ": ";
     else if (dynamic_cast<TTrgData*>(ParsedObj)) prefix = "Trigger " + ParsedObj->ObjName + ": ";
     else if (dynamic_cast<TViwData*>(ParsedObj)) prefix = "View " + ParsedObj->ObjName + ": ";
     else if (dynamic_cast<TIdxData*>(ParsedObj)) prefix = "Index " + ParsedObj->ObjName + ": ";
@@ -71,7 +73,8 @@ void TIbExParser::ParseObjBody(TDbObj* aObj) {
     } else if (auto* c = dynamic_cast<TCtrData*>(aObj)) {
         if (c->ctType() != ctCheck) return;
         text = c->Body;
-    } else if (dynamic_cast<TPrcData*>(aObj) || dynamic_cast<TTrgData*>(aObj) || dynamic_cast<TViwData*>(aObj) ||
+    } else if (dynamic_cast<TPrcData*>(aObj) || dynamic_cast<TFncData*>(aObj) || dynamic_cast<TTrgData*>(aObj) ||
+               dynamic_cast<TViwData*>(aObj) ||
                dynamic_cast<TIdxData*>(aObj) || dynamic_cast<TFldData*>(aObj)) {
         text = aObj->Body;
     } else {
@@ -105,6 +108,13 @@ void TIbExParser::ParseObjTxt(TDbObj* aObj) {
         ReadDeclarations();
         ReadBlock();
     } else if (dynamic_cast<TPrcData*>(aObj)) {
+        if (Sy == syAS) NextSymbol();
+        ReadDeclarations();
+        ReadBlock();
+    } else if (auto* fn = dynamic_cast<TFncData*>(aObj)) {
+        // The server records what the arguments' and the result's types name.
+        for (auto& p : fn->Params) LinkDataType(*p.Obj);
+        LinkDataType(fn->RtnFld());
         if (Sy == syAS) NextSymbol();
         ReadDeclarations();
         ReadBlock();
@@ -142,6 +152,9 @@ void TIbExParser::ParseAllBodies() {
     if (!Objs) return;
     for (TObjList* list : {&Objs->Dmn, &Objs->Prc, &Objs->Trg, &Objs->Viw, &Objs->Idx})
         for (auto& e : *list) ParseObjBody(e.Obj.get());
+    // External functions share the list and have no body.
+    for (auto& e : Objs->Udf)
+        if (dynamic_cast<TFncData*>(e.Obj.get())) ParseObjBody(e.Obj.get());
     for (auto& e : Objs->Tbl) {
         TDbObj* t = e.Obj.get();
         for (int i = 0; i < t->FieldCount(); ++i)

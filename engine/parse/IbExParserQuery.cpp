@@ -583,9 +583,9 @@ void TIbExParser::ReadFunction(const std::string& name) {
         if (Expect(syRParen)) NextSymbol();
     } else {
         // Built-in functions read like calls; any other name is looked up
-        // among the external functions.
+        // among the stored functions, external or PSQL.
         if (Objs && name != "COALESCE" && name != "NULLIF" && name != "IIF") {
-            if (TUdfData* udf = Objs->GetFunction(name)) {
+            if (TDbObj* udf = Objs->GetFunction(name)) {
                 LinkDependObj(ParsedObj, udf, "");
                 if (ParsedObj && ParsedObj->IsComputed()) LinkDependObj(ParsedObj->OwnerObj(), udf, ParsedObj->ObjName);
             }

@@ -11,6 +11,7 @@
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/ExcData.h"
 #include "engine/kinds/GnrData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/UdfData.h"
@@ -100,11 +101,14 @@ TEST_F(ExtractBodies, RunsCleanly) {
     EXPECT_FALSE(run->conn.Connected());
 }
 
-// The PSQL function and the packaged one of the same name as an external
-// function are no external functions.
+// The PSQL function is a function of its own kind beside the external ones,
+// and the packaged one of the same name as an external function is neither.
 TEST_F(ExtractBodies, ExternalFunctions) {
     TCustomObjs& o = run->Objs();
-    EXPECT_EQ(run->Names(o.Udf), (std::vector<std::string>{"F_ABS", "F_NOW", "F_PAD"}));
+    EXPECT_EQ(run->Names(o.Udf), (std::vector<std::string>{"F_ABS", "F_NOW", "F_PAD", "F_PSQL"}));
+    auto* psql = dynamic_cast<TFncData*>(o.GetFunction("F_PSQL"));
+    ASSERT_NE(psql, nullptr);
+    EXPECT_EQ(Lf(psql->Def()), "CREATE FUNCTION F_PSQL(A INTEGER)\nRETURNS INTEGER\nAS\nBEGIN RETURN A + 1; END");
     struct Case {
         const char* name;
         const char* def;
@@ -118,12 +122,12 @@ TEST_F(ExtractBodies, ExternalFunctions) {
          "ENTRY_POINT 'pad' MODULE_NAME 'my_udf'"},
     };
     for (const Case& c : cases) {
-        TUdfData* f = o.GetFunction(c.name);
+        TUdfData* f = o.GetFunction<TUdfData>(c.name);
         ASSERT_NE(f, nullptr) << c.name;
         EXPECT_EQ(Lf(f->Def()), c.def);
     }
-    EXPECT_EQ(o.GetFunction("F_PAD")->RtnFld().FncParameter, 1);
-    EXPECT_EQ(o.GetFunction("F_PAD")->PrmList[0]->CharLength, 20);
+    EXPECT_EQ(o.GetFunction<TUdfData>("F_PAD")->RtnFld().FncParameter, 1);
+    EXPECT_EQ(o.GetFunction<TUdfData>("F_PAD")->PrmList[0]->CharLength, 20);
 }
 
 TEST_F(ExtractBodies, Views) {

@@ -82,6 +82,28 @@ TEST(BodyKindTexts, ParameterCharacterSets) {
     EXPECT_EQ(Lf(p->ParamDef()), "(A VARCHAR(10) CHARACTER SET WIN1252,\nB VARCHAR(10))\n");
 }
 
+// A PSQL function: its creating, altering and dropping texts, the form with a
+// body that uses nothing, DETERMINISTIC after the result, and its comments
+// (COMMENT ON FUNCTION, not the external functions' form).
+TEST(BodyKindTexts, PsqlFunctions) {
+    ModelFixture fx;
+    fx.Master().IBServerOptions().IBCompareOptions.UpdateDescriptionMode = udComment;
+    TFncData* f = fx.Function(fx.Master(), "F", "BEGIN RETURN A + B; END", {"A INTEGER", "B INTEGER DEFAULT 2"},
+                              "BIGINT NOT NULL");
+    EXPECT_EQ(Lf(f->Def()), "CREATE FUNCTION F(A INTEGER,\nB INTEGER = 2)\nRETURNS BIGINT NOT NULL\nAS\nBEGIN RETURN A + B; END");
+    EXPECT_EQ(Lf(f->EmptyDef()), "CREATE FUNCTION F(A INTEGER,\nB INTEGER = 2)\nRETURNS BIGINT NOT NULL\nAS\nBEGIN RETURN NULL; END");
+    f->Deterministic = true;
+    EXPECT_EQ(Lf(f->AlterEmptyDef()),
+              "ALTER FUNCTION F(A INTEGER,\nB INTEGER = 2)\nRETURNS BIGINT NOT NULL DETERMINISTIC\nAS\nBEGIN RETURN NULL; END");
+    EXPECT_EQ(f->DropDef(), "DROP FUNCTION F");
+    TFncData* bare = fx.Function(fx.Master(), "lower", "BEGIN RETURN 1; END", {}, "INTEGER");
+    EXPECT_EQ(Lf(bare->AlterDef()), "ALTER FUNCTION \"lower\"\nRETURNS INTEGER\nAS\nBEGIN RETURN 1; END");
+    f->Description = "it's";
+    f->Params[0]->Description = "first";
+    EXPECT_EQ(Lf(f->DescriptionDef()), "COMMENT ON FUNCTION F IS\n'it''s'");
+    EXPECT_EQ(Lf(f->Params[0]->DescriptionDef()), "COMMENT ON PARAMETER F.A IS\n'first'");
+}
+
 TEST(BodyKindTexts, Views) {
     ModelFixture fx;
     TViwData* v = fx.View(fx.Master(), "V_CLI", "SELECT ID, NOME FROM CLIENTS", {"ID", "NOME"});

@@ -72,7 +72,7 @@ std::vector<ServerDependency> ServerDependencies(const std::string& db) {
         "AND RF.RDB$RELATION_NAME = (SELECT FIRST 1 X.RDB$RELATION_NAME FROM RDB$RELATION_FIELDS X "
         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = X.RDB$RELATION_NAME "
         "WHERE X.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME ORDER BY IIF(R.RDB$VIEW_BLR IS NULL, 0, 1)) "
-        "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
+        "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6, 15) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
         // Character sets (11) and collations (17) are the server's own: the
         // structure holds none, and no script creates, drops or changes one,
         // so there is nothing to order around them.
@@ -102,6 +102,7 @@ TDbObj* DependentObject(TCustomObjs& objs, const ServerDependency& d) {
         case 1: return objs.GetView(d.dependent);
         case 5: return objs.GetProcedure(d.dependent);
         case 6: return objs.GetIndex(d.dependent);
+        case 15: return objs.GetFunction(d.dependent);
         case 3: {
             const size_t dot = d.dependent.find('.');
             if (dot == std::string::npos) return nullptr;
@@ -276,5 +277,46 @@ TEST(ServerDependencies, EveryDependencyOfAGeneratedSchemaIsALink) {
     Figure f = CompareWithServer(db);
     EXPECT_GT(f.listed, 100);
     Report("gen_schema 24", f);
+    EXPECT_EQ(f.found, f.listed);
+}
+
+// PSQL functions call and are called from every kind of body: the server lists
+// each call as a dependency on the function (type 15), and a function's own
+// body, arguments and result as dependencies of the function.
+TEST(ServerDependencies, EveryDependencyOnAndOfAPsqlFunctionIsALink) {
+    testsupport::TempDir dir;
+    const std::string db = dir.file("functions.fdb");
+    testsupport::CreateTestDatabase(db, R"(
+CREATE DOMAIN D_QTY AS NUMERIC(12,3);
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY D_QTY, NAME VARCHAR(20));
+SET TERM ^ ;
+CREATE FUNCTION F_DOUBLE (A TYPE OF D_QTY) RETURNS TYPE OF COLUMN ITEMS.QTY DETERMINISTIC AS
+BEGIN
+  RETURN A * 2;
+END^
+CREATE FUNCTION F_TOTAL (P_ID INTEGER) RETURNS NUMERIC(18,3) AS
+DECLARE S NUMERIC(18,3);
+BEGIN
+  SELECT SUM(F_DOUBLE(QTY)) FROM ITEMS WHERE ID = :P_ID INTO :S;
+  RETURN S;
+END^
+CREATE PROCEDURE P_TOTAL (P_ID INTEGER) RETURNS (R NUMERIC(18,3)) AS
+BEGIN
+  R = F_TOTAL(P_ID) + F_DOUBLE(1);
+  SUSPEND;
+END^
+CREATE TRIGGER TR_ITEMS_BI FOR ITEMS ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (F_DOUBLE(NEW.QTY) > 100) THEN NEW.NAME = 'big';
+END^
+SET TERM ; ^
+CREATE TABLE LINES (ID INTEGER NOT NULL PRIMARY KEY, ITEM_ID INTEGER, QTY INTEGER,
+  DOUBLED COMPUTED BY (F_DOUBLE(QTY)),
+  CONSTRAINT CHK_LINES_QTY CHECK (F_DOUBLE(QTY) < 1000));
+CREATE VIEW V_ITEMS (ID, TOTAL) AS SELECT ID, F_TOTAL(ID) FROM ITEMS;
+)");
+    Figure f = CompareWithServer(db);
+    EXPECT_GT(f.listed, 8);
+    Report("PSQL functions", f);
     EXPECT_EQ(f.found, f.listed);
 }

@@ -179,6 +179,21 @@ TPrcData* ModelFixture::Procedure(TCustomObjs& objs, const std::string& name, co
     return Add(objs, std::move(p));
 }
 
+TFncData* ModelFixture::Function(TCustomObjs& objs, const std::string& name, const std::string& body,
+                                 const std::vector<std::string>& inputs, const std::string& result) {
+    auto fn = std::make_unique<TFncData>(&objs);
+    fn->ObjName = name;
+    fn->Body = body;
+    for (const std::string& c : inputs) {
+        auto f = Column(objs, fn.get(), c);
+        f->SetParamKind();
+        std::string key = f->ObjName;
+        fn->Params.Add(key, std::move(f));
+    }
+    ApplyType(fn->RtnFld(), result);
+    return Add(objs, std::move(fn));
+}
+
 TTrgData* ModelFixture::Trigger(TCustomObjs& objs, const std::string& name, const std::string& table,
                                 long long typ, const std::string& body) {
     auto t = std::make_unique<TTrgData>(&objs);

@@ -14,6 +14,7 @@
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
@@ -48,6 +49,9 @@ public:
                         const std::vector<std::string>& columns = {});
     dbc::TPrcData* Procedure(dbc::TCustomObjs& objs, const std::string& name, const std::string& body,
                              const std::vector<std::string>& inputs = {}, const std::vector<std::string>& outputs = {});
+    // A PSQL function; `result` is the type text of what it returns.
+    dbc::TFncData* Function(dbc::TCustomObjs& objs, const std::string& name, const std::string& body,
+                            const std::vector<std::string>& inputs, const std::string& result);
     dbc::TTrgData* Trigger(dbc::TCustomObjs& objs, const std::string& name, const std::string& table,
                            long long typ, const std::string& body);
     dbc::TIdxData* Index(dbc::TCustomObjs& objs, const std::string& name, const std::string& table,
