@@ -209,7 +209,10 @@ void TObjs::ExtractMetadata() {
     // The database's own properties (LINGER), on the database just created.
     defs(Dbs, true);
     s.push_back("");  // schemas: Firebird has none
-    defs(Udf, true);
+    // External functions are declarations; functions with bodies are
+    // declared with the procedures below.
+    for (const auto& e : Udf)
+        if (e.Obj->EmptyDef().empty()) write(*e.Obj, e.Obj->Def(), true);
     s.push_back("");
     defs(Dmn, true);
     // Computed columns, checks and bodies may name exceptions and generators:
@@ -226,19 +229,25 @@ void TObjs::ExtractMetadata() {
     // other: every procedure is declared with a body that reads nothing, then
     // the views, then the real bodies. Checks may call procedures, triggers
     // anything; they come last. One SET TERM frame holds all of it.
-    const bool framed = !Prc.Empty() || !Trg.Empty();
+    // Functions with bodies go the same way: views and procedures call them
+    // and they call procedures.
+    std::vector<TDbObj*> routines;
+    for (const TObjList* list : {&Udf, &Prc})
+        for (const auto& e : *list)
+            if (list == &Prc || !e.Obj->EmptyDef().empty()) routines.push_back(e.Obj.get());
+    const bool framed = !routines.empty() || !Trg.Empty();
     if (framed) {
         s.push_back(std::string("SET TERM ^ ;") + CRLF);
         TermString = std::string(CRLF) + "^";
     }
-    for (const auto& e : Prc) {
-        const std::string empty = e.Obj->EmptyDef();
+    for (TDbObj* r : routines) {
+        const std::string empty = r->EmptyDef();
         if (empty.empty()) continue;
         s.push_back(empty + TermString);
         s.push_back("");
     }
     for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->Def(), true);
-    for (const auto& e : Prc) write(*e.Obj, e.Obj->EmptyDef().empty() ? e.Obj->Def() : e.Obj->AlterDef(), true);
+    for (TDbObj* r : routines) write(*r, r->EmptyDef().empty() ? r->Def() : r->AlterDef(), true);
     constraints(dboCheck);
     defs(Trg, true);
     if (framed) {

@@ -136,6 +136,7 @@ private:
                     const std::map<std::string, std::string>& keptDescriptions);
     void ReadProcedureHeader(TPrcData& p);
     void ReadCreateProcedure(TDbOperation op, bool orAlter);
+    void ReadCreateFunction(TDbOperation op, bool orAlter);
     void ReadTriggerHeader(TTrgData& t);
     // The events of a DDL trigger, after its BEFORE or AFTER, into its type.
     void ReadDdlTriggerEvents(TTrgData& t);

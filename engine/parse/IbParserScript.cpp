@@ -26,6 +26,7 @@
 #include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/UdfData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
@@ -395,6 +396,7 @@ void TIbParser::ReadCreate() {
         case syEXCEPTION: ReadCreateException(false); return;
         case syGENERATOR: ReadCreateGenerator(); return;
         case syPROCEDURE: ReadCreateProcedure(orAlter || recreate ? odbAlter : odbCreate, orAlter); return;
+        case syFUNCTION: ReadCreateFunction(orAlter || recreate ? odbAlter : odbCreate, orAlter || recreate); return;
         case syTRIGGER: ReadCreateTrigger(orAlter, false); return;
         case syVIEW: ReadCreateView(); return;
         case syDATABASE: ReadConnect(true); return;
@@ -422,7 +424,7 @@ void TIbParser::ReadCreate() {
         }
         return;
     }
-    if (Sy == syFUNCTION || Sy == syEXTERNAL || Sy == syFILTER || Sy == syCHARACTER) {
+    if (Sy == syEXTERNAL || Sy == syFILTER || Sy == syCHARACTER) {
         ReadLaterStatement(odbCreate);
         return;
     }
@@ -864,6 +866,50 @@ void TIbParser::ReadCreateProcedure(TDbOperation op, bool orAlter) {
     EndStatement(stStatement, name, dboProcedure, op, "", true, true);
 }
 
+void TIbParser::ReadCreateFunction(TDbOperation op, bool orAlter) {
+    NextSymbol();
+    const std::string name = ReadName();
+    TDbObj* existing = Objs ? Objs->GetFunction(name) : nullptr;
+    auto* f = dynamic_cast<TFncData*>(existing);
+    std::unique_ptr<TFncData> made;
+    if (!f || op == odbCreate) {
+        if (existing && !orAlter) ErrMsg("Duplicate function: " + name);
+        made = std::make_unique<TFncData>(Objs);
+        made->ObjName = name;
+        f = made.get();
+    }
+    f->Body.clear();
+    std::map<std::string, std::string> kept;
+    for (auto& e : f->Params)
+        if (!e.Obj->Description.empty()) kept[e.Key] = e.Obj->Description;
+    f->Params.Clear();
+    if (Sy == syLParen) ReadParams(f, f->Params, ioIn, kept);
+    if (Expect(syRETURNS)) NextSymbol();
+    ReadDataType(f->RtnFld(), true);
+    f->Deterministic = false;
+    if (IsIdent("DETERMINISTIC")) {
+        f->Deterministic = true;
+        NextSymbol();
+    }
+    bool external = false;
+    if (Sy == syAS) {
+        const int start = SyBegPos + 2;  // the body begins after AS
+        ReadBody(f, start);
+        f->Body = Trim(f->Body);
+    } else if (Sy == syEXTERNAL) {
+        // A function of an external engine: the server reads it, and it is
+        // no PSQL function of the structure.
+        external = true;
+        SkipToTerm();
+    } else {
+        Expect(syAS);
+    }
+    if (made && external) ForgetLinks(made.get());
+    else if (made) AddBuilt(std::move(made));
+    DoLogLine("Function: " + name);
+    EndStatement(stStatement, name, dboFunction, op, "", true, true);
+}
+
 void TIbParser::ReadTriggerHeader(TTrgData& t) {
     for (;;) {
         if (Sy == syFOR) {
@@ -1170,11 +1216,11 @@ void TIbParser::ReadAlter() {
             return;
         }
         case syPROCEDURE: ReadCreateProcedure(odbAlter, true); return;
+        case syFUNCTION: ReadCreateFunction(odbAlter, true); return;
         case syTRIGGER: ReadCreateTrigger(true, true); return;
         case syVIEW: ReadCreateView(); return;
         case syDATABASE: ReadAlterDatabase(); return;
         case syEXTERNAL:
-        case syFUNCTION:
         case syCHARACTER: ReadLaterStatement(odbAlter); return;
         default: break;
     }
@@ -1295,6 +1341,7 @@ void TIbParser::ReadDrop() {
         case syEXCEPTION: kind = dboException; break;
         case syINDEX: kind = dboIndex; break;
         case syPROCEDURE: kind = dboProcedure; break;
+        case syFUNCTION: kind = dboFunction; break;
         case syROLE: kind = dboRole; break;
         case syTABLE: kind = dboTable; break;
         case syTRIGGER: kind = dboTrigger; break;
@@ -1488,6 +1535,7 @@ void TIbParser::ReadCommentOn() {
         case syTRIGGER: kind = dboTrigger; break;
         case syVIEW: kind = dboView; break;
         case syDATABASE: kind = dboDatabase; break;
+        case syFUNCTION: kind = dboFunction; break;
         case syEXTERNAL:
             NextSymbol();
             if (Expect(syFUNCTION)) kind = dboFunction;
@@ -1495,7 +1543,7 @@ void TIbParser::ReadCommentOn() {
         default:
             if (IsIdent("SEQUENCE")) kind = dboGenerator;
             else if (IsIdent("ROLE")) kind = dboRole;
-            else if (Sy == syFUNCTION || Sy == syCHARACTER || Sy == syFILTER ||
+            else if (Sy == syCHARACTER || Sy == syFILTER ||
                      (Sy == syIdent && IsLaterKindWord(Ident)))
                 later = true;
             break;
@@ -1537,6 +1585,8 @@ void TIbParser::ReadCommentOn() {
                 if (TPrcData* p = Objs->GetProcedure(owner)) {
                     target = p->Params.Find(name);
                     if (!target) target = p->Returns.Find(name);
+                } else if (auto* f = dynamic_cast<TFncData*>(Objs->GetFunction(owner))) {
+                    target = f->Params.Find(name);
                 }
                 break;
             case dboDomain: target = Objs->GetDomain(name); break;

@@ -264,3 +264,35 @@ TEST(MetadataExport, PerObjectFilesInUtf16) {
     EXPECT_EQ(fx.Objs().MetadataSaveErrors, 4);
     EXPECT_GE(IndexOf(s, "ALTER PROCEDURE P"), 0);
 }
+
+// A PSQL function is declared like a procedure, inside the one SET TERM frame:
+// with a body that uses nothing before the views that may call it, with its
+// real body after them. An external function stays a declaration before it all.
+TEST(MetadataExport, PsqlFunctionsAreFramedLikeProcedures) {
+    ExportFixture fx;
+    fx.Table(fx.Master(), "T", {"ID INTEGER"});
+    fx.Function(fx.Master(), "F_TWICE", "BEGIN\r\n  RETURN (SELECT COUNT(*) FROM V_T) * 2;\r\nEND", {"A INTEGER"},
+                "INTEGER");
+    fx.View(fx.Master(), "V_T", "SELECT ID FROM T", {"ID"});
+    auto udf = std::make_unique<TUdfData>(&fx.Master());
+    udf->ObjName = "F_ABS";
+    udf->EntryPoint = "IB_UDF_abs";
+    udf->ModuleName = "ib_udf";
+    testsupport::ApplyType(udf->RtnFld(), "INTEGER");
+    fx.Master().AddObj(std::move(udf));
+    const auto s = fx.Export();
+    auto at = [&](const std::string& prefix) {
+        const long i = IndexOf(s, prefix);
+        EXPECT_GE(i, 0) << prefix << " missing in\n" << Joined(s);
+        return i;
+    };
+    EXPECT_LT(at("DECLARE EXTERNAL FUNCTION F_ABS"), at("SET TERM ^ ;"));
+    EXPECT_LT(at("SET TERM ^ ;"), at("CREATE FUNCTION F_TWICE"));
+    EXPECT_LT(at("CREATE FUNCTION F_TWICE"), at("CREATE VIEW V_T"));
+    EXPECT_LT(at("CREATE VIEW V_T"), at("ALTER FUNCTION F_TWICE"));
+    EXPECT_LT(at("ALTER FUNCTION F_TWICE"), at("SET TERM ; ^"));
+    EXPECT_NE(s[static_cast<size_t>(at("CREATE FUNCTION F_TWICE"))].find("BEGIN RETURN NULL; END\r\n^"),
+              std::string::npos);
+    EXPECT_NE(s[static_cast<size_t>(at("ALTER FUNCTION F_TWICE"))].find("FROM V_T"), std::string::npos);
+    EXPECT_EQ(Count(s, "SET TERM ^ ;\r\n"), 1u);
+}

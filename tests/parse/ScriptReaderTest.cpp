@@ -9,6 +9,7 @@
 
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
@@ -283,6 +284,43 @@ TEST(ScriptReader, DdlTriggersDdlPrivilegesAndLinger) {
     const auto dropped = Read("ALTER DATABASE SET LINGER TO 30;\nALTER DATABASE DROP LINGER;\n");
     EXPECT_THAT(dropped->errors, IsEmpty());
     EXPECT_EQ(dropped->objs.Dbs.Count(), 0) << "no linger, no database object";
+}
+
+// PSQL functions: the header with its arguments, result and DETERMINISTIC,
+// the body with what it calls, ALTER FUNCTION on one already read, their
+// comments; a function of an external engine is the server's, not built.
+TEST(ScriptReader, BuildsPsqlFunctions) {
+    const auto r = Read(
+        "CREATE DOMAIN D_QTY AS INTEGER;\n"
+        "SET TERM ^ ;\n"
+        "CREATE FUNCTION F_BASE (A TYPE OF D_QTY, B INTEGER = 2) RETURNS BIGINT NOT NULL DETERMINISTIC AS\n"
+        "BEGIN RETURN A * B; END ^\n"
+        "CREATE OR ALTER FUNCTION F_USE RETURNS INTEGER AS BEGIN RETURN 0; END ^\n"
+        "ALTER FUNCTION F_USE (X INTEGER) RETURNS INTEGER AS\nDECLARE Y INTEGER;\nBEGIN Y = F_BASE(X); RETURN Y; END ^\n"
+        "CREATE FUNCTION F_EXT (X INTEGER) RETURNS INTEGER EXTERNAL NAME 'm!f' ENGINE UDR ^\n"
+        "SET TERM ; ^\n"
+        "COMMENT ON FUNCTION F_BASE IS 'base';\n"
+        "COMMENT ON PARAMETER F_BASE.B IS 'bee';\n");
+    EXPECT_THAT(r->errors, IsEmpty());
+    auto* base = dynamic_cast<TFncData*>(r->objs.GetFunction("F_BASE"));
+    ASSERT_TRUE(base);
+    ASSERT_EQ(base->Params.Count(), 2);
+    EXPECT_EQ(base->Params[0]->DomainName, "D_QTY");
+    EXPECT_TRUE(base->Params[0]->TypeOf);
+    EXPECT_EQ(base->Params[1]->FDefValue, "2");
+    EXPECT_EQ(base->Params[1]->Description, "bee");
+    EXPECT_FALSE(base->RtnFld().Nullable);
+    EXPECT_TRUE(base->Deterministic);
+    EXPECT_EQ(base->Description, "base");
+    EXPECT_EQ(base->Body, "BEGIN RETURN A * B; END");
+    auto* use = dynamic_cast<TFncData*>(r->objs.GetFunction("F_USE"));
+    ASSERT_TRUE(use);
+    EXPECT_EQ(use->Params.Count(), 1) << "ALTER FUNCTION gives the function read before its new header";
+    EXPECT_EQ(use->Body, "DECLARE Y INTEGER;\r\nBEGIN Y = F_BASE(X); RETURN Y; END");
+    bool callsBase = false;
+    for (const auto& e : use->UseOf()) callsBase = callsBase || e.Obj->Obj == base;
+    EXPECT_TRUE(callsBase);
+    EXPECT_FALSE(r->objs.GetFunction("F_EXT"));
 }
 
 struct ErrorCase {
