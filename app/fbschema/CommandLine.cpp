@@ -51,7 +51,8 @@ const std::vector<std::string>& KindNames() {
     static const std::vector<std::string> names = {
         "domain",  "function",   "generator", "exception",  "table",      "view",        "procedure", "trigger",
         "index",   "role",       "grant",     "rolegrant",  "usergrant",  "objgrant",    "primarykey", "foreignkey",
-        "unique",  "check",      "rule",      "default",    "ctrdefault", "package",     "description"};
+        "unique",  "check",      "rule",      "default",    "ctrdefault", "package",     "description",
+        "collation"};
     return names;
 }
 
@@ -184,7 +185,7 @@ std::string HelpText(const std::string& command) {
         "\n"
         "Object kinds: domain, function, generator, exception, table, view, procedure, trigger,\n"
         "  index, role, grant, rolegrant, usergrant, objgrant, primarykey, foreignkey, unique,\n"
-        "  check, rule, default, ctrdefault, package, description\n"
+        "  check, rule, default, ctrdefault, package, description, collation\n"
         "\n";
     const std::string common = "Databases are file paths or connection strings (host:/path, host/port:/path, aliases).\n"
                                "\n"

@@ -7,6 +7,7 @@
 #include "engine/exec/SQLExec.h"
 #include "engine/model/CompareContext.h"
 #include "engine/extract/CustomExtract.h"
+#include "engine/kinds/ColData.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DbsData.h"
 #include "engine/kinds/DmnData.h"
@@ -46,6 +47,10 @@ const TPassRow kPasses[] = {
     {3, Needs::Always, coTable, nullptr},  // database character set: run by CompareDatabases itself
     {4, Needs::Always, coTable, nullptr},  // schemas: other dialects
     {5, Needs::AnyConstraint, coTable, &TCtrData::DropConstraints},
+    // Passes added after the numbered ones take the next numbers, wherever
+    // they run: collations before anything can use them, dropped last.
+    {46, Needs::Kind, coCollation, &TColData::CreateCollations},
+    {47, Needs::Kind, coCollation, &TColData::SetCharSetDefaults},
     {6, Needs::Kind, coDomain, &TDmnData::CreateDomains},
     {7, Needs::Kind, coFunction, &TUdfData::DeclareFunctions},
     {8, Needs::Kind, coTrigger, &TTrgData::EmptyBeforeDrop},
@@ -98,6 +103,7 @@ const TPassRow kPasses[] = {
     {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects
     {43, Needs::AnyGrant, coTable, &TGntData::RevokeAndGrant},
     {44, Needs::Kind, coRole, &TRolData::DropRoles},
+    {48, Needs::Kind, coCollation, &TColData::DropCollations},
     // The database's own properties depend on no object; they come last.
     {45, Needs::Always, coTable, &TDbsData::AlterDatabase},
 };

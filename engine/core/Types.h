@@ -39,12 +39,14 @@ constexpr size_t kConnectionTypeCount = 15;
 
 enum TDBCProtocol { ptTCP, ptSPX, ptNamedPipe, ptLocal };
 
+// Sets of these kinds are stored and compared as numbers (bit i is ordinal i):
+// a kind added later goes at the end, so that every earlier one keeps its bit.
 enum TCmpObjType {
     coDomain, coFunction, coGenerator, coException, coTable, coView, coProcedure, coTrigger,
     coIndex, coRole, coGrant, coRoleGrant, coUserGrant, coObjGrant, coPrimaryKey, coForeignKey,
-    coUnique, coCheck, coRule, coDefault, coCtrDefault, coPackage, coDescription
+    coUnique, coCheck, coRule, coDefault, coCtrDefault, coPackage, coDescription, coCollation
 };
-constexpr size_t kCmpObjTypeCount = 23;
+constexpr size_t kCmpObjTypeCount = 24;
 
 enum TCompareRoleType { crUnknownRole, crMasterRole, crTargetRole };
 enum TExtractFromType { efUnknown, efDatabase, efScript };
@@ -83,9 +85,12 @@ enum TDbObject {
     dboDepend, dboPrkList, dboFrkList, dboUnqList, dboChkList, dboDefList, dboRefList, dboIdxList,
     dboExcList, dboRolList, dboGntList, dboCdfList, dboPrcList, dboTrgList, dboFncList,
     dboRulList, dboGnrList, dboPkgList, dboDmnList, dboViwList, dboFldList, dboTblLIst,
-    dboPblList, dboOprList, dboOpcList, dboCnvList, dboEvtList, dboUseInList, dboUseOfList
+    dboPblList, dboOprList, dboOpcList, dboCnvList, dboEvtList, dboUseInList, dboUseOfList,
+    // Kinds are written into scripts and statement records by number: a kind
+    // added later goes after every earlier one.
+    dboCollation
 };
-constexpr size_t kDbObjectCount = 66;
+constexpr size_t kDbObjectCount = 67;
 
 enum TGrantPrivilege {
     gntAll, gntInsert, gntUpdate, gntDelete, gntSelect, gntExecute, gntReferences, gntConnect,
@@ -109,7 +114,7 @@ using TGrantPrivilegeSet = EnumSet<TGrantPrivilege, kGrantPrivilegeCount>;
 using TMySqlProcOptionsSet = EnumSet<TMySQLProcOptions, 9>;
 using TDbObjectSet = EnumSet<TDbObject, kDbObjectCount>;
 
-// Every property of type TCmpObjSetType defaults to all 23 kinds (8388607).
+// Every property of type TCmpObjSetType defaults to all 24 kinds (16777215).
 inline TCmpObjSetType AllCmpObjTypes() { return TCmpObjSetType::All(); }
 
 class TDbObj;

@@ -15,7 +15,7 @@ namespace dbc {
 
 namespace {
 
-constexpr int kStepCount = 16;
+constexpr int kStepCount = 17;
 
 // One query answers which optional system-table columns this server has; the
 // row types 3 to 5 are not used.
@@ -167,6 +167,7 @@ void TIBDBExtract::RunSteps() {
         TReader Reader;  // null: this kind has no reader yet
     };
     static const TStep kSteps[] = {
+        {"Collations", coCollation, &TIBDBExtract::ExtractCollations},
         {"Functions", coFunction, &TIBDBExtract::ExtractFunctions},
         {"Domains", coDomain, &TIBDBExtract::ExtractDomains},
         {"Tables", coTable, &TIBDBExtract::ExtractTables},

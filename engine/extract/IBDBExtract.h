@@ -141,6 +141,9 @@ protected:
     // character set: they are read over a connection without one.
     void ExtractExceptions();
     void ExtractRoles();
+    // User-defined collations, and the character sets whose default collation
+    // is another than their own-named one.
+    void ExtractCollations();
     // Privilege rows folded into grants of one grantee, object and option.
     void ExtractGrants();
 

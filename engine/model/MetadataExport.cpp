@@ -56,6 +56,7 @@ const char* KindWord(const TDbObj& obj) {
         case dboConstraint: return "constraint";
         case dboGenerator: return "generator";
         case dboDatabase: return "database";
+        case dboCollation: return "collation";
         default: return "event";
     }
 }
@@ -209,6 +210,12 @@ void TObjs::ExtractMetadata() {
     // The database's own properties (LINGER), on the database just created.
     defs(Dbs, true);
     s.push_back("");  // schemas: Firebird has none
+    // Domains, columns and a character set's default may name a collation of
+    // the database's own.
+    defs(Col, false);
+    for (const auto& [charSet, collation] : CharSetDefaults)
+        s.push_back(CharSetDefaultDef(charSet, collation) + TermString);
+    if (!Col.Empty() || !CharSetDefaults.empty()) s.push_back("");
     // External functions are declarations; functions with bodies are
     // declared with the procedures below.
     for (const auto& e : Udf)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/IbReservedWords.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/model/DBStructure.h"
@@ -44,13 +45,13 @@ void TCustomObjs::SetDatabaseType(TDatabaseType t) {
     fDatabaseType = t;
     bool caseSensitive = !(t == dbSybaseASA || t == dbMSSQL || t == dbSybaseASE);
     for (TObjList* l : {&Dmn, &Udf, &Trg, &Prc, &Tbl, &Exc, &Gnr, &Idx, &Ctr, &Prk, &Frk, &Unq, &Chk, &Ref, &Cdf,
-                        &Viw, &Rol, &Gnt, &Rul, &Def, &Pkg, &Pbl})
+                        &Viw, &Rol, &Gnt, &Rul, &Def, &Pkg, &Pbl, &Col})
         l->SetCaseSensitive(caseSensitive);
 }
 
 std::vector<TObjList*> TCustomObjs::KindLists() {
     return {&Sch, &Dmn, &Tbl, &Prc, &Trg, &Gnr, &Exc, &Udf, &Viw, &Idx, &Rol, &Gnt, &Ctr, &Pkg,
-            &Def, &Rul, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Dbs};
+            &Def, &Rul, &Pbl, &Opr, &Opc, &Cnv, &Evt, &Dbs, &Col};
 }
 
 int TCustomObjs::ODSMajorVersionOfTarget() const {
@@ -58,6 +59,13 @@ int TCustomObjs::ODSMajorVersionOfTarget() const {
     if (fLinkedObjs && fLinkedObjs->fCompareRole == crTargetRole)
         return fLinkedObjs->fIBServerOptions.IBDatabaseOptions.ODSMajorVersion;
     return 0;
+}
+
+std::string TCustomObjs::CharSetDefaultDef(const std::string& charSet, const std::string& collation) const {
+    auto q = [&](const std::string& ident) {
+        return IbQuoteIdent(ident, fIBServerOptions.SQLDialect, fIBServerOptions.SQLServerVersion);
+    };
+    return "ALTER CHARACTER SET " + q(charSet) + " SET DEFAULT COLLATION " + q(collation);
 }
 
 std::string TCustomObjs::db_prefix() const { return fDBStructure ? fDBStructure->db_prefix() : std::string(); }
@@ -132,6 +140,7 @@ TObjList* TCustomObjs::ListOf(TDbObject kind) {
         case dboConversion: return &Cnv;
         case dboEvent: return &Evt;
         case dboDatabase: return &Dbs;
+        case dboCollation: return &Col;
         default: return nullptr;
     }
 }
@@ -212,6 +221,7 @@ void TCustomObjs::Clear() {
     MetaData.clear();
     for (TObjList* l : KindLists()) l->Clear();
     for (TObjList* l : {&Prk, &Frk, &Unq, &Chk, &Ref, &Cdf}) l->Clear();
+    CharSetDefaults.clear();
     fIBServerOptions.IBDatabaseOptions.Clear();
     TermString = ";";
     ExtractFrom = efUnknown;

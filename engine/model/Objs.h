@@ -3,6 +3,7 @@
 // owning, name-keyed list per kind, with the options of that database, the
 // script holder that receives statements and the role in a comparison.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ public:
     TObjList Prk, Frk, Unq, Chk, Ref, Cdf, Rul, Def, Pkg, Pbl, Opr, Opc, Cnv, Evt;
     // The database itself, while it has a property set (at most one object).
     TObjList Dbs;
+    TObjList Col;  // user-defined collations
+    // Character set -> its default collation, for the sets whose default is
+    // not the collation that bears the set's name (the server's own choice).
+    std::map<std::string, std::string> CharSetDefaults;
+    // The statement that makes `collation` the default of `charSet`.
+    std::string CharSetDefaultDef(const std::string& charSet, const std::string& collation) const;
     std::vector<std::string> MetaData;
     std::string CurrentSchema;
     std::string CurrentSchemaPath;

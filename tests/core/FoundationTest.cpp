@@ -21,7 +21,7 @@ TEST(TextHelpers, LiteralsTerminatorsAndNames) {
     EXPECT_FALSE(TryParseInt("12a", v));
     EXPECT_FALSE(TryParseInt("", v));
     EXPECT_FALSE(TryParseInt("99999999999", v));
-    EXPECT_TRUE(AllCmpObjTypes().ToNumber() == 8388607ULL);
+    EXPECT_TRUE(AllCmpObjTypes().ToNumber() == 16777215ULL);
 }
 
 TEST(Options, ServerOptionTextsAndRules) {
