@@ -102,6 +102,14 @@ public:
     void Clear();
 
     bool ODS_GE10() const;
+    // Whether a column's or domain's collation counts as a difference. On
+    // Firebird 3 it always does: a column with another collation orders,
+    // compares and keeps unique other values than the reference's, and the
+    // server has statements that give a column its collation without touching
+    // a system table.
+    bool CollationCompare() const {
+        return IBCompareOptions.FldCharsetCompare || SQLServerVersion == st_Firebird_30;
+    }
     // Writes for this server from now on, with the description form it
     // accepts: Firebird 3 lets no statement change a system table, so there
     // descriptions go in with COMMENT ON.

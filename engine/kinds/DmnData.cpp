@@ -102,6 +102,7 @@ public:
             return MD.FieldType == TD.FieldType && ct(MD.FieldType);
         }();
         const bool lengthChange = charType && MD.CharLength != TD.CharLength;
+        if (fb3 && NeedsRebuild(charType && MD.CharLength < TD.CharLength)) return Rebuild();
         if (!lengthChange && M.TypeDef() != T.TypeDef()) {
             T.DoBeforeDrop();
             if (oldServer) OldServerTypeConversion();
@@ -115,7 +116,7 @@ public:
             else TypeAlteration();
         }
         if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && fb3) {
-            if (MD.CharSet != TD.CharSet || MD.Collation != TD.Collation) Refused("character set or collation");
+            if (MD.CharSet != TD.CharSet) Refused("character set");
         } else if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare) {
             if (MD.CharSet != TD.CharSet) CharSetUpdate();
             if (MD.Collation != TD.Collation) CollationUpdate();
@@ -167,10 +168,54 @@ private:
     void Warned(const std::string& text, const std::string& what) { Warn(what, Statement(text)); }
     std::string Literal() const { return QuoteLiteral(name); }
 
+    // Firebird 3 has no statement that gives a domain another collation, and
+    // its ALTER DOMAIN ... TYPE takes the domain's collation away: such a
+    // domain is made anew. A shorter text is left to the refusal that says so.
+    bool NeedsRebuild(bool shortening) const {
+        if (shortening || MD.Computed() || TD.Computed()) return false;
+        if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && MD.CharSet != TD.CharSet) return false;
+        const bool withCollation = !MD.Collation.empty() || !TD.Collation.empty();
+        if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) return false;
+        if (withCollation && MD.FieldTypeDef() != TD.FieldTypeDef()) return true;
+        return c.IBServerOptions().CollationCompare() && MD.Collation != TD.Collation && MD.IsCharType();
+    }
+
+    // The columns of the domain move to a stand-in of the master's definition
+    // (ALTER COLUMN ... TYPE keeps their rows), the domain is dropped and made
+    // as the master has it, and the columns come back to it. Only the domain
+    // changes: its default, check and nullability come with the new one.
+    void Rebuild() {
+        T.DoBeforeDrop();
+        Comment("Alter Domain: " + q + " - made anew: " + T.TypeDef() + " -> " + M.TypeDef());
+        std::vector<std::pair<std::string, TFldData*>> columns;
+        for (auto& e : c.TObjs()->Tbl)
+            for (auto& fe : static_cast<TTblData*>(e.Obj.get())->Flds) {
+                TFldData* f = fe.Obj.get();
+                if (f->FieldType == iftDomain && f->DomainName == name && !f->Computed())
+                    columns.emplace_back(e.Obj->ObjName, f);
+            }
+        auto moveTo = [&](const std::string& domain) {
+            for (auto& [table, f] : columns)
+                Statement("ALTER TABLE " + c.QuoteIdent(table) + " ALTER COLUMN " + c.QuoteIdent(f->ObjName) +
+                          " TYPE " + domain);
+        };
+        Statement(TemporaryDef());
+        moveTo("IBC$TEMP");
+        Statement("DROP DOMAIN " + q);
+        TStatement* st = Statement(M.Def());
+        moveTo(q);
+        Statement("DROP DOMAIN IBC$TEMP");
+        Warn("made anew (" + T.TypeDef() + " -> " + M.TypeDef() + ")", st);
+        // A column's own collation does not survive the change of its type:
+        // the column alteration gives it back by a copy.
+        for (auto& [table, f] : columns) f->Collation.clear();
+        if (c.CompareObjects().Contains(coDescription) && !M.Description.empty()) c.SQLExec()->AddDescription(&M);
+        T.Description = M.Description;
+    }
+
     void TypeAlteration() {
         if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) return;
-        // Firebird 3 takes a new type without the domain's collation, and no
-        // statement gives it back: the rows would sort and compare otherwise.
+        // What is not made anew would lose its collation to ALTER DOMAIN ... TYPE.
         if (fb3 && (!MD.Collation.empty() || !TD.Collation.empty()) && MD.FieldTypeDef() != TD.FieldTypeDef())
             return Refused("type of a domain with a collation");
         T.DoBeforeDrop();

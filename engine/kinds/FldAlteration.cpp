@@ -304,7 +304,7 @@ void TFldAlteration::CharsetChange() {
 
 // 2. Collation.
 void TFldAlteration::CollationRule() {
-    if (!c.IBServerOptions().IBCompareOptions.FldCharsetCompare || M.Collation == T.Collation || M.Computed() ||
+    if (!c.IBServerOptions().CollationCompare() || M.Collation == T.Collation || M.Computed() ||
         !M.IsCharType())
         return;
     if (Fb3()) return Fb3Conversion();
@@ -444,8 +444,9 @@ void TFldAlteration::Fb3Conversion() {
     }
     T.DoBeforeDrop();
     const std::string loss = LossOf(ts, ms);
-    // A collation other than the set's default comes only with a new column.
-    const bool collationKept = M.Collation == T.Collation || M.FieldType == iftDomain;
+    // A collation other than the set's default comes only with a new column;
+    // a column of a domain that names its own collation loses it in place.
+    const bool collationKept = M.Collation == T.Collation;
     TStatement* st = Fb3ConvertsInPlace(ts, ms) && collationKept
                          ? Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to)
                          : CopyThroughTemporary(to);
@@ -464,7 +465,7 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
     DropLeftoverTemporary();
     std::string def = temp + " " + type;
     if (!M.FDefValue.empty()) def += " " + M.DefaultClause(true);
-    if (M.FieldType != iftDomain && !M.Collation.empty()) def += " COLLATE " + M.Collation;
+    if (!M.Collation.empty()) def += " COLLATE " + M.Collation;
     Statement("ALTER TABLE " + table + " ADD " + def);
     // The copy changes the structure only: a trigger fired by its UPDATE would
     // change other columns, write rows elsewhere or refuse it. Each switch is

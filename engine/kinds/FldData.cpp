@@ -171,7 +171,10 @@ std::string TFldData::TypeDef(bool verbatim) const {
     }
     if (!Identity && !Nullable) s += " NOT NULL";
     if (!CheckDef.empty()) s += verbatim && !CheckSource.empty() ? " " + CheckSource : " CHECK" + CheckDef;
-    if (charsetClauses && !Collation.empty()) s += " COLLATE " + Collation;
+    if (Objs() && (verbatim || Objs()->IBServerOptions().CollationCompare()) && !Collation.empty())
+        s += " COLLATE " + Collation;
+    else if (verbatim && !RestatedCollation.empty())
+        s += " COLLATE " + RestatedCollation;
     return s;
 }
 
@@ -202,6 +205,7 @@ void TFldData::GetCharsetCollation(int aCharSetID, const std::string& aCharSet, 
             clearCollation = Collation == DefaultCharSet();
         }
         if (clearCollation) {
+            if (FieldType == iftDomain) RestatedCollation = Collation;
             Collation.clear();
             CollationID = 0;
         }
@@ -262,6 +266,7 @@ void TFldData::AssignDataType(const TFldData& src) {
     Body = src.Body;
     Collation = src.Collation;
     CollationID = src.CollationID;
+    RestatedCollation = src.RestatedCollation;
     BlobSubType = src.BlobSubType;
     BlobSubTypeIdent = src.BlobSubTypeIdent;
     BlobSegSize = src.BlobSegSize;

@@ -60,6 +60,10 @@ public:
     std::string CtrName;
     std::string Collation;
     int CollationID = 0;
+    // The collation a column of a domain names although the domain has it
+    // too: no difference, but a column created anew states it as well, so
+    // that it reads like the reference's.
+    std::string RestatedCollation;
     int BlobSubType = 0;
     std::string BlobSubTypeIdent;
     int BlobSegSize = 0;

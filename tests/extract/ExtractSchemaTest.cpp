@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/kinds/ColData.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -79,6 +81,10 @@ CREATE TABLE "AÇÃO" ("CÓDIGO" INTEGER NOT NULL, "DESCRIÇÃO" VARCHAR(10),
   CONSTRAINT "PK_AÇÃO" PRIMARY KEY ("CÓDIGO"));
 CREATE INDEX "IX_DESCRIÇÃO" ON "AÇÃO" ("DESCRIÇÃO");
 CREATE TABLE IBE$VERSION_HISTORY (ID INTEGER);
+CREATE COLLATION CI_UTF8 FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';
+CREATE COLLATION ISO8859_1_UNICODE FOR ISO8859_1;
+ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION WIN_PTBR;
+CREATE TABLE NOTES (A VARCHAR(10) COLLATE UTF8, B D_NAME COLLATE PXW_INTL, C VARCHAR(10) COLLATE CI_UTF8);
 
 CREATE INDEX IX_ORDERS_CREATED ON ORDERS (CREATED);
 CREATE UNIQUE DESC INDEX IX_ORDERS_NOTE ON ORDERS (NOTE, CREATED);
@@ -124,7 +130,7 @@ TEST_F(ExtractSchema, RunsCleanlyAndLeavesTheConnectionClosed) {
 
 TEST_F(ExtractSchema, ReadsUserTablesOnly) {
     EXPECT_EQ(run->Names(run->Objs().Tbl),
-              (std::vector<std::string>{"AÇÃO", "CUSTOMERS", "EXT_FEED", "ORDERS", "ORDER_LINES", "SALES_LOG",
+              (std::vector<std::string>{"AÇÃO", "CUSTOMERS", "EXT_FEED", "NOTES", "ORDERS", "ORDER_LINES", "SALES_LOG",
                                         "TMP_DROP", "TMP_KEEP", "XORD"}));
     ASSERT_NE(run->Table("AÇÃO"), nullptr);
     EXPECT_NE(run->Field("AÇÃO", "DESCRIÇÃO"), nullptr);
@@ -235,6 +241,9 @@ TEST_F(ExtractSchema, KeepsOnlyCharacterSetsAndCollationsThatDifferFromTheDefaul
         {"column of another set and collation", run->Field("ORDERS", "LEGACY"), "WIN1252", "WIN_PTBR"},
         {"column of another set without COLLATE", run->Field("ORDERS", "RAW"), "OCTETS", ""},
         {"plain column", run->Field("ORDERS", "NOTE"), "", ""},
+        {"column naming its set's own collation", run->Field("NOTES", "A"), "", ""},
+        {"column naming its domain's collation", run->Field("NOTES", "B"), "WIN1252", ""},
+        {"column of a collation of the database's own", run->Field("NOTES", "C"), "", "CI_UTF8"},
         {"not a character type", run->Field("ORDERS", "ID"), "", ""},
     };
     for (const Case& c : cases) {
@@ -243,6 +252,18 @@ TEST_F(ExtractSchema, KeepsOnlyCharacterSetsAndCollationsThatDifferFromTheDefaul
         EXPECT_EQ(c.f->CharSet, c.charset);
         EXPECT_EQ(c.f->Collation, c.collation);
     }
+}
+
+TEST_F(ExtractSchema, ReadsCollationsOfItsOwnAndCharacterSetDefaults) {
+    // A column created anew says what the reference's says, though it is no
+    // difference.
+    EXPECT_EQ(run->Field("NOTES", "B")->RestatedCollation, "PXW_INTL");
+    ASSERT_EQ(run->Names(run->Objs().Col), (std::vector<std::string>{"CI_UTF8", "ISO8859_1_UNICODE"}));
+    const auto* ci = static_cast<const TColData*>(run->Objs().Col.Find("CI_UTF8"));
+    EXPECT_EQ(ci->Def(),
+              "CREATE COLLATION CI_UTF8 FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE 'NUMERIC-SORT=1'");
+    EXPECT_EQ(run->Objs().Col.Find("ISO8859_1_UNICODE")->Def(), "CREATE COLLATION ISO8859_1_UNICODE FOR ISO8859_1");
+    EXPECT_EQ(run->Objs().CharSetDefaults, (std::map<std::string, std::string>{{"WIN1252", "WIN_PTBR"}}));
 }
 
 TEST_F(ExtractSchema, ReadsColumnDetails) {

@@ -1,0 +1,90 @@
+// The statements that bring collations to the reference on Firebird 3,
+// compared line by line with a reviewed file: collations of the database's
+// own created, made anew and dropped around their users, a character set's
+// default, and columns and domains whose collation changed.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/TextHelpers.h"
+#include "engine/kinds/ColData.h"
+#include "tests/support/GoldenFile.h"
+#include "tests/support/ModelBuilder.h"
+
+using namespace dbc;
+using testsupport::ModelFixture;
+
+namespace {
+
+void AddCollation(TCustomObjs& objs, const std::string& name, const std::string& base, int attributes,
+                  const std::string& specific = "") {
+    auto c = std::make_unique<TColData>(&objs);
+    c->ObjName = name;
+    c->CharSet = "UTF8";
+    c->BaseName = base;
+    c->Attributes = attributes;
+    c->SpecificAttributes = specific;
+    objs.AddObj(std::move(c));
+}
+
+std::string ScriptFor(TIBSQLServerVersionType version, void (*build)(ModelFixture&)) {
+    ModelFixture fx;
+    for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
+                                static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
+                                &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
+        o->UseServerVersion(version);
+    for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) o->IBServerOptions().SetDBCharSet("UTF8");
+    build(fx);
+    fx.Compare();
+    return fx.Script();
+}
+
+void BuildChange(ModelFixture& fx) {
+    TCustomObjs& M = fx.Master();
+    TCustomObjs& T = fx.Target();
+    AddCollation(M, "CI_NEW", "UNICODE", 3, "NUMERIC-SORT=1");  // new, and used by a column
+    AddCollation(M, "CI_CHANGED", "UNICODE", 7);                 // changed, unused
+    AddCollation(T, "CI_CHANGED", "UNICODE", 3);
+    AddCollation(M, "CI_BUSY", "UNICODE", 7);                    // changed, used: stays
+    AddCollation(T, "CI_BUSY", "UNICODE", 3);
+    AddCollation(T, "CI_GONE", "", 0);                           // removed after its column moved
+    M.CharSetDefaults["UTF8"] = "UNICODE_CI";
+    T.CharSetDefaults["WIN1252"] = "PT_BR";
+
+    fx.Domain(M, "D_NAME", "VARCHAR(20)")->Data().Collation = "UNICODE_CI";
+    fx.Domain(T, "D_NAME", "VARCHAR(20)");
+    fx.Table(M, "T", {"ID INTEGER NOT NULL", "A VARCHAR(10)", "B VARCHAR(10)", "C D_NAME", "D D_NAME",
+                      "E VARCHAR(10)", "F VARCHAR(10)"});
+    fx.Table(T, "T", {"ID INTEGER NOT NULL", "A VARCHAR(10)", "B VARCHAR(10)", "C D_NAME", "D D_NAME",
+                      "E VARCHAR(10)", "F VARCHAR(10)"});
+    TTblData* mt = M.GetTable("T");
+    TTblData* tt = T.GetTable("T");
+    mt->FieldByName("A")->Collation = "CI_NEW";
+    tt->FieldByName("B")->Collation = "CI_GONE";
+    // A domain's column that names its own collation loses it with the
+    // domain's change, and gets it back by a copy.
+    mt->FieldByName("D")->Collation = "UNICODE";
+    tt->FieldByName("D")->Collation = "UNICODE";
+    for (TTblData* t : {mt, tt}) t->FieldByName("E")->Collation = "CI_BUSY";
+    fx.Index(M, "IDX_T_A", "T", {"A"});
+    fx.Index(T, "IDX_T_A", "T", {"A"});
+}
+
+}  // namespace
+
+TEST(CollationScript, Firebird3Statements) {
+    testsupport::ExpectGoldenFile("collation_forms_30.sql", ScriptFor(st_Firebird_30, BuildChange) + "\n");
+}
+
+// Firebird 2.5 keeps the collations it has: its forms write system tables,
+// and the compare switch that governs them stays off.
+TEST(CollationScript, Firebird25LeavesCollationsAlone) {
+    EXPECT_EQ(ScriptFor(st_Firebird_25, BuildChange).find("COLLAT"), std::string::npos)
+        << ScriptFor(st_Firebird_25, BuildChange);
+}
+
+TEST(CollationScript, SpecificAttributesWithoutTheLibraryVersion) {
+    EXPECT_EQ(TColData::OwnAttributes("COLL-VERSION=153.120;NUMERIC-SORT=1"), "NUMERIC-SORT=1");
+    EXPECT_EQ(TColData::OwnAttributes("COLL-VERSION=153.120"), "");
+    EXPECT_EQ(TColData::OwnAttributes("NUMERIC-SORT=1;coll-version=1;LOCALE=pt_BR"), "NUMERIC-SORT=1;LOCALE=pt_BR");
+}
