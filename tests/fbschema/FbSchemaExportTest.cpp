@@ -94,7 +94,9 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
         const std::string original = dir.file(s.name + ".fdb"), copy = dir.file(s.name + "-copy.fdb");
         const std::string script = dir.file(s.name + ".sql");
         if (!s.build(original)) {
-            std::cout << "[  SKIPPED ] " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
+            // Not the runner's skip mark: the other sources ran, and a failure
+            // of theirs must not be reported as a skip.
+            std::cout << "left out: " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
             continue;
         }
         const auto exported = Fbschema({"export", original, "-o", script, "--password", "Pw-Da-Linha"},

@@ -117,7 +117,9 @@ TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
         SCOPED_TRACE(name);
         const std::string original = dir.file(name + ".fdb"), copy = dir.file(name + "-copy.fdb");
         if (!build(original)) {
-            std::cout << "[  SKIPPED ] " << name << ": its source (firebird3.0-examples, the schema generator) is not here\n";
+            // Not the runner's skip mark: the other sources ran, and a failure
+            // of theirs must not be reported as a skip.
+            std::cout << "left out: " << name << ", its source (firebird3.0-examples, the schema generator) is not here\n";
             continue;
         }
         const std::string charset = name == "employee" ? "NONE" : "UTF8";
