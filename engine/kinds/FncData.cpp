@@ -42,6 +42,13 @@ std::string TFncData::DescriptionDef() const {
 
 std::string TFncData::EmptyDef() const { return CompExclude ? std::string() : Head("CREATE", EmptyBody()); }
 
+bool TFncData::EmptyDefReadsTables() const {
+    if (!fRtnFld->TypeOfTbl.empty()) return true;
+    for (const auto& p : Params)
+        if (!p.Obj->TypeOfTbl.empty()) return true;
+    return false;
+}
+
 std::string TFncData::AlterEmptyDef() const { return Head("ALTER", EmptyBody()); }
 
 void TFncData::AddCreateStatement() {

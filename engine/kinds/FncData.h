@@ -28,6 +28,7 @@ public:
     std::string SignatureDef() const;
     std::string EmptyBody() const override { return "BEGIN RETURN NULL; END"; }
     std::string EmptyDef() const override;
+    bool EmptyDefReadsTables() const override;
     std::string AlterEmptyDef() const;
     // The description statements of every argument that has a description.
     void AddParamDescriptions();

@@ -122,6 +122,9 @@ public:
     // that the object can exist before what its real body reads; empty for
     // kinds without a body.
     virtual std::string EmptyDef() const { return {}; }
+    // Whether that empty declaration names a table's column (TYPE OF COLUMN),
+    // so that it cannot be written before the tables.
+    virtual bool EmptyDefReadsTables() const { return false; }
     // The parts that carry descriptions of their own, in order: the columns, or
     // a procedure's inputs and then its outputs.
     virtual std::vector<const TDbObj*> DescribedParts() const {

@@ -228,6 +228,20 @@ void TObjs::ExtractMetadata() {
     s.push_back("");
     defs(Gnr, false);
     s.push_back("");
+    // Computed columns and checks may call functions with bodies: those are
+    // declared with a body that reads nothing before the tables, as procedures
+    // are before the views, unless their arguments take a column's type.
+    std::vector<TDbObj*> earlyFunctions;
+    for (const auto& e : Udf)
+        if (!e.Obj->EmptyDef().empty() && !e.Obj->EmptyDefReadsTables()) earlyFunctions.push_back(e.Obj.get());
+    if (!earlyFunctions.empty()) {
+        s.push_back(std::string("SET TERM ^ ;") + CRLF);
+        for (TDbObj* f : earlyFunctions) {
+            s.push_back(f->EmptyDef() + CRLF + "^");
+            s.push_back("");
+        }
+        s.push_back(std::string("SET TERM ; ^") + CRLF);
+    }
     for (TDbObj* t : UsersAfterUsed(InOrderOfCreation(Tbl))) write(*t, t->Def(), true);
     defs(Idx, false);
     for (TDbObject type : {dboPKey, dboUnique, dboFKey}) constraints(type);
@@ -249,7 +263,8 @@ void TObjs::ExtractMetadata() {
     }
     for (TDbObj* r : routines) {
         const std::string empty = r->EmptyDef();
-        if (empty.empty()) continue;
+        if (empty.empty() || std::find(earlyFunctions.begin(), earlyFunctions.end(), r) != earlyFunctions.end())
+            continue;
         s.push_back(empty + TermString);
         s.push_back("");
     }

@@ -82,6 +82,11 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
              return true;
          }},
         {"employee", "NONE", fbschematest::BuildEmployee},
+        {"routines and collations", "UTF8",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, fbschematest::kRoutinesAndCollations);
+             return true;
+         }},
         {"database level", "UTF8",
          [](const std::string& path) {
              testsupport::CreateTestDatabase(path, kDatabaseLevel);

@@ -105,6 +105,11 @@ TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
              return true;
          }},
         {"employee", fbschematest::BuildEmployee},
+        {"routines and collations",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, fbschematest::kRoutinesAndCollations);
+             return true;
+         }},
         {"generated",
          [](const std::string& path) {
              const std::string script = testsupport::GeneratedSchemaScript(40);

@@ -53,6 +53,18 @@ std::vector<long> ChangedPages(const std::string& before, const std::string& aft
     return changed;
 }
 
+const char* const kRoutinesAndCollations = R"(
+CREATE DOMAIN D_NOME AS VARCHAR(30);
+SET TERM ^ ;
+CREATE FUNCTION DOBRO (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A * 2; END ^
+SET TERM ; ^
+CREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME D_NOME, APELIDO VARCHAR(20) CHARACTER SET ISO8859_1,
+  DOBRADO COMPUTED BY (DOBRO(ID)), CONSTRAINT CK_CLIENTE_ID CHECK (DOBRO(ID) < 1000));
+SET TERM ^ ;
+CREATE FUNCTION NOME_DE (C TYPE OF COLUMN CLIENTE.NOME) RETURNS VARCHAR(30) AS BEGIN RETURN UPPER(C); END ^
+SET TERM ; ^
+)";
+
 const char* const kEmployeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
 testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input) {

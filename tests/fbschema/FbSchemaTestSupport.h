@@ -21,6 +21,10 @@ extern const char* const kReferenceScript;
 // for the wrong version fails here.
 std::string ReferenceWithDescription();
 
+// PSQL functions that a computed column and a check call, one of them taking
+// a column's type.
+extern const char* const kRoutinesAndCollations;
+
 // Builds the Firebird EMPLOYEE example (firebird3.0-examples) at path, a
 // database of character set NONE; false when the example is not installed.
 bool BuildEmployee(const std::string& path);

@@ -265,14 +265,21 @@ TEST(MetadataExport, PerObjectFilesInUtf16) {
     EXPECT_GE(IndexOf(s, "ALTER PROCEDURE P"), 0);
 }
 
-// A PSQL function is declared like a procedure, inside the one SET TERM frame:
-// with a body that uses nothing before the views that may call it, with its
-// real body after them. An external function stays a declaration before it all.
-TEST(MetadataExport, PsqlFunctionsAreFramedLikeProcedures) {
+// A PSQL function is declared with a body that uses nothing before the
+// tables, whose computed columns and checks may call it, and gets its real
+// body after the views that it may read, like a procedure. One whose argument
+// takes a column's type is declared after the tables, with the procedures. An
+// external function stays a declaration before it all.
+TEST(MetadataExport, PsqlFunctionsAreDeclaredBeforeTheTablesAndFramedLikeProcedures) {
     ExportFixture fx;
     fx.Table(fx.Master(), "T", {"ID INTEGER"});
     fx.Function(fx.Master(), "F_TWICE", "BEGIN\r\n  RETURN (SELECT COUNT(*) FROM V_T) * 2;\r\nEND", {"A INTEGER"},
                 "INTEGER");
+    TFncData* typed = fx.Function(fx.Master(), "F_OF_ID", "BEGIN\r\n  RETURN A;\r\nEND", {"A INTEGER"}, "INTEGER");
+    typed->Params[0]->FieldType = iftDomain;
+    typed->Params[0]->TypeOf = true;
+    typed->Params[0]->TypeOfTbl = "T";
+    typed->Params[0]->TypeOfFld = "ID";
     fx.View(fx.Master(), "V_T", "SELECT ID FROM T", {"ID"});
     auto udf = std::make_unique<TUdfData>(&fx.Master());
     udf->ObjName = "F_ABS";
@@ -288,11 +295,14 @@ TEST(MetadataExport, PsqlFunctionsAreFramedLikeProcedures) {
     };
     EXPECT_LT(at("DECLARE EXTERNAL FUNCTION F_ABS"), at("SET TERM ^ ;"));
     EXPECT_LT(at("SET TERM ^ ;"), at("CREATE FUNCTION F_TWICE"));
-    EXPECT_LT(at("CREATE FUNCTION F_TWICE"), at("CREATE VIEW V_T"));
+    EXPECT_LT(at("CREATE FUNCTION F_TWICE"), at("CREATE TABLE T"));
+    EXPECT_LT(at("CREATE TABLE T"), at("CREATE FUNCTION F_OF_ID"));
+    EXPECT_LT(at("CREATE FUNCTION F_OF_ID"), at("CREATE VIEW V_T"));
     EXPECT_LT(at("CREATE VIEW V_T"), at("ALTER FUNCTION F_TWICE"));
-    EXPECT_LT(at("ALTER FUNCTION F_TWICE"), at("SET TERM ; ^"));
     EXPECT_NE(s[static_cast<size_t>(at("CREATE FUNCTION F_TWICE"))].find("BEGIN RETURN NULL; END\r\n^"),
               std::string::npos);
+    EXPECT_NE(s[static_cast<size_t>(at("CREATE FUNCTION F_OF_ID"))].find("TYPE OF COLUMN T.ID"), std::string::npos);
     EXPECT_NE(s[static_cast<size_t>(at("ALTER FUNCTION F_TWICE"))].find("FROM V_T"), std::string::npos);
-    EXPECT_EQ(Count(s, "SET TERM ^ ;\r\n"), 1u);
+    EXPECT_EQ(Count(s, "SET TERM ^ ;\r\n"), 2u) << "the declarations before the tables, and the rest";
+    EXPECT_EQ(Count(s, "SET TERM ; ^\r\n"), 2u);
 }
