@@ -17,7 +17,7 @@ void TIBDBExtract::ExtractCollations() {
     DoLogNextLine("Extracting collations...");
     fQ->Close();
     fQ->SQL() = {"select c.rdb$collation_name, s.rdb$character_set_name, c.rdb$base_collation_name,",
-                 " c.rdb$collation_attributes, c.rdb$specific_attributes",
+                 " c.rdb$collation_attributes, c.rdb$specific_attributes, c.rdb$description",
                  "from rdb$collations c",
                  "join rdb$character_sets s on s.rdb$character_set_id = c.rdb$character_set_id",
                  "where (c.rdb$system_flag = 0 or c.rdb$system_flag is null)",
@@ -28,6 +28,7 @@ void TIBDBExtract::ExtractCollations() {
     db::TField* fBase = fQ->FieldByName("RDB$BASE_COLLATION_NAME");
     db::TField* fAttributes = fQ->FieldByName("RDB$COLLATION_ATTRIBUTES");
     db::TField* fSpecific = fQ->FieldByName("RDB$SPECIFIC_ATTRIBUTES");
+    db::TField* fDescription = fQ->FieldByName("RDB$DESCRIPTION");
     for (; !fQ->Eof(); fQ->Next()) {
         auto col = std::make_unique<TColData>(&objs);
         col->ObjName = SystemName(fName);
@@ -35,6 +36,7 @@ void TIBDBExtract::ExtractCollations() {
         col->BaseName = fBase->IsNull() ? std::string() : SystemName(fBase);
         col->Attributes = fAttributes->IsNull() ? 0 : fAttributes->AsInteger();
         col->SpecificAttributes = TColData::OwnAttributes(fSpecific->AsString());
+        col->Description = fDescription->AsString();
         if (ShowFullLog) DoLogNextLine("---" + col->ObjName);
         const bool accepted = AcceptObjName(col->ObjName, dboCollation);
         Store(std::move(col), accepted);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/DmnData.h"
@@ -56,7 +57,34 @@ std::string TColData::OwnAttributes(const std::string& stored) {
     return kept;
 }
 
+int TColData::LibraryAttributes(const std::string& base) {
+    // Firebird 3's own collations all pad with spaces; these few are also
+    // insensitive to case, or to case and accents.
+    static const std::pair<const char*, int> kOwn[] = {
+        {"UNICODE_CI", 3},  {"UNICODE_CI_AI", 7}, {"PT_BR", 7},        {"ES_ES_CI_AI", 7}, {"FR_FR_CI_AI", 7},
+        {"FR_CA_CI_AI", 7}, {"WIN_CZ", 3},        {"WIN_CZ_CI_AI", 7}, {"WIN_PTBR", 7}};
+    for (const auto& [name, attributes] : kOwn)
+        if (SameText(base, name)) return attributes;
+    return kPadSpace;
+}
+
+bool TColData::ApplyClause(const std::string& first, const std::string& second, int& attributes) {
+    auto set = [&](int bit, bool on) {
+        attributes = on ? attributes | bit : attributes & ~bit;
+        return true;
+    };
+    if (first == "NO" && second == "PAD") return set(kPadSpace, false);
+    if (first == "PAD" && second == "SPACE") return set(kPadSpace, true);
+    const bool sensitive = second == "SENSITIVE";
+    if (!sensitive && second != "INSENSITIVE") return false;
+    if (first == "CASE") return set(kCaseInsensitive, !sensitive);
+    if (first == "ACCENT") return set(kAccentInsensitive, !sensitive);
+    return false;
+}
+
 std::string TColData::Def() const {
+    // FROM EXTERNAL inherits nothing of the library collation: the attributes
+    // written are all it has.
     std::string s = "CREATE COLLATION " + QuoteIdent(ObjName) + " FOR " + QuoteIdent(CharSet);
     if (!BaseName.empty()) s += " FROM EXTERNAL (" + QuoteLiteral(BaseName) + ")";
     if (Attributes & kPadSpace) s += " PAD SPACE";
@@ -66,17 +94,29 @@ std::string TColData::Def() const {
     return s;
 }
 
+// Only Firebird 3 takes collations of the database's own, and it describes
+// them only by COMMENT ON: no system table it lets a statement write.
+std::string TColData::DescriptionDef() const {
+    if (CompExclude || !CompareObjects().Contains(coDescription)) return "";
+    return "COMMENT ON COLLATION " + QuoteIdent(ObjName) + " IS" + CRLF + QuoteLiteral(Description);
+}
+
 // ---- Comparison passes ----------------------------------------------------
 
 void TColData::CreateCollations(TCompareContext& c) {
     if (!Fb3(c)) return;
     TScriptHolder* exec = c.SQLExec();
     const TCustomObjs& target = *c.TObjs();
+    const bool describe = c.CompareObjects().Contains(coDescription);
     bool any = false;
     for (auto& e : c.MObjs()->Col) {
         TDbObj* m = e.Obj.get();
         TDbObj* t = target.Col.Find(m->ObjName);
-        if (m->CompExclude || (t && t->Def() == m->Def())) continue;
+        if (m->CompExclude) continue;
+        if (t && t->Def() == m->Def()) {
+            if (describe && t->Description != m->Description) exec->AddDescription(m);
+            continue;
+        }
         if (!any) exec->AddComment("/* Create Collations... */");
         any = true;
         if (t && InUse(target, t->ObjName)) {
@@ -86,10 +126,12 @@ void TColData::CreateCollations(TCompareContext& c) {
                                               c.QuoteIdent(m->ObjName) + " is in use and is not made anew: " +
                                               t->Def() + " */");
             c.AddWarning("Collation " + c.QuoteIdent(m->ObjName) + ": definition difference not changed", st);
+            if (describe && t->Description != m->Description) exec->AddDescription(m);
             continue;
         }
         if (t) exec->Add(t->DropDef(), stStatement, t->ObjName, dboCollation, odbDrop, "", "");
         exec->Add(m->Def(), stStatement, m->ObjName, dboCollation, odbCreate, "", "");
+        if (describe && !m->Description.empty()) exec->AddDescription(m);
         m->SetObjCreated(true);
     }
     if (any) exec->AddComment(CRLF);

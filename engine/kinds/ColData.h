@@ -27,6 +27,14 @@ public:
 
     // The stored specific attributes as the kind keeps them.
     static std::string OwnAttributes(const std::string& stored);
+    // The attributes of one of the server's own collations, which a collation
+    // built FROM it (not FROM EXTERNAL) inherits unless its statement says otherwise.
+    static int LibraryAttributes(const std::string& base);
+    // The attribute clauses of CREATE COLLATION (NO PAD, CASE INSENSITIVE...),
+    // upper case, in any order; false for a word that is none of them.
+    static bool ApplyClause(const std::string& first, const std::string& second, int& attributes);
+    // The library collation it is built on, by whichever name.
+    std::string Library() const { return BaseName.empty() ? ObjName : BaseName; }
 
     // Comparison passes: collations are created before anything can use them
     // and dropped after every user has gone.
@@ -37,6 +45,7 @@ public:
     TDbObject CollectionKind() const override { return dboCollation; }
     std::string Def() const override;
     std::string DropDef() const override { return "DROP COLLATION " + QuoteIdent(ObjName); }
+    std::string DescriptionDef() const override;
 };
 
 }  // namespace dbc

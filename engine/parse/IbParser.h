@@ -132,6 +132,8 @@ private:
     void ReadCreateException(bool alter);
     void ReadCreateGenerator();
     void ReadCreateRole();
+    void ReadCreateCollation();
+    void ReadAlterCharacterSet();
     void ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOutType inOut,
                     const std::map<std::string, std::string>& keptDescriptions);
     void ReadProcedureHeader(TPrcData& p);

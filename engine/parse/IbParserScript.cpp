@@ -14,6 +14,7 @@
 
 #include "engine/core/IbReservedWords.h"
 #include "engine/core/TextHelpers.h"
+#include "engine/kinds/ColData.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/DbsData.h"
 #include "engine/kinds/DmnData.h"
@@ -416,6 +417,8 @@ void TIbParser::ReadCreate() {
             }
         } else if (IsIdent("SCHEMA")) {
             ReadConnect(true);
+        } else if (IsIdent("COLLATION")) {
+            ReadCreateCollation();
         } else if (IsLaterKindWord(Ident)) {
             ReadLaterStatement(odbCreate);
         } else {
@@ -730,6 +733,81 @@ void TIbParser::ReadCreateIndex() {
     DoLogLine("Index: " + idx->Def());
     AddBuilt(std::move(idx));
     EndStatement(stStatement, name, dboIndex, odbCreate, "", true, true);
+}
+
+// CREATE COLLATION name FOR set [FROM base | FROM EXTERNAL ('base')]
+// [NO PAD | PAD SPACE] [CASE [IN]SENSITIVE] [ACCENT [IN]SENSITIVE] ['attributes']:
+// kept as the system tables keep it, with what the base gives it by itself.
+void TIbParser::ReadCreateCollation() {
+    NextSymbol();
+    auto col = std::make_unique<TColData>(Objs);
+    col->ObjName = ReadName();
+    if (IsWord(syFOR)) NextSymbol();
+    else Expect(syFOR);
+    col->CharSet = UpperCase(ReadName());
+    // FROM EXTERNAL, or no FROM, starts from no attribute at all; FROM a
+    // collation the database has starts from all it has.
+    if (Sy == syFROM) {
+        NextSymbol();
+        if (Sy == syEXTERNAL) {
+            NextSymbol();
+            if (Expect(syLParen)) NextSymbol();
+            if (Expect(syString)) {
+                col->BaseName = StrVal;
+                NextSymbol();
+            }
+            if (Expect(syRParen)) NextSymbol();
+        } else if (const auto* own = Objs ? dynamic_cast<const TColData*>(Objs->Col.Find(NameText())) : nullptr) {
+            NextSymbol();
+            col->BaseName = own->Library();
+            col->Attributes = own->Attributes;
+            col->SpecificAttributes = own->SpecificAttributes;
+        } else {
+            col->BaseName = ReadName();
+            col->Attributes = TColData::LibraryAttributes(col->BaseName);
+        }
+    }
+    while (Sy != syTerm && Sy != syEOF) {
+        if (Sy == syString) {
+            col->SpecificAttributes = TColData::OwnAttributes(StrVal);
+            NextSymbol();
+            continue;
+        }
+        const std::string first = WordText();
+        NextSymbol();
+        if (!TColData::ApplyClause(UpperCase(first), UpperCase(WordText()), col->Attributes)) {
+            ErrMsg("Unknown collation attribute: " + first);
+            SkipToTerm();
+            break;
+        }
+        NextSymbol();
+    }
+    const std::string name = col->ObjName;
+    DoLogLine("Collation: " + name);
+    AddBuilt(std::move(col));
+    EndStatement(stStatement, name, dboCollation, odbCreate, "", true, true);
+}
+
+// ALTER CHARACTER SET set SET DEFAULT COLLATION name: the default the
+// extraction reads; anything else the server reads.
+void TIbParser::ReadAlterCharacterSet() {
+    NextSymbol();
+    if (Sy == sySET) NextSymbol();
+    const std::string charSet = UpperCase(ReadName());
+    if (Sy == sySET) {
+        NextSymbol();
+        if (Sy == syDEFAULT) NextSymbol();
+        if (IsIdent("COLLATION")) {
+            NextSymbol();
+            const std::string collation = ReadName();
+            if (Objs && !collation.empty()) {
+                if (collation == charSet) Objs->CharSetDefaults.erase(charSet);
+                else Objs->CharSetDefaults[charSet] = collation;
+            }
+        }
+    }
+    SkipToTerm();
+    EndStatement(stStatement, charSet, dboCollation, odbAlter, "", true, false);
 }
 
 void TIbParser::ReadCreateDomain() {
@@ -1220,8 +1298,8 @@ void TIbParser::ReadAlter() {
         case syTRIGGER: ReadCreateTrigger(true, true); return;
         case syVIEW: ReadCreateView(); return;
         case syDATABASE: ReadAlterDatabase(); return;
-        case syEXTERNAL:
-        case syCHARACTER: ReadLaterStatement(odbAlter); return;
+        case syEXTERNAL: ReadLaterStatement(odbAlter); return;
+        case syCHARACTER: ReadAlterCharacterSet(); return;
         default: break;
     }
     if (Sy == syIdent) {
@@ -1543,6 +1621,7 @@ void TIbParser::ReadCommentOn() {
         default:
             if (IsIdent("SEQUENCE")) kind = dboGenerator;
             else if (IsIdent("ROLE")) kind = dboRole;
+            else if (IsIdent("COLLATION")) kind = dboCollation;
             else if (Sy == syCHARACTER || Sy == syFILTER ||
                      (Sy == syIdent && IsLaterKindWord(Ident)))
                 later = true;
@@ -1599,6 +1678,7 @@ void TIbParser::ReadCommentOn() {
             case dboTrigger: target = Objs->GetTrigger(name); break;
             case dboView: target = Objs->GetView(name); break;
             case dboFunction: target = Objs->GetFunction(name); break;
+            case dboCollation: target = Objs->Col.Find(name); break;
             default: break;
         }
         if (target) target->Description = text;

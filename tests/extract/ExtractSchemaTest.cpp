@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/kinds/ColData.h"
+#include "engine/parse/IbParser.h"
+#include "platform/rtl/StringList.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -83,6 +86,10 @@ CREATE INDEX "IX_DESCRIÇÃO" ON "AÇÃO" ("DESCRIÇÃO");
 CREATE TABLE IBE$VERSION_HISTORY (ID INTEGER);
 CREATE COLLATION CI_UTF8 FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';
 CREATE COLLATION ISO8859_1_UNICODE FOR ISO8859_1;
+CREATE COLLATION CI_AI_UTF8 FOR UTF8 FROM CI_UTF8 ACCENT INSENSITIVE;
+CREATE COLLATION PT_BR_NOPAD FOR ISO8859_1 FROM PT_BR NO PAD CASE SENSITIVE;
+CREATE COLLATION EXT_CI FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE;
+COMMENT ON COLLATION CI_UTF8 IS 'sem caixa';
 ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION WIN_PTBR;
 CREATE TABLE NOTES (A VARCHAR(10) COLLATE UTF8, B D_NAME COLLATE PXW_INTL, C VARCHAR(10) COLLATE CI_UTF8);
 
@@ -258,12 +265,40 @@ TEST_F(ExtractSchema, ReadsCollationsOfItsOwnAndCharacterSetDefaults) {
     // A column created anew says what the reference's says, though it is no
     // difference.
     EXPECT_EQ(run->Field("NOTES", "B")->RestatedCollation, "PXW_INTL");
-    ASSERT_EQ(run->Names(run->Objs().Col), (std::vector<std::string>{"CI_UTF8", "ISO8859_1_UNICODE"}));
+    ASSERT_EQ(run->Names(run->Objs().Col), (std::vector<std::string>{"CI_AI_UTF8", "CI_UTF8", "EXT_CI",
+                                                                      "ISO8859_1_UNICODE", "PT_BR_NOPAD"}));
     const auto* ci = static_cast<const TColData*>(run->Objs().Col.Find("CI_UTF8"));
     EXPECT_EQ(ci->Def(),
               "CREATE COLLATION CI_UTF8 FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE 'NUMERIC-SORT=1'");
+    EXPECT_EQ(ci->Description, "sem caixa");
     EXPECT_EQ(run->Objs().Col.Find("ISO8859_1_UNICODE")->Def(), "CREATE COLLATION ISO8859_1_UNICODE FOR ISO8859_1");
     EXPECT_EQ(run->Objs().CharSetDefaults, (std::map<std::string, std::string>{{"WIN1252", "WIN_PTBR"}}));
+}
+
+// The script reader builds from the statements what the extraction reads
+// from the database they made: what a collation inherits from the one it is
+// built on, whether one of the server's or of the database's own, included.
+TEST_F(ExtractSchema, ScriptReaderBuildsTheSameCollations) {
+    TObjs read;
+    read.SetDatabaseType(dbInterBase);
+    TIbExParser p(nullptr);
+    p.IBServerOptions().SQLServerVersion = st_Firebird_30;
+    p.InitialSQLDialect = 3;
+    std::vector<std::string> errors;
+    p.OnErrorMessage = [&](TObject*, const std::string& t) { errors.push_back(t); };
+    p.ParseScript(rtl::SplitLines(Schema(*dir)), &read);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    std::vector<std::string> names = run->Names(read.Col);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, run->Names(run->Objs().Col));
+    for (const auto& e : run->Objs().Col) {
+        SCOPED_TRACE(e.Obj->ObjName);
+        const TDbObj* fromScript = read.Col.Find(e.Obj->ObjName);
+        ASSERT_NE(fromScript, nullptr);
+        EXPECT_EQ(fromScript->Def(), e.Obj->Def());
+        EXPECT_EQ(fromScript->Description, e.Obj->Description);
+    }
+    EXPECT_EQ(read.CharSetDefaults, run->Objs().CharSetDefaults);
 }
 
 TEST_F(ExtractSchema, ReadsColumnDetails) {

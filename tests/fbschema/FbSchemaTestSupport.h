@@ -21,8 +21,9 @@ extern const char* const kReferenceScript;
 // for the wrong version fails here.
 std::string ReferenceWithDescription();
 
-// PSQL functions that a computed column and a check call, one of them taking
-// a column's type.
+// Collations of the database's own, one described and one a character set's
+// default, and PSQL functions that a computed column and a check call, one
+// of them taking a column's type.
 extern const char* const kRoutinesAndCollations;
 
 // Builds the Firebird EMPLOYEE example (firebird3.0-examples) at path, a

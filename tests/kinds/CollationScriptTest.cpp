@@ -48,6 +48,15 @@ void BuildChange(ModelFixture& fx) {
     AddCollation(M, "CI_BUSY", "UNICODE", 7);                    // changed, used: stays
     AddCollation(T, "CI_BUSY", "UNICODE", 3);
     AddCollation(T, "CI_GONE", "", 0);                           // removed after its column moved
+    AddCollation(M, "CI_SAID", "UNICODE", 1);                    // descriptions: new, changed, removed
+    AddCollation(T, "CI_SAID", "UNICODE", 1);
+    AddCollation(M, "CI_UNSAID", "UNICODE", 1);
+    AddCollation(T, "CI_UNSAID", "UNICODE", 1);
+    M.Col.Find("CI_NEW")->Description = "new";
+    M.Col.Find("CI_BUSY")->Description = "busy";
+    M.Col.Find("CI_SAID")->Description = "said it's";
+    T.Col.Find("CI_SAID")->Description = "said";
+    T.Col.Find("CI_UNSAID")->Description = "unsaid";
     M.CharSetDefaults["UTF8"] = "UNICODE_CI";
     T.CharSetDefaults["WIN1252"] = "PT_BR";
 
