@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/ColData.h"
@@ -27,8 +29,10 @@ void AddCollation(TCustomObjs& objs, const std::string& name, const std::string&
     objs.AddObj(std::move(c));
 }
 
-std::string ScriptFor(TIBSQLServerVersionType version, void (*build)(ModelFixture&)) {
+std::string ScriptFor(TIBSQLServerVersionType version, void (*build)(ModelFixture&),
+                      std::vector<std::string>* logged = nullptr) {
     ModelFixture fx;
+    if (logged) fx.Comparer().OnErrorMessage = [logged](TObject*, const std::string& t) { logged->push_back(t); };
     for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
                                 static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
                                 &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
@@ -48,6 +52,10 @@ void BuildChange(ModelFixture& fx) {
     AddCollation(M, "CI_BUSY", "UNICODE", 7);                    // changed, used: stays
     AddCollation(T, "CI_BUSY", "UNICODE", 3);
     AddCollation(T, "CI_GONE", "", 0);                           // removed after its column moved
+    AddCollation(M, "CI_NAMED", "UNICODE", 7);                   // changed, named by a body: stays
+    AddCollation(T, "CI_NAMED", "UNICODE", 3);
+    AddCollation(M, "CI_PARAM", "UNICODE", 7);                   // changed, its domain types a parameter: stays
+    AddCollation(T, "CI_PARAM", "UNICODE", 3);
     AddCollation(M, "CI_SAID", "UNICODE", 1);                    // descriptions: new, changed, removed
     AddCollation(T, "CI_SAID", "UNICODE", 1);
     AddCollation(M, "CI_UNSAID", "UNICODE", 1);
@@ -75,6 +83,14 @@ void BuildChange(ModelFixture& fx) {
     mt->FieldByName("D")->Collation = "UNICODE";
     tt->FieldByName("D")->Collation = "UNICODE";
     for (TTblData* t : {mt, tt}) t->FieldByName("E")->Collation = "CI_BUSY";
+    for (TTblData* t : {mt, tt}) t->FieldByName("F")->Collation = "CI_NAMED";
+    for (TCustomObjs* o : {&M, &T}) {
+        fx.Domain(*o, "D_PARAM", "VARCHAR(5)")->Data().Collation = "CI_PARAM";
+        fx.Procedure(*o, "P_PARAM", "BEGIN N = 1; END", {"A D_PARAM"}, {"N INTEGER"});
+    }
+    for (TCustomObjs* o : {&M, &T})
+        fx.Procedure(*o, "P_FIND", "BEGIN SELECT COUNT(*) FROM T WHERE F = 'x' COLLATE CI_NAMED INTO :N; END", {},
+                     {"N INTEGER"});
     fx.Index(M, "IDX_T_A", "T", {"A"});
     fx.Index(T, "IDX_T_A", "T", {"A"});
 }
@@ -83,6 +99,16 @@ void BuildChange(ModelFixture& fx) {
 
 TEST(CollationScript, Firebird3Statements) {
     testsupport::ExpectGoldenFile("collation_forms_30.sql", ScriptFor(st_Firebird_30, BuildChange) + "\n");
+}
+
+// A collation left as it is runs no statement: the log says why.
+TEST(CollationScript, ACollationLeftAsItIsIsLogged) {
+    std::vector<std::string> logged;
+    ScriptFor(st_Firebird_30, BuildChange, &logged);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "Collation CI_NAMED is not made anew: the procedure P_FIND names it",
+                          "Collation CI_PARAM is not made anew: its domain D_PARAM types a parameter of the procedure "
+                          "P_PARAM"}));
 }
 
 // Firebird 2.5 keeps the collations it has: its forms write system tables,
