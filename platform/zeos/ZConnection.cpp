@@ -66,6 +66,11 @@ private:
     XSQLDA* fDa = nullptr;
 };
 
+// Opens a text BLOB without a conversion into the connection's character
+// set: the server would put every segment through its transliteration, with
+// several system calls each time.
+const char kAsStoredBpb[] = {isc_bpb_version1, isc_bpb_target_interp, 1, 0 /* NONE */};
+
 // Largest byte count of one character, to cut the padding that the server adds
 // to a CHAR value up to the byte capacity of the column.
 int BytesPerChar(int charsetId) {
@@ -207,6 +212,10 @@ struct TZQuery::Impl : db::TBlobSource {
     SqlDa in, out;
     std::vector<int64_t> outBuf;  // int64 elements keep every column 8-byte aligned
     std::vector<short> outInd;
+    // Per column: a text BLOB in the character set NONE, whose bytes are read
+    // as stored, as the column's character set says, whatever the set the
+    // BLOB itself was written in (a source of the system tables cast to NONE).
+    std::vector<char> outBlobAsStored;
     std::vector<XSQLVAR> inDescribed;
     std::vector<std::vector<int64_t>> inScratch;
     std::vector<short> inInd;
@@ -232,8 +241,15 @@ struct TZQuery::Impl : db::TBlobSource {
     // Rows of a cursor leave their BLOBs to be read on demand; a singleton's
     // transaction may end at once, so its BLOBs are read with the row.
     void ReadRow(isc_tr_handle* trh, bool lazyBlobs);
-    std::string ReadBlob(const ISC_QUAD& id, isc_tr_handle* trh);
-    std::string ReadBlob(uint64_t id) override;
+    std::string ReadBlob(const ISC_QUAD& id, isc_tr_handle* trh, bool asStored);
+    std::string ReadBlob(uint64_t id, bool asStored);
+    std::string ReadBlob(uint64_t id) override { return ReadBlob(id, false); }
+    // The source of the BLOBs read as stored.
+    struct AsStoredSource : db::TBlobSource {
+        explicit AsStoredSource(Impl& q) : query(q) {}
+        Impl& query;
+        std::string ReadBlob(uint64_t id) override { return query.ReadBlob(id, true); }
+    } asStoredSource{*this};
     void FetchSingleton(isc_tr_handle* tr);
     void Open();
     void Close();
@@ -440,6 +456,7 @@ void TZQuery::Impl::SetupOutput() {
     }
     outBuf.assign(std::max<size_t>(total, 1), 0);
     outInd.assign(static_cast<size_t>(std::max(out.count(), 1)), 0);
+    outBlobAsStored.assign(static_cast<size_t>(std::max(out.count(), 1)), 0);
 
     std::vector<std::string> names;
     fields.Clear();
@@ -447,6 +464,9 @@ void TZQuery::Impl::SetupOutput() {
         XSQLVAR& v = out.var(i);
         v.sqldata = reinterpret_cast<ISC_SCHAR*>(outBuf.data() + offsets[static_cast<size_t>(i)]);
         v.sqlind = &outInd[static_cast<size_t>(i)];
+        // The scale of a text BLOB holds its character set.
+        outBlobAsStored[static_cast<size_t>(i)] =
+            (v.sqltype & ~1) == SQL_BLOB && v.sqlsubtype == isc_blob_text && v.sqlscale == 0;
         v.sqltype |= 1;  // always ask for a null indicator
 
         std::string name = v.aliasname_length > 0 ? std::string(v.aliasname, static_cast<size_t>(v.aliasname_length))
@@ -540,10 +560,10 @@ void TZQuery::Impl::BindParams(isc_tr_handle* trh) {
     }
 }
 
-std::string TZQuery::Impl::ReadBlob(uint64_t packed) {
+std::string TZQuery::Impl::ReadBlob(uint64_t packed, bool asStored) {
     ISC_QUAD id;
     std::memcpy(&id, &packed, sizeof id);
-    if (tr && *tr) return ReadBlob(id, tr);
+    if (tr && *tr) return ReadBlob(id, tr, asStored);
     // The result's transaction has ended; the value is committed, so any
     // transaction of the connection reads it.
     TZConnection::Impl& ci = Conn();
@@ -552,7 +572,7 @@ std::string TZQuery::Impl::ReadBlob(uint64_t packed) {
     isc_tr_handle* trh = ci.ReadTransaction(shared);
     if (shared) ++ci.readUsers;
     try {
-        std::string data = ReadBlob(id, trh);
+        std::string data = ReadBlob(id, trh, asStored);
         if (shared) --ci.readUsers;
         ci.ReleaseRead();
         return data;
@@ -563,11 +583,13 @@ std::string TZQuery::Impl::ReadBlob(uint64_t packed) {
     }
 }
 
-std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn, isc_tr_handle* trh) {
+std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn, isc_tr_handle* trh, bool asStored) {
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
     ISC_QUAD id = idIn;
-    if (isc_open_blob2(st, &Conn().db, trh, &blob, &id, 0, nullptr)) RaiseStatus(st);
+    const auto bpbLength = static_cast<ISC_USHORT>(asStored ? sizeof kAsStoredBpb : 0);
+    const auto* bpb = asStored ? reinterpret_cast<const ISC_UCHAR*>(kAsStoredBpb) : nullptr;
+    if (isc_open_blob2(st, &Conn().db, trh, &blob, &id, bpbLength, bpb)) RaiseStatus(st);
     std::string data;
     char buf[kBlobChunk];
     for (;;) {
@@ -670,11 +692,12 @@ void TZQuery::Impl::ReadRow(isc_tr_handle* trh, bool lazyBlobs) {
                     static_assert(sizeof(ISC_QUAD) == sizeof(uint64_t));
                     uint64_t packed;
                     std::memcpy(&packed, data, sizeof packed);
-                    f->SetBlob(this, packed);
+                    const bool asStored = outBlobAsStored[static_cast<size_t>(i)] != 0;
+                    f->SetBlob(asStored ? static_cast<db::TBlobSource*>(&asStoredSource) : this, packed);
                 } else {
                     ISC_QUAD id;
                     std::memcpy(&id, data, sizeof id);
-                    f->SetText(ReadBlob(id, trh));
+                    f->SetText(ReadBlob(id, trh, outBlobAsStored[static_cast<size_t>(i)] != 0));
                 }
                 break;
             }
