@@ -232,4 +232,12 @@ std::string NormalizeDefaultSource(std::string_view source);
 // A validation source without a leading CONSTRAINT keyword and without CHECK.
 std::string StripDomainCheck(std::string_view source);
 
+// The select item of a text BLOB column of the system tables (a source, a
+// description) under its own name, in the character set NONE, whose BLOBs
+// the connection reads as stored. The system tables keep such texts in
+// UNICODE_FSS, whose bytes are the UTF-8 the connection reads anyway; in the
+// connection's UTF8 the server would copy every value into a new BLOB through
+// its transliteration, at the cost of several system calls each.
+std::string StoredText(std::string_view column, std::string_view name);
+
 }  // namespace dbc

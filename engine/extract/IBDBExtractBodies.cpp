@@ -204,7 +204,8 @@ void TIBDBExtract::ExtractFunctions() {
 void TIBDBExtract::ExtractViews() {
     DoLogNextLine("Extracting views...");
     TCustomObjs& objs = Objs();
-    std::vector<std::string> viewSQL = {"select R.Rdb$Relation_Name, R.Rdb$View_Source, R.Rdb$Description, R.Rdb$Relation_ID ",
+    std::vector<std::string> viewSQL = {"select R.Rdb$Relation_Name,", StoredText("R.Rdb$View_Source", "Rdb$View_Source") + ",",
+                                        StoredText("R.Rdb$Description", "Rdb$Description") + ",", "R.Rdb$Relation_ID ",
                                         "from Rdb$Relations R ",
                                         "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) ",
                                         "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 "};
@@ -212,7 +213,8 @@ void TIBDBExtract::ExtractViews() {
     viewSQL.emplace_back("Order by R.Rdb$Relation_Name ");
     std::unique_ptr<TDBCQuery> vq = NewQuery(viewSQL);
     std::unique_ptr<TDBCQuery> cq =
-        NewQuery({"Select R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source, R.Rdb$Description",
+        NewQuery({"Select R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source,",
+                  StoredText("R.Rdb$Description", "Rdb$Description"),
                   "from Rdb$Relation_Fields R", "where R.Rdb$Relation_Name = :NAME",
                   "order by R.Rdb$Field_Position, R.Rdb$Field_Name"});
     std::unique_ptr<TDBCQuery> sq = NewQuery({"Select Rdb$Relation_Name, Rdb$Field_Name", "from Rdb$Relation_Fields",
@@ -330,24 +332,25 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
                                "P.RDB$ARGUMENT_POSITION RDB$PARAMETER_NUMBER,"});
     else
         sql.insert(sql.end(), {"P.RDB$PARAMETER_NAME,", "P.RDB$PARAMETER_TYPE,", "P.RDB$PARAMETER_NUMBER,"});
-    sql.insert(sql.end(), {"P.RDB$DESCRIPTION,",
+    sql.insert(sql.end(), {StoredText("P.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
                            "P.RDB$FIELD_SOURCE,",
                            "F.RDB$FIELD_TYPE F_FLD_TYPE,",
                            "F.RDB$FIELD_LENGTH F_FLD_LENGTH,",
                            "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,",
                            "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,",
                            "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,",
-                           "F.RDB$DEFAULT_SOURCE FLD_DEFAULT_SOURCE,"});
+                           StoredText("F.RDB$DEFAULT_SOURCE", "FLD_DEFAULT_SOURCE") + ","});
     if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION F_FLD_PRECISION,");
     // NOT NULL parameters came with TYPE OF (Firebird 2.1), in the same row.
     if (mechanism)
         sql.insert(sql.end(), {functions ? "P.RDB$ARGUMENT_MECHANISM RDB$PARAMETER_MECHANISM," : "P.Rdb$Parameter_Mechanism,",
                                "P.Rdb$Null_Flag PROC_NULL_FLAG,"});
-    if (defaultSource) sql.emplace_back("P.Rdb$DEFAULT_SOURCE as PROC_DEFAULT_SOURCE,");
+    if (defaultSource) sql.emplace_back(StoredText("P.Rdb$DEFAULT_SOURCE", "PROC_DEFAULT_SOURCE") + ",");
     if (collation) sql.emplace_back("P.Rdb$COLLATION_ID as PROC_COLLATION_ID,");
     sql.insert(
         sql.end(),
-        {"F.RDB$FIELD_SCALE F_FLD_SCALE,", "F.RDB$Character_Set_ID,", "F.RDB$Collation_ID, F.RDB$DEFAULT_SOURCE,",
+        {"F.RDB$FIELD_SCALE F_FLD_SCALE,", "F.RDB$Character_Set_ID,", "F.RDB$Collation_ID,",
+         StoredText("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE") + ",",
          "(Select C1.Rdb$Collation_Name from Rdb$Collations C1", "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
          "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,"});
     if (collation)
@@ -372,8 +375,10 @@ void TIBDBExtract::ExtractProcedures() {
     DoLogNextLine("Extracting procedures...");
     TCustomObjs& objs = Objs();
     const bool packages = HasPackages(objs);
-    std::vector<std::string> procSQL = {" Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, ",
-                                        " rdb$Procedure_Source, rdb$Procedure_BLR ", " from rdb$procedures ",
+    std::vector<std::string> procSQL = {" Select rdb$Procedure_Name, rdb$System_Flag,",
+                                        StoredText("rdb$Description", "rdb$Description") + ",",
+                                        StoredText("rdb$Procedure_Source", "rdb$Procedure_Source") + ",",
+                                        " rdb$Procedure_BLR ", " from rdb$procedures ",
                                         " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) "};
     AppendIBECondition(procSQL, IgnoreIBEObjects(), " and rdb$procedure_name not like 'IBE$%' ");
     if (packages) procSQL.emplace_back(" and rdb$package_name is null and rdb$engine_name is null ");
@@ -529,7 +534,9 @@ void TIBDBExtract::ExtractTriggers() {
         DoProgressUpdateEx(true, "Triggers", 0, count);
     }
     std::vector<std::string> lines = {
-        " select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION,",
+        " select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME,",
+        StoredText("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE") + ",",
+        StoredText("T.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
         " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,",
         " T.RDB$SYSTEM_FLAG ", " from rdb$triggers T ",
         " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name"};

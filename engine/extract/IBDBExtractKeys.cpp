@@ -287,7 +287,7 @@ void TIBDBExtract::ExtractChecks() {
     const bool ibe = IgnoreIBEObjects();
     fQ->Close();
     fQ->SQL() = {"select C.Rdb$Constraint_Name, C.Rdb$Trigger_Name, ",
-                 "T.Rdb$Trigger_Source, T.Rdb$Relation_Name ",
+                 StoredText("T.Rdb$Trigger_Source", "Rdb$Trigger_Source") + ",", "T.Rdb$Relation_Name ",
                  "from Rdb$Check_Constraints C, ",
                  "Rdb$Triggers T ",
                  "where T.Rdb$Trigger_Name = C.Rdb$Trigger_Name ",

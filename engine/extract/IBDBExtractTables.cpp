@@ -108,6 +108,12 @@ std::string StripDomainCheck(std::string_view source) {
     return Trim(s);
 }
 
+std::string StoredText(std::string_view column, std::string_view name) {
+    std::string item = "cast(";
+    item.append(column).append(" as blob sub_type text character set none) ").append(name);
+    return item;
+}
+
 namespace {
 
 
@@ -189,20 +195,21 @@ void DecodeRelationType(TTblData& tbl, const std::string& type) {
 
 std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool identityType) {
     std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position,",
-                                    "R.Rdb$default_Value,R.Rdb$default_source,",
+                                    "R.Rdb$default_Value,",
+                                    StoredText("R.Rdb$default_source", "Rdb$default_source") + ",",
                                     " R.Rdb$null_flag, R.Rdb$collation_ID,",
                                     "F.Rdb$Character_Set_ID F_Character_Set_ID,",
-                                    "R.Rdb$DESCRIPTION,",
+                                    StoredText("R.Rdb$DESCRIPTION", "Rdb$DESCRIPTION") + ",",
                                     "F.Rdb$field_name F_Fld_Name,",
                                     "F.Rdb$field_type,",
                                     "F.Rdb$field_length F_Fld_length,",
                                     "F.Rdb$character_length F_chr_length,",
                                     "F.Rdb$field_sub_type F_Fld_sub_type,",
                                     "F.Rdb$Segment_Length F_Segment_Length,",
-                                    "F.Rdb$VALIDATION_Source F_VALIDATION_SOURCE,",
+                                    StoredText("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE") + ",",
                                     "F.Rdb$default_Value F_DEFAULT_VALUE,",
-                                    "F.Rdb$default_Source F_DEFAULT_SOURCE,",
-                                    "F.Rdb$COMPUTED_Source,"};
+                                    StoredText("F.Rdb$default_Source", "F_DEFAULT_SOURCE") + ",",
+                                    StoredText("F.Rdb$COMPUTED_Source", "Rdb$COMPUTED_Source") + ","};
     if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION,");
     sql.insert(sql.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
     if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
@@ -239,7 +246,8 @@ void TIBDBExtract::ExtractTables() {
         DoProgressUpdateEx(true, "Tables", 0, count);
     }
 
-    std::vector<std::string> tableSQL = {" select rdb$Relation_Name, Rdb$Description, rdb$External_File,"};
+    std::vector<std::string> tableSQL = {" select rdb$Relation_Name,", StoredText("Rdb$Description", "Rdb$Description") + ",",
+                                         " rdb$External_File,"};
     if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
     // The record format tells a table that can hold rows from the leftover of
     // a creation cut short.

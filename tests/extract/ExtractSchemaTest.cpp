@@ -80,8 +80,10 @@ CREATE GLOBAL TEMPORARY TABLE TMP_KEEP (ID INTEGER) ON COMMIT PRESERVE ROWS;
 CREATE GLOBAL TEMPORARY TABLE TMP_DROP (ID INTEGER) ON COMMIT DELETE ROWS;
 CREATE TABLE EXT_FEED EXTERNAL FILE ')" +
            externalFile + R"(' (LINE CHAR(10));
-CREATE TABLE "AÇÃO" ("CÓDIGO" INTEGER NOT NULL, "DESCRIÇÃO" VARCHAR(10),
+CREATE TABLE "AÇÃO" ("CÓDIGO" INTEGER NOT NULL, "DESCRIÇÃO" VARCHAR(10) DEFAULT 'ação €',
+  "RÓTULO" COMPUTED BY ('nº ' || "DESCRIÇÃO"),
   CONSTRAINT "PK_AÇÃO" PRIMARY KEY ("CÓDIGO"));
+COMMENT ON TABLE "AÇÃO" IS 'Ações à venda';
 CREATE INDEX "IX_DESCRIÇÃO" ON "AÇÃO" ("DESCRIÇÃO");
 CREATE TABLE IBE$VERSION_HISTORY (ID INTEGER);
 CREATE COLLATION CI_UTF8 FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';
@@ -335,6 +337,14 @@ TEST_F(ExtractSchema, ReadsColumnDetails) {
 
     EXPECT_EQ(run->Table("CUSTOMERS")->Description, "People who buy");
     EXPECT_EQ(run->Field("CUSTOMERS", "NAME")->Description, " padded ");
+}
+
+// Sources and descriptions are read in the bytes the system tables keep
+// them in, which must be the UTF-8 of what was written.
+TEST_F(ExtractSchema, ReadsSourcesAndDescriptionsBeyondAscii) {
+    EXPECT_EQ(run->Table("AÇÃO")->Description, "Ações à venda");
+    EXPECT_EQ(run->Field("AÇÃO", "DESCRIÇÃO")->DefaultSource, "DEFAULT 'ação €'");
+    EXPECT_EQ(run->Field("AÇÃO", "RÓTULO")->Body, "('nº ' || \"DESCRIÇÃO\")");
 }
 
 TEST_F(ExtractSchema, ReadsTableKinds) {
