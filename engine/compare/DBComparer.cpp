@@ -16,6 +16,7 @@
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
@@ -60,6 +61,11 @@ const TPassRow kPasses[] = {
     // views and other functions, so they are emptied, dropped, created empty
     // and restored at the same points, each right after the procedures.
     {9, Needs::Kind, coFunction, &TFncData::DropFunctions},
+    // Packages are called by the routines above and call them: a package that
+    // goes or changes its header goes once the routines that go are empty,
+    // releasing what still calls it; a changed body goes too, since nothing
+    // depends on a body. All before the tables and domains they use change.
+    {9, Needs::Kind, coPackage, &TPkgData::DropPackages},
     {10, Needs::Kind, coTrigger, &TTrgData::DropTriggers},
     {11, Needs::Kind, coIndex, &TIdxData::DropIndices},
     {12, Needs::Kind, coView, &TViwData::DropViews},
@@ -75,6 +81,9 @@ const TPassRow kPasses[] = {
     {19, Needs::Kind, coTable, &TTblData::DropTables},
     {20, Needs::Kind, coProcedure, &TPrcData::CreateProcedures},
     {20, Needs::Kind, coFunction, &TFncData::CreateFunctions},
+    // Headers with the routines: the tables they declare types of exist now,
+    // and what is created from here on may call them.
+    {20, Needs::Kind, coPackage, &TPkgData::CreatePackages},
     {21, Needs::Kind, coDomain, &TDmnData::DropDomains},
     {22, Needs::Kind, coView, &TViwData::CreateViews},
     {23, Needs::Kind, coView, &TViwData::AlterViews},
@@ -95,7 +104,9 @@ const TPassRow kPasses[] = {
     {35, Needs::Kind, coGenerator, &TGnrData::DescribeAndDropGenerators},
     {36, Needs::Kind, coProcedure, &TPrcData::AlterProcedures},
     {36, Needs::Kind, coFunction, &TFncData::AlterFunctions},
-    {37, Needs::Always, coTable, nullptr},  // packages: other dialects
+    // The bodies once every routine and table has its final shape: a body may
+    // use any of them, and nothing waits for a body.
+    {37, Needs::Kind, coPackage, &TPkgData::CreatePackageBodies},
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
     {39, Needs::Kind, coTable, nullptr},  // publications: other dialects
     {40, Needs::Kind, coRole, &TRolData::CreateRoles},

@@ -15,7 +15,7 @@ namespace dbc {
 
 namespace {
 
-constexpr int kStepCount = 17;
+constexpr int kStepCount = 18;
 
 // One query answers which optional system-table columns this server has; the
 // row types 3 to 5 are not used.
@@ -174,6 +174,7 @@ void TIBDBExtract::RunSteps() {
         {"Views", coView, &TIBDBExtract::ExtractViews},
         {"Generators", coGenerator, &TIBDBExtract::ExtractGenerators},
         {"Procedures", coProcedure, &TIBDBExtract::ExtractProcedures},
+        {"Packages", coPackage, &TIBDBExtract::ExtractPackages},
         {"Triggers", coTrigger, &TIBDBExtract::ExtractTriggers},
         {"Indexes", coIndex, &TIBDBExtract::ExtractIndices},
         {"Exceptions", coException, &TIBDBExtract::ExtractExceptions},

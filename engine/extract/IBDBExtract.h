@@ -144,6 +144,7 @@ protected:
     // User-defined collations, and the character sets whose default collation
     // is another than their own-named one.
     void ExtractCollations();
+    void ExtractPackages();
     // Privilege rows folded into grants of one grantee, object and option.
     void ExtractGrants();
 

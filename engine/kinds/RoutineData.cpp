@@ -58,17 +58,21 @@ void TRoutineData::DoBeforeDrop() {
         Body = EmptyBody();
         for (auto& e : UseOf()) e.Obj->Active = false;
     }
-    // What still uses the routine once its callers were released goes:
+    DropRemainingUsers(*this);
+}
+
+void TRoutineData::DropRemainingUsers(TDbObj& used) {
+    // What still uses the object once its callers were released goes:
     // dependants other than columns, then the computed columns that read it.
-    for (int i = 0; i < UseIn().Count(); ++i) {
-        TDependObj* L = UseIn()[i];
+    for (int i = 0; i < used.UseIn().Count(); ++i) {
+        TDependObj* L = used.UseIn()[i];
         if (L->Active && L->Obj && L->Obj->ObjCreated() && !L->Obj->IsField()) {
             L->Obj->DropDependDef();
             L->Active = false;
         }
     }
-    for (int i = 0; i < UseIn().Count(); ++i) {
-        TDependObj* L = UseIn()[i];
+    for (int i = 0; i < used.UseIn().Count(); ++i) {
+        TDependObj* L = used.UseIn()[i];
         if (!L->Active || !L->Obj) continue;
         if (auto* f = dynamic_cast<TFldData*>(L->Obj); f && f->Computed()) {
             f->DropDependDef();

@@ -26,6 +26,9 @@ public:
     void ProvideFor(TDbObj& user, TDependObj& L) override;
     void ReleaseFor(TDbObj& used, TDependObj& L) override;
     void DoBeforeDrop() override;
+    // Drops what still uses `used` once its callers were released: dependants
+    // other than columns, then the computed columns that read it.
+    static void DropRemainingUsers(TDbObj& used);
 
 private:
     bool fRestoreBody = false;

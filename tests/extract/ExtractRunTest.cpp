@@ -93,7 +93,7 @@ TEST_F(ExtractRunTest, ReportsWhatIsMissingAndTouchesNothing) {
         EXPECT_FALSE(r.Run());
         EXPECT_EQ(r.errors, std::vector<std::string>{c.error});
         EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 1);
-        EXPECT_EQ(r.progress, (std::vector<std::pair<int, int>>{{0, 17}}));
+        EXPECT_EQ(r.progress, (std::vector<std::pair<int, int>>{{0, 18}}));
         EXPECT_TRUE(r.zconn.Connected());
         EXPECT_NE(r.Table("KEPT"), nullptr);
     }
@@ -141,11 +141,11 @@ TEST_F(ExtractRunTest, OnlyTablesStillRunsEveryStep) {
     EXPECT_EQ(r.Field("ORDERS", "PRICE")->DomainName, "D_MONEY");
 
     std::vector<std::pair<int, int>> expected;
-    for (int i = 0; i <= 17; ++i) expected.emplace_back(i, 17);
-    expected.emplace_back(17, 17);
+    for (int i = 0; i <= 18; ++i) expected.emplace_back(i, 18);
+    expected.emplace_back(18, 18);
     EXPECT_EQ(r.progress, expected);
     EXPECT_EQ(steps, (std::vector<std::string>{"Starting", "Collations", "Functions", "Domains", "Tables", "Views",
-                                               "Generators", "Procedures", "Triggers", "Indexes", "Exceptions", "Unique's",
+                                               "Generators", "Procedures", "Packages", "Triggers", "Indexes", "Exceptions", "Unique's",
                                                "Primary keys", "Foreign keys", "Checks", "Roles", "Grants",
                                                "Parsing bodies", "Finished"}));
     EXPECT_EQ(r.logs, (std::vector<std::string>{"Extracting tables...", "Parsing bodies...",
