@@ -48,7 +48,8 @@ TGrantPrivilegeSet DdlPrivilegeOfLetter(char letter) {
 TDbObject SystemObjectKind(int code) {
     static const TDbObject kKinds[] = {
         dboTable, dboView,  dboTrigger, dboComputed, dboValidation, dboProcedure, dboExprIndex, dboException,
-        dboUser,  dboField, dboIndex,   dboCount,    dboUserGroup,  dboRole,      dboGenerator, dboFunction};
+        dboUser,  dboField, dboIndex,   dboCount,    dboUserGroup,  dboRole,      dboGenerator, dboFunction,
+        dboUnknown, dboUnknown, dboPackage};  // 16 blob filter, 17 collation, 18 package
     if (code < 0 || code >= static_cast<int>(std::size(kKinds))) return dboUnknown;
     return kKinds[code];
 }

@@ -99,9 +99,19 @@ std::string TGntData::DdlPrivilege() const {
     return "CREATE " + DdlKind;
 }
 
+// The word that names an object of a routine kind in GRANT and REVOKE.
+static std::string RoutineWord(TDbObject kind) {
+    switch (kind) {
+        case dboProcedure: return "PROCEDURE ";
+        case dboFunction: return "FUNCTION ";
+        case dboPackage: return "PACKAGE ";
+        default: return "";
+    }
+}
+
 std::string TGntData::Grantee() const {
     switch (GntUserType) {
-        case dboProcedure: return "PROCEDURE " + QuoteIdent(User);
+        case dboProcedure: case dboFunction: case dboPackage: return RoutineWord(GntUserType) + QuoteIdent(User);
         case dboTrigger: return "TRIGGER " + QuoteIdent(User);
         case dboView: return "VIEW " + QuoteIdent(User);
         default: return QuoteIdent(User);
@@ -119,7 +129,7 @@ std::string TGntData::Def() const {
         return "GRANT " + DdlPrivilege() + " TO " + Grantee() + (Option == 1 ? " WITH GRANT OPTION" : "");
     std::string s = "GRANT " + PrivilegeList() + FldsSeq();
     if (!GntObjName.empty())
-        s += std::string(" ON ") + (GntObjType == dboProcedure ? "PROCEDURE " : "") + QuoteIdent(GntObjName);
+        s += " ON " + RoutineWord(GntObjType) + QuoteIdent(GntObjName);
     s += " TO " + Grantee();
     if (Option == 1) s += " WITH GRANT OPTION";
     return s;
@@ -132,7 +142,8 @@ std::string TGntData::DropDef() const {
     if (!DdlKind.empty()) return "REVOKE " + DdlPrivilege() + " FROM " + Grantee();
     std::string s;
     if (Privilege.Contains(gntExecute)) {
-        s = "EXECUTE ON PROCEDURE " + QuoteIdent(GntObjName);
+        s = "EXECUTE ON " + (GntObjType == dboUnknown ? std::string("PROCEDURE ") : RoutineWord(GntObjType)) +
+            QuoteIdent(GntObjName);
     } else {
         std::vector<std::string> names;
         if (GntObjType == dboTable && ExactlyTableFive(Privilege)) {
