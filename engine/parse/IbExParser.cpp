@@ -8,6 +8,7 @@
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/FncData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
@@ -77,6 +78,10 @@ void TIbExParser::ParseObjBody(TDbObj* aObj) {
                dynamic_cast<TViwData*>(aObj) ||
                dynamic_cast<TIdxData*>(aObj) || dynamic_cast<TFldData*>(aObj)) {
         text = aObj->Body;
+    } else if (auto* pkg = dynamic_cast<TPkgData*>(aObj)) {
+        text = pkg->Header;
+    } else if (dynamic_cast<TPkgBodyData*>(aObj)) {
+        text = aObj->Body;
     } else {
         ErrMsg("Body parsing for DB-Obj: (" + aObj->ClassName() + ") not implemented.");
         return;
@@ -120,6 +125,8 @@ void TIbExParser::ParseObjTxt(TDbObj* aObj) {
         ReadBlock();
     } else if (dynamic_cast<TViwData*>(aObj)) {
         ReadQuery();
+    } else if (dynamic_cast<TPkgData*>(aObj) || dynamic_cast<TPkgBodyData*>(aObj)) {
+        ReadPackageText();
     } else if (dynamic_cast<TDmnData*>(aObj)) {
         fDomainBody = true;
         ReadCondition();
@@ -155,6 +162,11 @@ void TIbExParser::ParseAllBodies() {
     // External functions share the list and have no body.
     for (auto& e : Objs->Udf)
         if (dynamic_cast<TFncData*>(e.Obj.get())) ParseObjBody(e.Obj.get());
+    for (auto& e : Objs->Pkg) {
+        auto* pkg = static_cast<TPkgData*>(e.Obj.get());
+        ParseObjBody(pkg);
+        if (TPkgBodyData* body = pkg->BodyObj()) ParseObjBody(body);
+    }
     for (auto& e : Objs->Tbl) {
         TDbObj* t = e.Obj.get();
         for (int i = 0; i < t->FieldCount(); ++i)
@@ -208,6 +220,58 @@ void TIbExParser::LinkDataType(const TFldData& t) {
     } else if (!t.DomainName.empty()) {
         LinkDepend(ParsedObj, t.DomainName, TDbObjectSet{dboDomain});
     }
+}
+
+void TIbExParser::ReadPackagedName(const std::string& package) {
+    LinkDepend(ParsedObj, package, TDbObjectSet{dboPackage});
+    NextSymbol();
+    if (IsName()) NextSymbol();
+    else Expect(syIdent);
+}
+
+void TIbExParser::ReadPackageText() {
+    // The header declares, the body implements: BEGIN, then routines, each
+    // ending in ";" (a declaration) or in its own AS ... END, then END.
+    if (Sy == syAS) NextSymbol();
+    if (Expect(syBEGIN)) NextSymbol();
+    while (Sy != syEND && Sy != syEOF && !fAbandoned) {
+        if (Sy != syPROCEDURE && Sy != syFUNCTION) {
+            ErrMsg("PROCEDURE or FUNCTION expected, but " + SymbolName(Sy) + " found.");
+            SkipToSymbol({sySemicolon, syPROCEDURE, syFUNCTION, syEND});
+            if (Sy == sySemicolon) NextSymbol();
+            continue;
+        }
+        const bool function = Sy == syFUNCTION;
+        NextSymbol();
+        if (IsName()) NextSymbol();
+        else Expect(syIdent);
+        // The server records what the parameters' types name.
+        TNamedList<TFldData> params{false, true};
+        if (Sy == syLParen) ReadParams(nullptr, params, ioIn, {});
+        if (Sy == syRETURNS) {
+            NextSymbol();
+            if (function) {
+                TFldData result(Objs);
+                ReadDataType(result, false);
+                LinkDataType(result);
+            } else {
+                ReadParams(nullptr, params, ioOut, {});
+            }
+        }
+        for (auto& p : params) LinkDataType(*p.Obj);
+        if (IsIdent("DETERMINISTIC")) NextSymbol();
+        if (Sy == syAS) {
+            NextSymbol();
+            LocalVariables.clear();
+            ReadDeclarations();
+            ReadBlock();
+        } else if (Sy == syEXTERNAL) {
+            // A routine of an external engine: the server reads the rest.
+            SkipToSymbol({sySemicolon, syEND});
+        }
+        if (Sy == sySemicolon) NextSymbol();
+    }
+    if (Expect(syEND)) NextSymbol();
 }
 
 void TIbExParser::ReadDeclarations() {
@@ -479,8 +543,10 @@ void TIbExParser::ReadExecute() {
     if (Sy == syPROCEDURE) {
         NextSymbol();
         if (IsName()) {
-            LinkDepend(ParsedObj, NameText(), TDbObjectSet{dboProcedure});
+            const std::string name = NameText();
             NextSymbol();
+            if (Sy == syPeriod) ReadPackagedName(name);
+            else LinkDepend(ParsedObj, name, TDbObjectSet{dboProcedure});
         } else {
             Expect(syIdent);
         }

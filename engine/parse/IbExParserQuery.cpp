@@ -167,8 +167,9 @@ void TIbExParser::ReadFromPrimary(TSelectContext& ctx) {
         return;
     }
     const std::string name = NameText();
-    LinkDepend(ParsedObj, name, TDbObjectSet{dboTable, dboProcedure, dboView});
     NextSymbol();
+    if (Sy == syPeriod) ReadPackagedName(name);  // a packaged selectable procedure
+    else LinkDepend(ParsedObj, name, TDbObjectSet{dboTable, dboProcedure, dboView});
     if (Sy == syLParen) ReadArgs();  // a selectable procedure's inputs
     if (Sy == syAS) NextSymbol();
     std::string alias;
@@ -460,6 +461,29 @@ void TIbExParser::ReadTerm() {
     }
 }
 
+bool TIbExParser::NextIsPackagedCall() const {
+    const std::string& text = Text();
+    size_t i = static_cast<size_t>(SyBegPos);  // the character after the "."
+    auto blanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    };
+    blanks();
+    if (i < text.size() && text[i] == '"') {
+        for (++i; i < text.size(); ++i)
+            if (text[i] == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') ++i;
+                else break;
+            }
+        ++i;
+    } else {
+        const size_t start = i;
+        while (i < text.size() && IsIdentChar(text[i])) ++i;
+        if (i == start) return false;
+    }
+    blanks();
+    return i < text.size() && text[i] == '(';
+}
+
 void TIbExParser::ReadArgs() {
     if (!Expect(syLParen)) return;
     NextSymbol();
@@ -720,6 +744,10 @@ void TIbExParser::ReadFactor() {
             NextSymbol();
             if (Sy == syLParen) {
                 ReadFunction(name);
+            } else if (Sy == syPeriod && NextIsPackagedCall()) {
+                // A packaged function: PACKAGE.FUNCTION(...).
+                ReadPackagedName(name);
+                ReadArgs();
             } else if (Sy == syPeriod) {
                 NextSymbol();
                 const std::string column = ColumnText();

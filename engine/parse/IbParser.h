@@ -88,6 +88,9 @@ protected:
     void SkipParenGroup();
     // Set while a CREATE DOMAIN is read: its CHECK may name VALUE.
     bool fReadingDomain = false;
+    // A parenthesised parameter list, standing on its "(".
+    void ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOutType inOut,
+                    const std::map<std::string, std::string>& keptDescriptions);
 
 private:
     void ClassifyGrants();
@@ -134,11 +137,11 @@ private:
     void ReadCreateRole();
     void ReadCreateCollation();
     void ReadAlterCharacterSet();
-    void ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOutType inOut,
-                    const std::map<std::string, std::string>& keptDescriptions);
     void ReadProcedureHeader(TPrcData& p);
     void ReadCreateProcedure(TDbOperation op, bool orAlter);
     void ReadCreateFunction(TDbOperation op, bool orAlter);
+    // CREATE [OR ALTER], RECREATE or ALTER PACKAGE [BODY], standing on PACKAGE.
+    void ReadCreatePackage(TDbOperation op);
     void ReadTriggerHeader(TTrgData& t);
     // The events of a DDL trigger, after its BEFORE or AFTER, into its type.
     void ReadDdlTriggerEvents(TTrgData& t);
@@ -212,6 +215,14 @@ private:
     void ReadWhereTail(TDbObj* target, const std::string& table);
     // A declared type that names a domain or a table's column links it.
     void LinkDataType(const TFldData& t);
+    // A package's header or body: the routines it declares and implements.
+    void ReadPackageText();
+    // A routine called through its package, standing on the "." after the
+    // package's name: links the package and passes the routine's name.
+    void ReadPackagedName(const std::string& package);
+    // Standing on a ".": whether a name and "(" follow, which after a name
+    // makes a packaged function's call rather than a qualified column.
+    bool NextIsPackagedCall() const;
     void SkipSubscript();
 
     // Queries and expressions (IbExParserQuery.cpp).

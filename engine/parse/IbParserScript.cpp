@@ -28,6 +28,7 @@
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/FncData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/UdfData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
@@ -419,6 +420,8 @@ void TIbParser::ReadCreate() {
             ReadConnect(true);
         } else if (IsIdent("COLLATION")) {
             ReadCreateCollation();
+        } else if (IsIdent("PACKAGE")) {
+            ReadCreatePackage(orAlter || recreate ? odbAlter : odbCreate);
         } else if (IsLaterKindWord(Ident)) {
             ReadLaterStatement(odbCreate);
         } else {
@@ -988,6 +991,49 @@ void TIbParser::ReadCreateFunction(TDbOperation op, bool orAlter) {
     EndStatement(stStatement, name, dboFunction, op, "", true, true);
 }
 
+void TIbParser::ReadCreatePackage(TDbOperation op) {
+    NextSymbol();  // PACKAGE
+    const bool body = IsIdent("BODY");
+    if (body) NextSymbol();
+    const std::string name = ReadName();
+    TPkgData* p = Objs ? Objs->GetPackage(name) : nullptr;
+    std::unique_ptr<TPkgData> made;
+    if (!Expect(syAS)) {
+        EndStatement(stStatement, name, dboPackage, op, "", true, false);
+        return;
+    }
+    const int start = SyBegPos + 2;  // the text begins after AS
+    if (body) {
+        if (!p) {
+            ErrMsg("Package body without a package: " + name);
+            EndStatement(stStatement, name, dboPackage, op, "", true, false);
+            return;
+        }
+        // A body written again keeps nothing of the links of the old one.
+        p->SetBody("");
+        p->SetBody("-");
+        TPkgBodyData* b = p->BodyObj();
+        ReadBody(b, start);
+        const std::string text = Trim(b->Body);
+        if (text.empty()) p->SetBody("");
+        else b->Body = text;
+        DoLogLine("Package body: " + name);
+    } else {
+        if (!p || op == odbCreate) {
+            if (p) ErrMsg("Duplicate package: " + name);
+            made = std::make_unique<TPkgData>(Objs);
+            made->ObjName = name;
+            p = made.get();
+        }
+        ReadBody(p, start);
+        p->Header = Trim(p->Body);
+        p->Body.clear();
+        if (made) AddBuilt(std::move(made));
+        DoLogLine("Package: " + name);
+    }
+    EndStatement(stStatement, name, dboPackage, op, "", true, true);
+}
+
 void TIbParser::ReadTriggerHeader(TTrgData& t) {
     for (;;) {
         if (Sy == syFOR) {
@@ -1307,6 +1353,8 @@ void TIbParser::ReadAlter() {
             NextSymbol();
             const std::string g = ReadName();
             EndStatement(stStatement, g, dboGenerator, odbAlter, "", true, false);
+        } else if (IsIdent("PACKAGE")) {
+            ReadCreatePackage(odbAlter);
         } else if (IsIdent("ROLE") || IsLaterKindWord(Ident)) {
             ReadLaterStatement(odbAlter);
         } else {
@@ -1434,6 +1482,17 @@ void TIbParser::ReadDrop() {
             if (IsIdent("SEQUENCE")) kind = dboGenerator;
             else if (IsIdent("ROLE")) kind = dboRole;
             break;
+    }
+    if (kind == dboUnknown && IsIdent("PACKAGE")) {
+        NextSymbol();
+        const bool body = IsIdent("BODY");
+        if (body) NextSymbol();
+        const std::string name = ReadName();
+        // A body dropped takes its links along; a package dropped stays, as
+        // every object a script drops does.
+        if (TPkgData* p = body && Objs ? Objs->GetPackage(name) : nullptr) p->SetBody("");
+        EndStatement(stStatement, name, dboPackage, odbDrop, "", true, true);
+        return;
     }
     if (kind == dboUnknown) {
         if (Sy == syFUNCTION || Sy == syFILTER || Sy == syCHARACTER || Sy == syDATABASE ||
@@ -1632,15 +1691,40 @@ void TIbParser::ReadCommentOn() {
         EndStatement(stStatement, "", dboUnknown, odbDescription, "", false, false);
         return;
     }
-    if (later) {
-        // COMMENT ON FUNCTION, PACKAGE, CHARACTER SET...: run as written.
+    // A package, or a routine of one (pkg.proc, pkg.proc.param): the package
+    // keeps the comment.
+    TPkgData* package = nullptr;
+    TPkgNote note(Objs, nullptr);
+    if (later && IsIdent("PACKAGE")) {
+        NextSymbol();
+        name = ReadName();
+        kind = dboPackage;
+        later = false;
+        package = Objs ? Objs->GetPackage(name) : nullptr;
+    } else if (later) {
+        // COMMENT ON CHARACTER SET, FILTER...: run as written.
         while (Sy != syIS && Sy != syTerm && Sy != syEOF) NextSymbol();
     } else if (kind != dboField && kind != dboParam) {
         NextSymbol();
         if (kind != dboDatabase) name = ReadName();
     }
+    if (Sy == syPeriod && (kind == dboProcedure || kind == dboFunction || kind == dboParam)) {
+        // PARAMETER reads "pkg.routine" as owner and name so far.
+        NextSymbol();
+        note.Function = kind == dboFunction;
+        if (kind == dboParam) {
+            note.Routine = name;
+            note.Param = ReadName();
+            name = owner;
+            owner.clear();
+        } else {
+            note.Routine = ReadName();
+        }
+        package = Objs ? Objs->GetPackage(name) : nullptr;
+        kind = dboPackage;
+    }
     if (Sy == syPeriod) {
-        // A routine of a package (pkg.proc, pkg.proc.param): run as written.
+        // Nothing else of the kind takes a qualified name: run as written.
         later = true;
         while (Sy != syIS && Sy != syTerm && Sy != syEOF) NextSymbol();
     }
@@ -1653,6 +1737,18 @@ void TIbParser::ReadCommentOn() {
         NextSymbol();
     } else {
         ErrMsg("Invalid comment text");
+    }
+    if (package && note.Routine.empty()) {
+        package->Description = text;
+    } else if (package) {
+        // A parameter's routine is a function when the header says so.
+        auto made = package->NewNote();
+        made->Routine = note.Routine;
+        made->Param = note.Param;
+        made->Function = note.Param.empty() ? note.Function : package->DeclaresRoutine(note.Routine, true);
+        made->Private = !package->DeclaresRoutine(note.Routine, made->Function);
+        made->Description = text;
+        package->AddNote(std::move(made));
     }
     if (Objs && !later) {
         switch (kind) {

@@ -10,6 +10,7 @@
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
@@ -250,6 +251,7 @@ void TCustomSQLParser::LinkDepend(TDbObj* obj, const std::string& name, TDbObjec
     if (!found && kinds.Contains(dboException)) found = Objs->GetException(name);
     if (!found && kinds.Contains(dboDomain)) found = Objs->GetDomain(name);
     if (!found && kinds.Contains(dboFunction)) found = Objs->GetFunction(name);
+    if (!found && kinds.Contains(dboPackage)) found = Objs->GetPackage(name);
     if (found) LinkDependObj(obj, found, "");
 }
 
@@ -308,6 +310,8 @@ void TCustomSQLParser::Link_Depend() {
         switch (g->GntObjType) {
             case dboTable: on = Objs->GetTable(g->GntObjName); break;
             case dboProcedure: on = Objs->GetProcedure(g->GntObjName); break;
+            case dboFunction: on = Objs->GetFunction(g->GntObjName); break;
+            case dboPackage: on = Objs->GetPackage(g->GntObjName); break;
             case dboTrigger: on = Objs->GetTrigger(g->GntObjName); break;
             case dboView: on = Objs->GetView(g->GntObjName); break;
             case dboRole: on = Objs->GetRole(g->GntObjName); break;
@@ -318,6 +322,8 @@ void TCustomSQLParser::Link_Depend() {
         TDbObj* grantee = nullptr;
         switch (g->GntUserType) {
             case dboProcedure: grantee = Objs->GetProcedure(g->User); break;
+            case dboFunction: grantee = Objs->GetFunction(g->User); break;
+            case dboPackage: grantee = Objs->GetPackage(g->User); break;
             case dboTrigger: grantee = Objs->GetTrigger(g->User); break;
             case dboView: grantee = Objs->GetView(g->User); break;
             case dboRole: grantee = Objs->GetRole(g->User); break;

@@ -20,6 +20,8 @@ struct BodyCase {
     const char* live;
     const char* reference;
     const char* rows;  // a query whose answer the update must not change
+    // An object no statement of the update may touch; null: none.
+    const char* untouched = nullptr;
 };
 
 class BodyDependencyRun : public testsupport::UpdaterRun, public testing::WithParamInterface<BodyCase> {};
@@ -295,6 +297,166 @@ SET TERM ; ^
 CREATE VIEW V_T (ID, W) AS SELECT ID, F_NEW(V) FROM T;
 )",
      "SELECT ID || '|' || V FROM T ORDER BY ID"},
+
+    // A header that gains a routine, which a new procedure calls, while a
+    // computed column, a check and a trigger call the routine it had: they
+    // are released, the header is declared again, and they come back.
+    {"PackageHeaderGainsARoutineUsedByANewProcedure",
+     R"(
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION TWICE (A INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION TWICE (A INTEGER) RETURNS INTEGER AS
+  BEGIN
+    RETURN A * 2;
+  END
+END^
+SET TERM ; ^
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, W COMPUTED BY (PK.TWICE(V)),
+  CONSTRAINT CHK_T_V CHECK (PK.TWICE(V) < 1000));
+SET TERM ^ ;
+CREATE TRIGGER TR_T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  NEW.V = COALESCE(NEW.V, PK.TWICE(0));
+END^
+SET TERM ; ^
+COMMENT ON FUNCTION PK.TWICE IS 'doubles';
+INSERT INTO T (ID, V) VALUES (1, 10);
+INSERT INTO T (ID, V) VALUES (2, 20);
+)",
+     R"(
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION TWICE (A INTEGER) RETURNS INTEGER;
+  PROCEDURE ADD_ROW (A INTEGER);
+END^
+SET TERM ; ^
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, W COMPUTED BY (PK.TWICE(V)),
+  CONSTRAINT CHK_T_V CHECK (PK.TWICE(V) < 1000));
+SET TERM ^ ;
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION TWICE (A INTEGER) RETURNS INTEGER AS
+  BEGIN
+    RETURN A * 2;
+  END
+  PROCEDURE ADD_ROW (A INTEGER) AS
+  BEGIN
+    INSERT INTO T (ID, V) VALUES (:A, :A);
+  END
+END^
+CREATE TRIGGER TR_T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  NEW.V = COALESCE(NEW.V, PK.TWICE(0));
+END^
+CREATE PROCEDURE P_NEW (A INTEGER) AS
+BEGIN
+  EXECUTE PROCEDURE PK.ADD_ROW(A);
+END^
+SET TERM ; ^
+COMMENT ON FUNCTION PK.TWICE IS 'doubles';
+COMMENT ON PROCEDURE PK.ADD_ROW IS 'adds';
+)",
+     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID"},
+
+    // Only the body changes: what calls the package is left alone.
+    {"PackageBodyOnlyChanges",
+     R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER AS
+  BEGIN
+    RETURN A + 1;
+  END
+END^
+CREATE PROCEDURE P_USE RETURNS (R INTEGER) AS
+BEGIN
+  SELECT MAX(PK.CALC(V)) FROM T INTO :R;
+  SUSPEND;
+END^
+SET TERM ; ^
+INSERT INTO T (ID, V) VALUES (1, 10);
+)",
+     R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER AS
+    DECLARE M INTEGER;
+  BEGIN
+    SELECT MAX(V) FROM T INTO :M;
+    RETURN A + COALESCE(M, 0);
+  END
+END^
+CREATE PROCEDURE P_USE RETURNS (R INTEGER) AS
+BEGIN
+  SELECT MAX(PK.CALC(V)) FROM T INTO :R;
+  SUSPEND;
+END^
+SET TERM ; ^
+)",
+     "SELECT ID || '|' || V FROM T ORDER BY ID", "P_USE"},
+
+    // A function the reference moves into a package: its callers, a
+    // procedure and a computed column, call the packaged one afterwards.
+    {"FunctionReplacedByAPackagedOne",
+     R"(
+SET TERM ^ ;
+CREATE FUNCTION F_CALC (A INTEGER) RETURNS INTEGER AS
+BEGIN
+  RETURN A * 3;
+END^
+SET TERM ; ^
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, W COMPUTED BY (F_CALC(V)));
+SET TERM ^ ;
+CREATE PROCEDURE P_USE RETURNS (R INTEGER) AS
+BEGIN
+  R = F_CALC(1);
+  SUSPEND;
+END^
+SET TERM ; ^
+INSERT INTO T (ID, V) VALUES (1, 10);
+)",
+     R"(
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION CALC (A INTEGER) RETURNS INTEGER AS
+  BEGIN
+    RETURN A * 3;
+  END
+END^
+SET TERM ; ^
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, W COMPUTED BY (PK.CALC(V)));
+SET TERM ^ ;
+CREATE PROCEDURE P_USE RETURNS (R INTEGER) AS
+BEGIN
+  R = PK.CALC(1);
+  SUSPEND;
+END^
+SET TERM ; ^
+)",
+     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID"},
 };
 
 }  // namespace
@@ -312,6 +474,10 @@ TEST_P(BodyDependencyRun, OneRunReachesTheReferenceKeepingRowsAndTheNextDoesNoth
     EXPECT_NE(log1.find("< Script executed succesfully! >"), std::string::npos) << log1;
     EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(pdvReference().string())) << log1;
     EXPECT_EQ(testsupport::Rows(live, c.rows), rowsBefore);
+    if (c.untouched) {
+        const std::string touched = std::string("< Exec SQL >: ") + c.untouched + ":";
+        EXPECT_EQ(log1.find(touched), std::string::npos) << log1;
+    }
 
     std::filesystem::remove(log());
     testsupport::RunResult second = Run({"-s"});

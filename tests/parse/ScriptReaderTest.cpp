@@ -11,6 +11,7 @@
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
@@ -321,6 +322,61 @@ TEST(ScriptReader, BuildsPsqlFunctions) {
     for (const auto& e : use->UseOf()) callsBase = callsBase || e.Obj->Obj == base;
     EXPECT_TRUE(callsBase);
     EXPECT_FALSE(r->objs.GetFunction("F_EXT"));
+}
+
+// Packages: the header, the body with what it uses, a body written again,
+// the comments on the package, its routines (public and private) and their
+// parameters, and callers that reach a routine through its package.
+TEST(ScriptReader, BuildsPackages) {
+    const auto r = Read(
+        "CREATE TABLE T (ID INTEGER, NAME VARCHAR(10));\n"
+        "SET TERM ^ ;\n"
+        "CREATE PACKAGE PK AS\nBEGIN\n  FUNCTION TWICE (A TYPE OF COLUMN T.ID) RETURNS INTEGER;\n"
+        "  PROCEDURE ADD_ROW (A INTEGER);\nEND ^\n"
+        "CREATE PACKAGE BODY PK AS\nBEGIN\n  FUNCTION TWICE (A TYPE OF COLUMN T.ID) RETURNS INTEGER AS\n"
+        "  BEGIN RETURN A * 2; END\n  PROCEDURE HIDDEN AS BEGIN END\n"
+        "  PROCEDURE ADD_ROW (A INTEGER) AS BEGIN INSERT INTO T (ID) VALUES (:A); END\nEND ^\n"
+        "RECREATE PACKAGE BODY PK AS\nBEGIN\n  FUNCTION TWICE (A TYPE OF COLUMN T.ID) RETURNS INTEGER AS\n"
+        "  BEGIN RETURN A * 2; END\n  PROCEDURE HIDDEN AS BEGIN END\n"
+        "  PROCEDURE ADD_ROW (A INTEGER) AS BEGIN UPDATE T SET NAME = 'x' WHERE ID = :A; END\nEND ^\n"
+        "CREATE PROCEDURE P_USE (A INTEGER) AS BEGIN EXECUTE PROCEDURE PK.ADD_ROW(PK.TWICE(A)); END ^\n"
+        "SET TERM ; ^\n"
+        "COMMENT ON PACKAGE PK IS 'pk';\n"
+        "COMMENT ON FUNCTION PK.TWICE IS 'doubles';\n"
+        "COMMENT ON PROCEDURE PK.HIDDEN IS 'private';\n"
+        "COMMENT ON PARAMETER PK.TWICE.A IS 'arg';\n"
+        "COMMENT ON PROCEDURE PK.ADD_ROW IS 'gone';\n"
+        "COMMENT ON PROCEDURE PK.ADD_ROW IS NULL;\n");
+    EXPECT_THAT(r->errors, IsEmpty());
+    auto* pk = r->objs.GetPackage("PK");
+    ASSERT_TRUE(pk);
+    EXPECT_EQ(pk->Description, "pk");
+    EXPECT_EQ(pk->Header.substr(0, 5), "BEGIN");
+    ASSERT_TRUE(pk->BodyObj());
+    EXPECT_NE(pk->BodyObj()->Body.find("UPDATE T"), std::string::npos) << "the body written again replaces the first";
+    std::vector<std::string> notes;
+    for (const auto& n : pk->Notes())
+        notes.push_back(n->Key() + (n->Private ? " private " : " ") + n->Description);
+    EXPECT_THAT(notes, ElementsAre("F:TWICE. doubles", "F:TWICE.A arg", "P:HIDDEN. private private"));
+    // The header reads a column's type, the body the table; the old body's
+    // links went with it.
+    auto uses = [](const TDbObj& o, const std::string& name, const std::string& field) {
+        for (const auto& e : o.UseOf())
+            if (e.Obj->Obj->ObjName == name && (field.empty() || e.Obj->Obj->OwnerName() == field)) return true;
+        return false;
+    };
+    EXPECT_TRUE(uses(*pk, "ID", "T"));
+    EXPECT_TRUE(uses(*pk->BodyObj(), "NAME", "T"));
+    TTblData* t = r->objs.GetTable("T");
+    ASSERT_TRUE(t);
+    int bodyLinks = 0;
+    for (int i = 0; i < t->FieldCount(); ++i)
+        for (const auto& e : t->FieldAt(i)->UseIn()) bodyLinks += e.Obj->Obj == pk->BodyObj();
+    for (const auto& e : t->UseIn()) bodyLinks += e.Obj->Obj == pk->BodyObj();
+    EXPECT_LE(bodyLinks, 3) << "one body's links, not two";
+    TPrcData* use = r->objs.GetProcedure("P_USE");
+    ASSERT_TRUE(use);
+    EXPECT_TRUE(uses(*use, "PK", ""));
 }
 
 struct ErrorCase {

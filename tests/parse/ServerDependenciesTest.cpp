@@ -15,6 +15,7 @@
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/CtrData.h"
 #include "engine/kinds/IdxData.h"
+#include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
@@ -61,8 +62,12 @@ std::vector<std::string> Split(const std::string& s) {
 std::vector<ServerDependency> ServerDependencies(const std::string& db) {
     const std::string q =
         "SELECT TRIM(COALESCE(CC.RDB$CONSTRAINT_NAME, TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
-        "D.RDB$DEPENDENT_NAME)) || '|' || D.RDB$DEPENDENT_TYPE || '|' || TRIM(D.RDB$DEPENDED_ON_NAME) || '|' || "
-        "COALESCE(TRIM(D.RDB$FIELD_NAME), '') || '|' || D.RDB$DEPENDED_ON_TYPE || '|' "
+        "D.RDB$DEPENDENT_NAME)) || '|' || D.RDB$DEPENDENT_TYPE || '|' || "
+        // A packaged routine is called through its package, which is what the
+        // caller depends on.
+        "TRIM(COALESCE(D.RDB$PACKAGE_NAME, D.RDB$DEPENDED_ON_NAME)) || '|' || "
+        "COALESCE(TRIM(D.RDB$FIELD_NAME), '') || '|' || IIF(D.RDB$PACKAGE_NAME IS NULL, D.RDB$DEPENDED_ON_TYPE, 18) "
+        "|| '|' "
         "FROM RDB$DEPENDENCIES D "
         "LEFT JOIN RDB$CHECK_CONSTRAINTS CC ON D.RDB$DEPENDENT_TYPE = 2 AND CC.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME "
         // A view column that shows a computed column shares its field source:
@@ -72,7 +77,9 @@ std::vector<ServerDependency> ServerDependencies(const std::string& db) {
         "AND RF.RDB$RELATION_NAME = (SELECT FIRST 1 X.RDB$RELATION_NAME FROM RDB$RELATION_FIELDS X "
         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = X.RDB$RELATION_NAME "
         "WHERE X.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME ORDER BY IIF(R.RDB$VIEW_BLR IS NULL, 0, 1)) "
-        "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6, 15) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
+        "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6, 15, 18, 19) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
+        // A package body calling its own routines.
+        "AND (D.RDB$DEPENDENT_TYPE NOT IN (18, 19) OR D.RDB$PACKAGE_NAME IS DISTINCT FROM D.RDB$DEPENDENT_NAME) "
         // Character sets (11) and collations (17) are the server's own: the
         // structure holds none, and no script creates, drops or changes one,
         // so there is nothing to order around them.
@@ -103,6 +110,11 @@ TDbObj* DependentObject(TCustomObjs& objs, const ServerDependency& d) {
         case 5: return objs.GetProcedure(d.dependent);
         case 6: return objs.GetIndex(d.dependent);
         case 15: return objs.GetFunction(d.dependent);
+        case 18: return objs.GetPackage(d.dependent);
+        case 19: {
+            TPkgData* p = objs.GetPackage(d.dependent);
+            return p ? p->BodyObj() : nullptr;
+        }
         case 3: {
             const size_t dot = d.dependent.find('.');
             if (dot == std::string::npos) return nullptr;
@@ -129,7 +141,10 @@ bool HasLink(const TDbObj* obj, const ServerDependency& d) {
         if (used->ObjName != d.usedName) continue;
         // A link to a procedure stands for its outputs too; a domain (type 9)
         // is linked as a whole.
-        if (d.usedField.empty() || used->CollectionKind() == dboProcedure || d.usedType == 9) return true;
+        // A package stands for the outputs of its procedures.
+        if (d.usedField.empty() || used->CollectionKind() == dboProcedure || used->CollectionKind() == dboPackage ||
+            d.usedType == 9)
+            return true;
         if (e.Obj->ObjField == d.usedField) return true;
     }
     return false;
@@ -318,5 +333,66 @@ CREATE VIEW V_ITEMS (ID, TOTAL) AS SELECT ID, F_TOTAL(ID) FROM ITEMS;
     Figure f = CompareWithServer(db);
     EXPECT_GT(f.listed, 8);
     Report("PSQL functions", f);
+    EXPECT_EQ(f.found, f.listed);
+}
+
+TEST(ServerDependencies, EveryDependencyOnAndOfAPackageIsALink) {
+    testsupport::TempDir dir;
+    const std::string db = dir.file("packages.fdb");
+    testsupport::CreateTestDatabase(db, R"(
+CREATE DOMAIN D_QTY AS NUMERIC(12,3);
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY D_QTY, NAME VARCHAR(20));
+CREATE EXCEPTION E_BAD 'bad';
+CREATE SEQUENCE G_ITEMS;
+SET TERM ^ ;
+CREATE PROCEDURE P_PLAIN (A INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = A;
+  SUSPEND;
+END^
+CREATE FUNCTION F_PLAIN (A INTEGER) RETURNS INTEGER AS
+BEGIN
+  RETURN A;
+END^
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION TWICE (A TYPE OF D_QTY) RETURNS TYPE OF COLUMN ITEMS.QTY;
+  PROCEDURE TOTAL (P_ID INTEGER) RETURNS (R NUMERIC(18,3));
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  FUNCTION TWICE (A TYPE OF D_QTY) RETURNS TYPE OF COLUMN ITEMS.QTY AS
+  BEGIN
+    RETURN A * 2;
+  END
+  PROCEDURE TOTAL (P_ID INTEGER) RETURNS (R NUMERIC(18,3)) AS
+    DECLARE X TYPE OF COLUMN ITEMS.NAME;
+  BEGIN
+    SELECT SUM(QTY) FROM ITEMS WHERE ID = :P_ID INTO :R;
+    R = R + F_PLAIN(1) + GEN_ID(G_ITEMS, 0);
+    EXECUTE PROCEDURE P_PLAIN(1) RETURNING_VALUES :P_ID;
+    IF (R < 0) THEN EXCEPTION E_BAD;
+    R = TWICE(R);
+    SUSPEND;
+  END
+END^
+CREATE PROCEDURE CALLER (A INTEGER) RETURNS (R NUMERIC(18,3)) AS
+BEGIN
+  R = PK.TWICE(A);
+  EXECUTE PROCEDURE PK.TOTAL(A) RETURNING_VALUES :R;
+  SELECT R FROM PK.TOTAL(:A) INTO :R;
+  SUSPEND;
+END^
+CREATE TRIGGER TR_ITEMS FOR ITEMS ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  NEW.QTY = PK.TWICE(NEW.QTY);
+END^
+SET TERM ; ^
+CREATE TABLE LINES (ID INTEGER, Q INTEGER, DBL COMPUTED BY (PK.TWICE(Q)), CONSTRAINT CHK_Q CHECK (PK . TWICE (Q) < 1000));
+CREATE VIEW V_ITEMS (ID, T) AS SELECT ID, PK.TWICE(QTY) FROM ITEMS;
+)");
+    Figure f = CompareWithServer(db);
+    EXPECT_GT(f.listed, 15);
+    Report("Packages", f);
     EXPECT_EQ(f.found, f.listed);
 }
