@@ -57,6 +57,7 @@ const char* KindWord(const TDbObj& obj) {
         case dboGenerator: return "generator";
         case dboDatabase: return "database";
         case dboCollation: return "collation";
+        case dboPackage: return "package";
         default: return "event";
     }
 }
@@ -256,7 +257,7 @@ void TObjs::ExtractMetadata() {
     for (const TObjList* list : {&Udf, &Prc})
         for (const auto& e : *list)
             if (list == &Prc || !e.Obj->EmptyDef().empty()) routines.push_back(e.Obj.get());
-    const bool framed = !routines.empty() || !Trg.Empty();
+    const bool framed = !routines.empty() || !Trg.Empty() || !Pkg.Empty();
     if (framed) {
         s.push_back(std::string("SET TERM ^ ;") + CRLF);
         TermString = std::string(CRLF) + "^";
@@ -268,10 +269,25 @@ void TObjs::ExtractMetadata() {
         s.push_back(empty + TermString);
         s.push_back("");
     }
+    // Package headers declare what views and bodies call; their own bodies may
+    // call anything, so they come last, with the comments on their routines.
+    for (const auto& e : Pkg) {
+        if (!MetadataSaveDir.empty()) SaveObjectFiles(*e.Obj);
+        s.push_back(e.Obj->Def() + TermString);
+        s.push_back("");
+    }
     for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->Def(), true);
     for (TDbObj* r : routines) write(*r, r->EmptyDef().empty() ? r->Def() : r->AlterDef(), true);
     constraints(dboCheck);
     defs(Trg, true);
+    for (const auto& e : Pkg) {
+        const std::string body = e.Obj->AlterDef();
+        if (!body.empty()) {
+            s.push_back(body + TermString);
+            s.push_back("");
+        }
+        AddDescriptions(s, *e.Obj);
+    }
     if (framed) {
         s.push_back(std::string("SET TERM ; ^") + CRLF);
         TermString = ";";

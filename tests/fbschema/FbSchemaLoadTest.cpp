@@ -110,6 +110,46 @@ TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
              testsupport::CreateTestDatabase(path, fbschematest::kRoutinesAndCollations);
              return true;
          }},
+        {"packages",
+         [](const std::string& path) {
+             testsupport::CreateTestDatabase(path, R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+SET TERM ^ ;
+CREATE PACKAGE PK AS
+BEGIN
+  FUNCTION LABEL (A TYPE OF COLUMN T.ID) RETURNS VARCHAR(30);
+  PROCEDURE RENAME (A INTEGER, N VARCHAR(20));
+END^
+CREATE PACKAGE BODY PK AS
+BEGIN
+  PROCEDURE TOUCH AS BEGIN END
+  FUNCTION LABEL (A TYPE OF COLUMN T.ID) RETURNS VARCHAR(30) AS
+  BEGIN
+    RETURN (SELECT NAME FROM T WHERE ID = :A);
+  END
+  PROCEDURE RENAME (A INTEGER, N VARCHAR(20)) AS
+  BEGIN
+    EXECUTE PROCEDURE TOUCH;
+    UPDATE T SET NAME = :N WHERE ID = :A;
+  END
+END^
+CREATE PACKAGE EMPTY_ONE AS
+BEGIN
+  PROCEDURE LATER;
+END^
+CREATE PROCEDURE P_USE (A INTEGER) AS
+BEGIN
+  EXECUTE PROCEDURE PK.RENAME(A, PK.LABEL(A));
+END^
+SET TERM ; ^
+CREATE VIEW V_T (ID, LABEL) AS SELECT ID, PK.LABEL(ID) FROM T;
+COMMENT ON PACKAGE PK IS 'the package';
+COMMENT ON FUNCTION PK.LABEL IS 'a label';
+COMMENT ON PROCEDURE PK.TOUCH IS 'private';
+COMMENT ON PARAMETER PK.RENAME.N IS 'new name';
+)");
+             return true;
+         }},
         {"generated",
          [](const std::string& path) {
              const std::string script = testsupport::GeneratedSchemaScript(40);
