@@ -16,7 +16,9 @@ void TIBDBExtract::ExtractPackages() {
     if (objs.IBServerOptions().IBDatabaseOptions.ODSMajorVersion < 12) return;  // Firebird 3 brought them
     DoLogNextLine("Extracting packages...");
     fQ->Close();
-    fQ->SQL() = {"select rdb$package_name, rdb$package_header_source, rdb$package_body_source, rdb$description",
+    fQ->SQL() = {"select rdb$package_name, " + StoredText("rdb$package_header_source", "rdb$package_header_source") + ",",
+                 StoredText("rdb$package_body_source", "rdb$package_body_source") + ",",
+                 StoredText("rdb$description", "rdb$description"),
                  "from rdb$packages where rdb$system_flag is distinct from 1 order by rdb$package_name"};
     fQ->Open();
     db::TField* fName = fQ->FieldByName("RDB$PACKAGE_NAME");

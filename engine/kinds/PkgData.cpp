@@ -42,21 +42,27 @@ TPkgNote::TPkgNote(TCustomObjs* aObjs, TPkgData* aPackage) : TDbObj(aObjs), fPac
 
 TDbObj* TPkgNote::OwnerObj() const { return fPackage; }
 
+namespace {
+
 // Packages exist only on servers that take COMMENT ON and refuse writes to
 // their system tables, so the comment form is the only one.
-std::string TPkgNote::DescriptionDef() const {
-    if (!fPackage || fPackage->CompExclude || !CompareObjects().Contains(coDescription)) return "";
-    std::string target = QuoteIdent(fPackage->ObjName) + "." + QuoteIdent(Routine);
-    if (!Param.empty()) target = "PARAMETER " + target + "." + QuoteIdent(Param);
-    else target = (Function ? "FUNCTION " : "PROCEDURE ") + target;
-    return "COMMENT ON " + target + " IS" + CRLF + (Description.empty() ? std::string("NULL") : QuoteLiteral(Description));
+std::string CommentOn(const std::string& target, const std::string& description) {
+    if (target.empty()) return "";
+    return "COMMENT ON " + target + " IS" + CRLF + (description.empty() ? std::string("NULL") : QuoteLiteral(description));
 }
 
-std::string TPkgNote::ClearDef() const {
-    const std::string d = DescriptionDef();
-    const size_t is = d.rfind(std::string(" IS") + CRLF);
-    return is == std::string::npos ? d : d.substr(0, is) + " IS" + CRLF + "NULL";
+}  // namespace
+
+std::string TPkgNote::Target() const {
+    if (!fPackage || fPackage->CompExclude || !CompareObjects().Contains(coDescription)) return "";
+    const std::string routine = QuoteIdent(fPackage->ObjName) + "." + QuoteIdent(Routine);
+    if (!Param.empty()) return "PARAMETER " + routine + "." + QuoteIdent(Param);
+    return (Function ? "FUNCTION " : "PROCEDURE ") + routine;
 }
+
+std::string TPkgNote::DescriptionDef() const { return CommentOn(Target(), Description); }
+
+std::string TPkgNote::ClearDef() const { return CommentOn(Target(), ""); }
 
 // ---- The package -----------------------------------------------------------
 
@@ -148,16 +154,15 @@ std::string TPkgData::Def() const { return "CREATE PACKAGE " + QuoteIdent(ObjNam
 
 std::string TPkgData::DropDef() const { return CompExclude ? std::string() : "DROP PACKAGE " + QuoteIdent(ObjName); }
 
-// As for the routines' comments, the comment form is the only one.
 std::string TPkgData::DescriptionDef() const {
     if (CompExclude || !CompareObjects().Contains(coDescription)) return "";
-    return "COMMENT ON PACKAGE " + QuoteIdent(ObjName) + " IS" + CRLF +
-           (Description.empty() ? std::string("NULL") : QuoteLiteral(Description));
+    return CommentOn("PACKAGE " + QuoteIdent(ObjName), Description);
 }
 
 void TPkgData::WriteNotes(bool privateOnes) {
     if (!CompareObjects().Contains(coDescription)) return;
-    for (const TDbObj* n : PartsOf(privateOnes)) AddDescription(const_cast<TDbObj*>(n));
+    for (const auto& n : fNotes)
+        if (n->Private == privateOnes) AddDescription(n.get());
 }
 
 void TPkgData::AddCreateStatement() {
@@ -207,13 +212,11 @@ namespace {
 
 TPkgData* AsPkg(TDbObj* o) { return static_cast<TPkgData*>(o); }
 
-std::string Normalized(const std::string& text) { return Trim(text); }
-
 bool SameBody(const TPkgData& m, const TPkgData& t) {
     const TPkgBodyData* mb = m.BodyObj();
     const TPkgBodyData* tb = t.BodyObj();
     if (!mb || !tb) return !mb && !tb;
-    return Normalized(mb->Body) == Normalized(tb->Body);
+    return Trim(mb->Body) == Trim(tb->Body);
 }
 
 }  // namespace
@@ -243,7 +246,7 @@ void TPkgData::DropPackages(TCompareContext& c) {
         TPkgData* t = AsPkg(e.Obj.get());
         if (t->CompExclude || !t->ObjCreated()) continue;
         TPkgData* m = AsPkg(t->RefObj());
-        if (!m || Normalized(m->Header) != Normalized(t->Header)) {
+        if (!m || Trim(m->Header) != Trim(t->Header)) {
             head("Drop Package...");
             t->DropDependDef();
         } else if (!SameBody(*m, *t)) {
@@ -283,7 +286,7 @@ void TPkgData::CreatePackageBodies(TCompareContext& c) {
         if (TPkgBodyData* mb = m->fBody.get()) {
             TPkgBodyData* tb = t ? t->fBody.get() : nullptr;
             const bool exists = tb && tb->ObjCreated();
-            if (!exists || Normalized(tb->Body) != Normalized(mb->Body)) {
+            if (!exists || Trim(tb->Body) != Trim(mb->Body)) {
                 exec->AddComment("/* Package body: " + m->ObjName + " */");
                 const std::string text = exists ? "RE" + mb->Def() : mb->Def();
                 exec->Add(text, stProcedure, m->ObjName, dboPackage, odbCreate, "", "");

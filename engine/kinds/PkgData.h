@@ -38,6 +38,9 @@ public:
     void SetPackage(TPkgData* p) { fPackage = p; }
 
 private:
+    // PROCEDURE PKG.R, FUNCTION PKG.F or PARAMETER PKG.R.P; empty when the
+    // comment is not written.
+    std::string Target() const;
     TPkgData* fPackage;
 };
 
@@ -45,7 +48,6 @@ class TPkgBodyData : public TDbObj {
 public:
     TPkgBodyData(TCustomObjs* aObjs, TPkgData* aPackage);
     std::string ClassName() const override { return "TPkgBodyData"; }
-    TPkgData& Package() const { return *fPackage; }
 
     TDbObj* OwnerObj() const override;
     std::string OwnerName() const override;

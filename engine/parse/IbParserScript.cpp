@@ -1694,7 +1694,8 @@ void TIbParser::ReadCommentOn() {
     // A package, or a routine of one (pkg.proc, pkg.proc.param): the package
     // keeps the comment.
     TPkgData* package = nullptr;
-    TPkgNote note(Objs, nullptr);
+    std::string routine, param;
+    bool function = false;
     if (later && IsIdent("PACKAGE")) {
         NextSymbol();
         name = ReadName();
@@ -1711,14 +1712,14 @@ void TIbParser::ReadCommentOn() {
     if (Sy == syPeriod && (kind == dboProcedure || kind == dboFunction || kind == dboParam)) {
         // PARAMETER reads "pkg.routine" as owner and name so far.
         NextSymbol();
-        note.Function = kind == dboFunction;
+        function = kind == dboFunction;
         if (kind == dboParam) {
-            note.Routine = name;
-            note.Param = ReadName();
+            routine = name;
+            param = ReadName();
             name = owner;
             owner.clear();
         } else {
-            note.Routine = ReadName();
+            routine = ReadName();
         }
         package = Objs ? Objs->GetPackage(name) : nullptr;
         kind = dboPackage;
@@ -1738,15 +1739,15 @@ void TIbParser::ReadCommentOn() {
     } else {
         ErrMsg("Invalid comment text");
     }
-    if (package && note.Routine.empty()) {
+    if (package && routine.empty()) {
         package->Description = text;
     } else if (package) {
         // A parameter's routine is a function when the header says so.
         auto made = package->NewNote();
-        made->Routine = note.Routine;
-        made->Param = note.Param;
-        made->Function = note.Param.empty() ? note.Function : package->DeclaresRoutine(note.Routine, true);
-        made->Private = !package->DeclaresRoutine(note.Routine, made->Function);
+        made->Routine = routine;
+        made->Param = param;
+        made->Function = param.empty() ? function : package->DeclaresRoutine(routine, true);
+        made->Private = !package->DeclaresRoutine(routine, made->Function);
         made->Description = text;
         package->AddNote(std::move(made));
     }
