@@ -27,7 +27,6 @@ SET TERM ^;
 CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V_ITEMS INTO :N; SUSPEND; END^
 CREATE PROCEDURE P_TOP RETURNS (N INTEGER) AS BEGIN SELECT N FROM P_COUNT INTO :N; SUSPEND; END^
 CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS BEGIN END^
-CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END^
 SET TERM ;^
 CREATE ROLE SALES;
 CREATE ROLE "Sales";
@@ -46,6 +45,13 @@ GRANT EXECUTE ON PROCEDURE P_TOP TO BIA;
 GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI;
 GRANT SELECT ON ITEMS TO VIEW V_ITEMS;
 GRANT SELECT ON IBE$LOG TO ANA;
+)";
+
+// Functions, USAGE and DDL privileges came with Firebird 3.
+const char* const kFirebird3Schema = R"(
+SET TERM ^;
+CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END^
+SET TERM ;^
 GRANT USAGE ON GENERATOR ITEMS TO CAIO;
 GRANT USAGE ON EXCEPTION E_STOCK TO ANA;
 GRANT SELECT ON ITEMS TO FUNCTION F_ONE;
@@ -62,7 +68,8 @@ protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir();
         path = dir->file("grants.fdb");
-        testsupport::CreateTestDatabase(path, kSchema);
+        testsupport::CreateTestDatabase(path,
+                                        std::string(kSchema) + (testsupport::EngineHas(30) ? kFirebird3Schema : ""));
         run = new ExtractRun(path);
         run->ex.ShowFullLog = true;
         ok = run->Run();
@@ -104,26 +111,27 @@ TEST_F(ExtractGrants, GrantsAsListed) {
     ASSERT_TRUE(ok);
     std::vector<std::string> keys;
     for (int i = 0; i < run->Objs().Gnt.Count(); ++i) keys.push_back(run->Objs().Gnt.Key(i));
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "GRANT ALL ON ITEMS TO PUBLIC",
-                        "GRANT ALTER ANY TABLE TO ANA",
-                        "GRANT ALTER DATABASE TO BIA",
-                        "GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION",
-                        "GRANT CREATE TABLE TO ANA",
-                        "GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION",
-                        "GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP",
-                        "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA",
-                        "GRANT INSERT, UPDATE ON ITEMS TO ANA",
-                        "GRANT REFERENCES (ID) ON ITEMS TO BIA WITH GRANT OPTION",
-                        "GRANT SALES TO ANA WITH ADMIN OPTION",
-                        "GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION",
-                        "GRANT SELECT ON ITEMS TO SALES",
-                        "GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI",
-                        "GRANT SELECT ON ITEMS TO VIEW V_ITEMS",
-                        "GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT",
-                        "GRANT Sales TO BIA",
-                        "GRANT UPDATE (PRICE, QTY) ON ITEMS TO BIA",
-                    }));
+    std::vector<std::string> expected = {
+        "GRANT ALL ON ITEMS TO PUBLIC",
+        "GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP",
+        "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA",
+        "GRANT INSERT, UPDATE ON ITEMS TO ANA",
+        "GRANT REFERENCES (ID) ON ITEMS TO BIA WITH GRANT OPTION",
+        "GRANT SALES TO ANA WITH ADMIN OPTION",
+        "GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION",
+        "GRANT SELECT ON ITEMS TO SALES",
+        "GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI",
+        "GRANT SELECT ON ITEMS TO VIEW V_ITEMS",
+        "GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT",
+        "GRANT Sales TO BIA",
+        "GRANT UPDATE (PRICE, QTY) ON ITEMS TO BIA",
+    };
+    if (testsupport::EngineHas(30))
+        expected.insert(expected.begin() + 1,
+                        {"GRANT ALTER ANY TABLE TO ANA", "GRANT ALTER DATABASE TO BIA",
+                         "GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION", "GRANT CREATE TABLE TO ANA",
+                         "GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION"});
+    EXPECT_EQ(keys, expected);
 }
 
 TEST_F(ExtractGrants, KindsAndCategories) {
@@ -140,12 +148,13 @@ TEST_F(ExtractGrants, KindsAndCategories) {
         {"GRANT SELECT ON ITEMS TO VIEW V_ITEMS", dboView, dboTable, coObjGrant},
         // Recorded as a relation privilege, like one on a table.
         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", dboProcedure, dboView, coObjGrant},
-        // A DDL privilege is on no object.
+        // A DDL privilege (Firebird 3) is on no object.
         {"GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION", dboRole, dboUnknown, coRoleGrant},
         {"GRANT CREATE TABLE TO ANA", dboUser, dboUnknown, coUserGrant},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
+        if (c.objType == dboUnknown && !testsupport::EngineHas(30)) continue;
         auto* g = static_cast<TGntData*>(run->Objs().Gnt.Find(c.key));
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->GntUserType, c.userType);
