@@ -502,6 +502,10 @@ bool TIBSQLExec::ExecDescription(TStatement* st) {
                 if (db::TParam* p = fQuery->Params().FindParam(name)) p->SetAsString(v);
             };
             set("DESCRIPTION", st->Description);
+            // No description is NULL, as COMMENT ON ... IS '' leaves it: an
+            // empty text would read as a description of its own.
+            if (st->Description.empty())
+                if (db::TParam* p = fQuery->Params().FindParam("DESCRIPTION")) p->Clear();
             set("OWNNAME", st->OwnName);
             set("OBJNAME", st->ObjName);
         }

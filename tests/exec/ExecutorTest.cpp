@@ -19,7 +19,7 @@ protected:
         path = dir.file("live.fdb");
         testsupport::CreateTestDatabase(path, "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));"
                                               "INSERT INTO T VALUES (1, 'Ação');");
-        zconn.Database = path;
+        zconn.Database = testsupport::Engine().Dsn(path);
         zconn.User = testsupport::kDbUser;
         zconn.Password = testsupport::kDbPassword;
         zconn.ReadOnly = true;  // as the updater configures it: must not stop the update
@@ -37,7 +37,7 @@ protected:
     }
     std::string Query(const std::string& sql) {
         zeos::TZConnection c;
-        c.Database = path;
+        c.Database = testsupport::Engine().Dsn(path);
         c.User = testsupport::kDbUser;
         c.Password = testsupport::kDbPassword;
         c.Connect();
@@ -134,7 +134,7 @@ TEST_F(ExecutorTest, AFailedReconnectStopsTheScript) {
     Add("CREATE TABLE B (X INTEGER)", "B");
     exec.ReconnectSeconds = 0;
     exec.OnBeforeStatementExecute = [this](TObject*, int i) {
-        if (i == 1) zconn.Database = dir.file("gone.fdb");
+        if (i == 1) zconn.Database = testsupport::Engine().Dsn(dir.file("gone.fdb"));
     };
     EXPECT_FALSE(exec.ExecuteScript());
     EXPECT_THAT(errors, ::testing::Contains("ReConnect failed."));
@@ -150,22 +150,33 @@ TEST_F(ExecutorTest, AReconnectWaitsForTheDatabaseToComeBack) {
     Add("CREATE TABLE B (X INTEGER)", "B");
     exec.ReconnectSeconds = 10;
     exec.OnBeforeStatementExecute = [this](TObject*, int i) {
-        if (i == 0) zconn.Database = dir.file("gone.fdb");
+        if (i == 0) zconn.Database = testsupport::Engine().Dsn(dir.file("gone.fdb"));
     };
-    adapter.OnErrorMessage = [this](TObject*, const std::string&) { zconn.Database = path; };
+    adapter.OnErrorMessage = [this](TObject*, const std::string&) { zconn.Database = testsupport::Engine().Dsn(path); };
     EXPECT_TRUE(exec.ExecuteScript());
     EXPECT_THAT(log, ::testing::Contains("ReConnect failed, trying again..."));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'B'"), "1");
 }
 
 TEST_F(ExecutorTest, DescriptionsBySystemTableAndByComment) {
+    const std::string stored =
+        "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'NAME'";
     TStatement* st = exec.Add("UPDATE RDB$RELATION_FIELDS ...", stDescription, "NAME", dboField, odbDescription, "T", "");
     st->Description = "it's a name";
-    // Firebird 3 refuses direct updates of system tables: the statement fails,
-    // is logged and counted, and the script goes on.
-    EXPECT_FALSE(exec.ExecuteScript());
-    EXPECT_THAT(log, ::testing::Contains("<Update Description>"));
-    EXPECT_EQ(exec.Errors, 1);
+    if (testsupport::EngineHas(30)) {
+        // Firebird 3 refuses direct updates of system tables: the statement
+        // fails, is logged and counted, and the script goes on.
+        EXPECT_FALSE(exec.ExecuteScript());
+        EXPECT_THAT(log, ::testing::Contains("<Update Description>"));
+        EXPECT_EQ(exec.Errors, 1);
+    } else {
+        EXPECT_TRUE(exec.ExecuteScript());
+        EXPECT_EQ(Query(stored), "it's a name");
+        // No description is none at all, not an empty one.
+        st->Description.clear();
+        EXPECT_TRUE(exec.ExecuteScript());
+        EXPECT_EQ(Query(stored), "<null>");
+    }
 
     exec.Clear();
     exec.IBServerOptions().IBCompareOptions.UpdateDescriptionMode = udComment;
@@ -173,9 +184,7 @@ TEST_F(ExecutorTest, DescriptionsBySystemTableAndByComment) {
                              odbDescription, "T", "");
     c->Description = "it's a name";
     EXPECT_TRUE(exec.ExecuteScript());
-    EXPECT_EQ(Query("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
-                    "RDB$FIELD_NAME = 'NAME'"),
-              "it's a name");
+    EXPECT_EQ(Query(stored), "it's a name");
 }
 
 TEST_F(ExecutorTest, StatementOnItsOwnIsDisabledAfterwards) {
@@ -213,7 +222,7 @@ TEST(ParseConnect, ValuesByPositionAndNoPasswordInTheLog) {
 
     testsupport::TempDir dir;
     zeos::TZConnection z;
-    z.Database = dir.file("missing.fdb");
+    z.Database = testsupport::Engine().Dsn(dir.file("missing.fdb"));
     TDBCConnectionZEOS adapter;
     adapter.SetConnection(&z);
     TIBSQLExec exec;
