@@ -100,7 +100,7 @@ protected:
     }
     void SetUp() override {
         zconn = std::make_unique<zeos::TZConnection>();
-        zconn->Database = sPath;
+        zconn->Database = testsupport::Engine().Dsn(sPath);
         zconn->User = testsupport::kDbUser;
         zconn->Password = testsupport::kDbPassword;
         adapter.Name = "TargetConn";
@@ -143,7 +143,8 @@ TEST_F(AccessAdapter, ConnectFillsTheServerOptionsAndDisconnectNotifies) {
     adapter.SetDatabaseType(dbInterBase);
     adapter.ConnectionOptions().DatabaseName = "adapter.fdb";
     std::string info = adapter.TestConnectInfo();
-    EXPECT_EQ(info.rfind(d.ServerVersion + "\r\n", 0), 0u) << info;
+    // Through a server the first line adds how the client reached it.
+    EXPECT_EQ(info.rfind(d.ServerVersion, 0), 0u) << info;
     EXPECT_NE(info.find("\r\nDatabase name : adapter.fdb\r\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\r\nSQL Dialect   : 3\r\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\r\nPage size     : 16384\r\n"), std::string::npos) << info;
@@ -160,7 +161,7 @@ TEST_F(AccessAdapter, ConnectFillsTheServerOptionsAndDisconnectNotifies) {
 }
 
 TEST_F(AccessAdapter, FailedConnectReportsOnceAndDoesNotRaise) {
-    zconn->Database = sDir->file("missing.fdb");
+    zconn->Database = testsupport::Engine().Dsn(sDir->file("missing.fdb"));
     EXPECT_NO_THROW(adapter.SetConnected(true));
     EXPECT_FALSE(adapter.Connected());
     ASSERT_EQ(log.size(), 2u);
@@ -199,7 +200,7 @@ TEST_F(AccessAdapter, ReConnectOpensAClosedConnectionAndRaisesOnFailure) {
     adapter.ReConnect();
     EXPECT_TRUE(adapter.Connected());
     adapter.SetConnected(false);
-    zconn->Database = sDir->file("missing.fdb");
+    zconn->Database = testsupport::Engine().Dsn(sDir->file("missing.fdb"));
     EXPECT_THROW(adapter.ReConnect(), db::EDatabaseError);
     EXPECT_FALSE(adapter.Connected());
 }

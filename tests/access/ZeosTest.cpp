@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<zeos::TZConnection> Connect(const std::string& path, bool autoCommit = true) {
     auto c = std::make_unique<zeos::TZConnection>();
-    c->Database = path;
+    c->Database = testsupport::Engine().Dsn(path);
     c->User = testsupport::kDbUser;
     c->Password = testsupport::kDbPassword;
     c->AutoCommit = autoCommit;
@@ -46,11 +46,11 @@ std::vector<std::string> Column(zeos::TZQuery& q, const std::string& field) {
 const char* kSchema = R"(
 CREATE TABLE TYPES (ID INTEGER NOT NULL PRIMARY KEY, C5 CHAR(5), V10 VARCHAR(10), SI SMALLINT,
   I INTEGER, BI BIGINT, N92 NUMERIC(9,2), N184 NUMERIC(18,4), D DOUBLE PRECISION, F FLOAT,
-  DT DATE, TM TIME, TS TIMESTAMP, MEMO BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE 0, FLAG BOOLEAN,
+  DT DATE, TM TIME, TS TIMESTAMP, MEMO BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE 0,
   W1252 VARCHAR(10) CHARACTER SET WIN1252, MEMO1252 BLOB SUB_TYPE TEXT CHARACTER SET WIN1252);
 INSERT INTO TYPES VALUES (1, 'ab', 'xyz', -7, 123456, 9007199254740993, -12.05,
   12345678901234.5678, 2.5, 1.1, '2024-02-29', '13:45:07', '2024-02-29 13:45:07',
-  'linha 1; linha 2', x'00FF10', TRUE, 'Ação', 'Memória');
+  'linha 1; linha 2', x'00FF10', 'Ação', 'Memória');
 INSERT INTO TYPES (ID) VALUES (2);
 
 CREATE TABLE MASTER (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
@@ -64,6 +64,8 @@ INSERT INTO DETAIL VALUES (3, 1, '3a');
 
 CREATE TABLE "AÇÃO" ("DESCRIÇÃO" VARCHAR(20), "CÓD" CHAR(5));
 )";
+// BOOLEAN came with Firebird 3.
+const char* kBooleanColumn = "ALTER TABLE TYPES ADD FLAG BOOLEAN; UPDATE TYPES SET FLAG = TRUE WHERE ID = 1;";
 
 // One database shared by the tests that only read it or write tables of their own.
 class ZeosDb : public ::testing::Test {
@@ -71,7 +73,8 @@ protected:
     static void SetUpTestSuite() {
         sDir = new TempDir;
         sPath = sDir->file("shared.fdb");
-        testsupport::CreateTestDatabase(sPath, kSchema);
+        testsupport::CreateTestDatabase(sPath,
+                                        std::string(kSchema) + (testsupport::EngineHas(30) ? kBooleanColumn : ""));
     }
     static void TearDownTestSuite() {
         delete sDir;
@@ -110,18 +113,21 @@ TEST(ZeosConnect, FailuresRaiseTheServersMessageAndLeaveTheConnectionUsable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A server shares its files among its users.
+        if (c.hold && testsupport::Engine().ThroughServer()) continue;
         std::unique_ptr<testsupport::ForeignAttachment> holder;
         if (c.hold) holder = std::make_unique<testsupport::ForeignAttachment>(c.path);
         zeos::TZConnection conn;
-        conn.Database = c.path;
+        conn.Database = testsupport::Engine().Dsn(c.path);
         conn.User = testsupport::kDbUser;
+        conn.Password = testsupport::kDbPassword;
         std::string msg = ErrorOf([&] { conn.Connect(); });
         EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
         EXPECT_NE(msg.find(c.path), std::string::npos) << msg;
         EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
         EXPECT_FALSE(conn.Connected());
         holder.reset();
-        conn.Database = good;
+        conn.Database = testsupport::Engine().Dsn(good);
         ASSERT_NO_THROW(conn.Connect());
         EXPECT_TRUE(conn.Connected());
     }
@@ -148,7 +154,8 @@ TEST_F(ZeosDb, EveryColumnTypeReadsBack) {
         const char* field;
         std::string text;
         db::TFieldKind kind;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"C5", "ab   ", db::TFieldKind::Text},
         {"V10", "xyz", db::TFieldKind::Text},
         {"SI", "-7", db::TFieldKind::Integer},
@@ -163,10 +170,10 @@ TEST_F(ZeosDb, EveryColumnTypeReadsBack) {
         {"TS", "2024-02-29 13:45:07", db::TFieldKind::DateTime},
         {"MEMO", "linha 1; linha 2", db::TFieldKind::Text},
         {"BIN", std::string("\0\xFF\x10", 3), db::TFieldKind::Blob},
-        {"FLAG", "1", db::TFieldKind::Boolean},
         {"W1252", "Ação", db::TFieldKind::Text},
         {"MEMO1252", "Memória", db::TFieldKind::Text},
     };
+    if (testsupport::EngineHas(30)) cases.push_back({"FLAG", "1", db::TFieldKind::Boolean});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         db::TField* f = q.FieldByName(c.field);
@@ -176,7 +183,9 @@ TEST_F(ZeosDb, EveryColumnTypeReadsBack) {
     }
     EXPECT_DOUBLE_EQ(q.FieldByName("N92")->AsFloat(), -12.05);
     EXPECT_EQ(q.FieldByName("BI")->AsInt64(), 9007199254740993LL);
-    EXPECT_TRUE(q.FieldByName("FLAG")->AsBoolean());
+    if (testsupport::EngineHas(30)) {
+        EXPECT_TRUE(q.FieldByName("FLAG")->AsBoolean());
+    }
     q.Next();
     EXPECT_TRUE(q.Eof());
 
@@ -478,7 +487,8 @@ TEST(ZeosLifecycle, QueriesOutliveDisconnectAndTheConnectionItself) {
 TEST(ZeosCreate, CreatesAnEmptyDialect3DatabaseOrRaises) {
     TempDir dir;
     const std::string path = dir.file("new.fdb");
-    zeos::TZConnection::CreateDatabase(path, testsupport::kDbUser, testsupport::kDbPassword, 8192);
+    zeos::TZConnection::CreateDatabase(testsupport::Engine().Dsn(path), testsupport::kDbUser, testsupport::kDbPassword,
+                                       8192);
     auto conn = Connect(path);
     EXPECT_EQ(conn->DatabaseInfo().SQLDialect, 3);
     EXPECT_EQ(conn->DatabaseInfo().PageSize, 8192);
@@ -490,6 +500,10 @@ TEST(ZeosCreate, CreatesAnEmptyDialect3DatabaseOrRaises) {
     q.Close();
     conn.reset();
 
-    std::string msg = ErrorOf([&] { zeos::TZConnection::CreateDatabase(path, testsupport::kDbUser, ""); });
+    // The file is there already.
+    std::string msg = ErrorOf([&] {
+        zeos::TZConnection::CreateDatabase(testsupport::Engine().Dsn(path), testsupport::kDbUser,
+                                           testsupport::kDbPassword);
+    });
     EXPECT_NE(msg.find(path), std::string::npos) << msg;
 }

@@ -38,7 +38,7 @@ protected:
         Connect(path);
     }
     void Connect(const std::string& db) {
-        zconn.Database = db;
+        zconn.Database = testsupport::Engine().Dsn(db);
         zconn.User = testsupport::kDbUser;
         zconn.Password = testsupport::kDbPassword;
         adapter.SetConnection(&zconn);
@@ -162,10 +162,7 @@ protected:
         const std::string file = dir.file("exported.sql");
         testsupport::WriteFile(file, script);
         const std::string copy = dir.file("copy.fdb");
-        auto r = testsupport::RunProcess({"isql-fb", "-q"}, {},
-                                         "CREATE DATABASE '" + copy + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET " +
-                                             charset + ";\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        testsupport::CreateEmptyDatabase(copy, charset);
         Connect(copy);
         exec.LoadFromFile(file);
         ASSERT_EQ(exec.LoadErrors, 0) << ::testing::PrintToString(errors);
@@ -188,8 +185,8 @@ TEST_F(ScriptRoundTrip, TheEmployeeExample) {
     const std::string create = "create database 'employee.fdb'";
     const size_t at = sql.find(create);
     ASSERT_NE(at, std::string::npos);
-    sql.replace(at, create.size(), "create database '" + original + "'");
-    auto built = testsupport::RunProcess({"isql-fb", "-q"}, {}, sql);
+    sql.replace(at, create.size(), "create database '" + testsupport::Engine().Dsn(original) + "'");
+    auto built = testsupport::RunIsql({}, sql);
     ASSERT_EQ(built.exitCode, 0) << built.err;
     RoundTrip(original, "NONE");
 }

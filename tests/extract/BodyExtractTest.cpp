@@ -41,7 +41,6 @@ CREATE VIEW V_BIG AS SELECT ID, QTY FROM ITEMS WHERE QTY > 10 WITH CHECK OPTION;
 CREATE GENERATOR G_ITEMS;
 SET GENERATOR G_ITEMS TO 42;
 COMMENT ON GENERATOR G_ITEMS IS 'ids';
-CREATE SEQUENCE G_STEP INCREMENT BY 5;
 CREATE EXCEPTION E_STOCK 'It''s gone';
 SET TERM ^;
 CREATE PROCEDURE P_NAMES (ACITY TYPE OF COLUMN CUSTOMERS.CITY, ANAME VARCHAR(10) COLLATE UNICODE_CI,
@@ -58,6 +57,13 @@ END^
 CREATE TRIGGER ITEMS_AD FOR ITEMS INACTIVE AFTER DELETE AS BEGIN END^
 CREATE TRIGGER ON_CONNECT ACTIVE ON CONNECT POSITION 1 AS BEGIN END^
 CREATE TRIGGER V_CUSTOMERS_BI FOR V_CUSTOMERS BEFORE INSERT AS BEGIN END^
+SET TERM ;^
+)";
+
+// What came with Firebird 3.
+const char* const kFirebird3Schema = R"(
+CREATE SEQUENCE G_STEP INCREMENT BY 5;
+SET TERM ^;
 CREATE FUNCTION F_PSQL (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A + 1; END^
 CREATE PACKAGE PK AS
 BEGIN
@@ -80,7 +86,9 @@ SET TERM ;^
 
 class ExtractBodies : public extracttest::SharedExtraction<ExtractBodies> {
 public:
-    static std::string Schema(const testsupport::TempDir&) { return kSchema; }
+    static std::string Schema(const testsupport::TempDir&) {
+        return std::string(kSchema) + (testsupport::EngineHas(30) ? kFirebird3Schema : "");
+    }
     static void Prepare(ExtractRun& r) {
         r.ex.OnProgressUpdateEx = [](TObject*, bool detailed, const std::string& text, int value, int max) {
             if (detailed) detail.push_back(text + " " + std::to_string(value) + "/" + std::to_string(max));
@@ -105,10 +113,14 @@ TEST_F(ExtractBodies, RunsCleanly) {
 // and the packaged one of the same name as an external function is neither.
 TEST_F(ExtractBodies, ExternalFunctions) {
     TCustomObjs& o = run->Objs();
-    EXPECT_EQ(run->Names(o.Udf), (std::vector<std::string>{"F_ABS", "F_NOW", "F_PAD", "F_PSQL"}));
-    auto* psql = dynamic_cast<TFncData*>(o.GetFunction("F_PSQL"));
-    ASSERT_NE(psql, nullptr);
-    EXPECT_EQ(Lf(psql->Def()), "CREATE FUNCTION F_PSQL(A INTEGER)\nRETURNS INTEGER\nAS\nBEGIN RETURN A + 1; END");
+    if (testsupport::EngineHas(30)) {
+        EXPECT_EQ(run->Names(o.Udf), (std::vector<std::string>{"F_ABS", "F_NOW", "F_PAD", "F_PSQL"}));
+        auto* psql = dynamic_cast<TFncData*>(o.GetFunction("F_PSQL"));
+        ASSERT_NE(psql, nullptr);
+        EXPECT_EQ(Lf(psql->Def()), "CREATE FUNCTION F_PSQL(A INTEGER)\nRETURNS INTEGER\nAS\nBEGIN RETURN A + 1; END");
+    } else {
+        EXPECT_EQ(run->Names(o.Udf), (std::vector<std::string>{"F_ABS", "F_NOW", "F_PAD"}));
+    }
     struct Case {
         const char* name;
         const char* def;
@@ -153,6 +165,7 @@ TEST_F(ExtractBodies, GeneratorsWithoutTheirValues) {
     EXPECT_EQ(g->Description, "ids");
     EXPECT_EQ(g->Value, 0);
     EXPECT_EQ(g->Def(), "CREATE GENERATOR G_ITEMS");
+    if (!testsupport::EngineHas(30)) return;  // generators step by 1 before Firebird 3
     ASSERT_NE(run->Objs().GetGenerator("G_STEP"), nullptr);
     EXPECT_EQ(run->Objs().GetGenerator("G_STEP")->Def(), "CREATE GENERATOR G_STEP INCREMENT BY 5");
 }
@@ -183,8 +196,10 @@ TEST_F(ExtractBodies, Procedures) {
 
 TEST_F(ExtractBodies, TriggersOfTablesViewsTheDatabaseAndDdl) {
     TCustomObjs& o = run->Objs();
-    EXPECT_EQ(run->Names(o.Trg), (std::vector<std::string>{"ITEMS_AD", "ITEMS_BIU", "ON_CONNECT", "T_DDL", "T_DDL_ANY",
-                                                            "T_DDL_MANY", "V_CUSTOMERS_BI"}));
+    const bool ddl = testsupport::EngineHas(30);
+    std::vector<std::string> names = {"ITEMS_AD", "ITEMS_BIU", "ON_CONNECT", "V_CUSTOMERS_BI"};
+    if (ddl) names.insert(names.begin() + 3, {"T_DDL", "T_DDL_ANY", "T_DDL_MANY"});
+    EXPECT_EQ(run->Names(o.Trg), names);
     TTrgData* biu = o.GetTrigger("ITEMS_BIU");
     EXPECT_EQ(biu->Typ, 17);
     EXPECT_EQ(biu->BefAft, baUnknown);
@@ -202,6 +217,7 @@ TEST_F(ExtractBodies, TriggersOfTablesViewsTheDatabaseAndDdl) {
     EXPECT_EQ(con->EventType, "CONNECT");
     EXPECT_EQ(con->Position, 1);
     EXPECT_EQ(o.GetTrigger("V_CUSTOMERS_BI")->OwnObj(), o.GetView("V_CUSTOMERS"));
+    if (!ddl) return;
     // DDL triggers are written back as the server reads them: events in the
     // server's order, whatever order the statement named them in.
     TTrgData* many = o.GetTrigger("T_DDL_MANY");
@@ -225,7 +241,9 @@ TEST_F(ExtractBodies, ExceptionMessagesAsStored) {
 // The database trigger and the DDL triggers are read but not counted.
 TEST_F(ExtractBodies, DetailedProgress) {
     auto has = [&](const std::string& line) { return std::find(detail.begin(), detail.end(), line) != detail.end(); };
-    for (const char* line : {"Generators 0/2", "G_ITEMS 1/2", "Triggers 0/3", "ITEMS_AD 1/3", "V_CUSTOMERS_BI 7/3"})
+    const bool fb3 = testsupport::EngineHas(30);
+    for (const std::string line : {fb3 ? "Generators 0/2" : "Generators 0/1", fb3 ? "G_ITEMS 1/2" : "G_ITEMS 1/1",
+                                   "Triggers 0/3", "ITEMS_AD 1/3", fb3 ? "V_CUSTOMERS_BI 7/3" : "V_CUSTOMERS_BI 4/3"})
         EXPECT_TRUE(has(line)) << line;
 }
 

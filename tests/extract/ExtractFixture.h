@@ -23,7 +23,7 @@ namespace extracttest {
 
 struct ExtractRun {
     explicit ExtractRun(const std::string& dbPath) {
-        zconn.Database = dbPath;
+        zconn.Database = testsupport::Engine().Dsn(dbPath);
         zconn.User = testsupport::kDbUser;
         zconn.Password = testsupport::kDbPassword;
         conn.SetConnection(&zconn);

@@ -114,8 +114,8 @@ TEST_F(ExtractRunTest, AMissingDatabaseEndsWithOneErrorAndAClosedConnection) {
     EXPECT_NE(r.progress.back(), (std::pair<int, int>{16, 16}));
 
     // The same extractor works once the database is there.
-    r.zconn.Database = path;
-    EXPECT_TRUE(r.Run());
+    r.zconn.Database = testsupport::Engine().Dsn(path);
+    EXPECT_TRUE(r.Run()) << testing::PrintToString(r.errors) << testing::PrintToString(r.connErrors);
     EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 0);
     EXPECT_NE(r.Table("ORDERS"), nullptr);
 }
@@ -247,7 +247,7 @@ TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
     ExtractRun r(path);
     EXPECT_TRUE(r.Run());
     EXPECT_NE(r.Table("ORDERS"), nullptr);
-    r.zconn.Database = otherPath;
+    r.zconn.Database = testsupport::Engine().Dsn(otherPath);
     EXPECT_TRUE(r.Run());
     EXPECT_EQ(r.Names(r.Objs().Tbl), std::vector<std::string>{"ONLY_HERE"});
     EXPECT_TRUE(r.Objs().Ctr.Empty());

@@ -17,18 +17,12 @@
 #include "tests/support/TestDatabase.h"
 
 using fbschematest::Fbschema;
-using fbschematest::Isql;
 using testsupport::ReadFile;
 using testsupport::RunProcess;
 
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-void CreateEmpty(const std::string& path, const std::string& charset) {
-    const auto r = Isql({}, "CREATE DATABASE '" + path + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset + ";\n");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
 
 // The statements of an isql extract as a sorted list: isql lists some kinds
 // in the order they were created, which a script need not repeat.
@@ -115,8 +109,8 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
         EXPECT_FALSE(Has(text, "CONNECT"));
         EXPECT_FALSE(Has(text, "RDB$")) << "an export never writes system tables";
 
-        CreateEmpty(copy, s.charset);
-        const auto run = Isql({"-i", script, copy});
+        testsupport::CreateEmptyDatabase(copy, s.charset);
+        const auto run = testsupport::RunIsql({"-i", script, testsupport::Engine().Dsn(copy)});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Statements(testsupport::IsqlExtract(copy)), Statements(testsupport::IsqlExtract(original)));

@@ -168,8 +168,7 @@ COMMENT ON PARAMETER PK.RENAME.N IS 'new name';
             continue;
         }
         const std::string charset = name == "employee" ? "NONE" : "UTF8";
-        const auto made = fbschematest::Isql({}, "CREATE DATABASE '" + copy + "' DEFAULT CHARACTER SET " + charset + ";\n");
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        testsupport::CreateEmptyDatabase(copy, charset);
         const std::string script = dir.file(name + ".sql");
         auto r = Fbschema({"export", original, "-o", script, "--quiet"});
         ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/core/TextHelpers.h"
+
 namespace fbschematest {
 
 const char* const kLiveScript = R"(
@@ -35,8 +37,18 @@ std::string ReferenceWithDescription() { return std::string(kReferenceScript) + 
 
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> argv = {ATUALIZA_BIN_DIR "/fbschema"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    for (const std::string& a : args) {
+        const bool database = a.size() > 4 && a[0] == '/' && dbc::UpperCase(a.substr(a.size() - 4)) == ".FDB";
+        argv.push_back(database ? testsupport::Engine().Dsn(a) : a);
+    }
     std::vector<std::string> fullEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+    // A test's own setting (a wrong password, say) takes the engine's place.
+    for (const std::string& e : testsupport::Engine().ProgramEnv()) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        bool overridden = false;
+        for (const std::string& mine : env) overridden = overridden || mine.rfind(name, 0) == 0;
+        if (!overridden) fullEnv.push_back(e);
+    }
     fullEnv.insert(fullEnv.end(), env.begin(), env.end());
     return testsupport::RunProcess(argv, fullEnv);
 }
@@ -71,15 +83,6 @@ SET TERM ; ^
 
 const char* const kEmployeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
-testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input) {
-    std::vector<std::string> argv = {"isql-fb", "-q", "-b"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProcess(argv,
-                                   {std::string("ISC_USER=") + testsupport::kDbUser,
-                                    std::string("ISC_PASSWORD=") + testsupport::kDbPassword},
-                                   input);
-}
-
 bool BuildEmployee(const std::string& path) {
     if (!std::filesystem::exists(kEmployeeSql)) return false;
     std::string sql = testsupport::RunProcess({"zcat", kEmployeeSql}).out;
@@ -87,8 +90,8 @@ bool BuildEmployee(const std::string& path) {
     const size_t at = sql.find(create);
     EXPECT_NE(at, std::string::npos);
     if (at == std::string::npos) return false;
-    sql.replace(at, create.size(), "create database '" + path + "'");
-    const auto r = Isql({}, sql);
+    sql.replace(at, create.size(), "create database '" + testsupport::Engine().Dsn(path) + "'");
+    const auto r = testsupport::RunIsql({}, sql);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return true;
 }

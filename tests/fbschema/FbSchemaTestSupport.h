@@ -8,7 +8,9 @@
 
 namespace fbschematest {
 
-// Runs build/bin/fbschema with these arguments and extra NAME=VALUE settings.
+// Runs build/bin/fbschema with these arguments and extra NAME=VALUE settings,
+// on the test engine: an argument that is the absolute path of a .fdb file
+// names the database as the engine reaches it (Engine().Dsn).
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // A live store database and the newer reference it is updated to: a column
@@ -30,9 +32,6 @@ extern const char* const kRoutinesAndCollations;
 // database of character set NONE; false when the example is not installed.
 bool BuildEmployee(const std::string& path);
 extern const char* const kEmployeeSql;
-
-// isql-fb -q -b with the tests' login, these arguments and this input.
-testsupport::ProcessResult Isql(const std::vector<std::string>& args, const std::string& input = "");
 
 // The pages of two images of one database file that differ, leaving out the
 // header page and the transaction inventory pages: the engine writes its

@@ -39,9 +39,7 @@ struct ServerDependency {
 };
 
 std::vector<std::string> IsqlRows(const std::string& db, const std::string& query) {
-    auto r = testsupport::RunProcess(
-        {"isql-fb", "-q", "-user", testsupport::kDbUser, "-password", testsupport::kDbPassword, db},
-        {}, "SET HEADING OFF;\n" + query + "\n");
+    auto r = testsupport::RunIsql({testsupport::Engine().Dsn(db)}, "SET HEADING OFF;\n" + query + "\n");
     std::vector<std::string> rows;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);)
@@ -60,14 +58,17 @@ std::vector<std::string> Split(const std::string& s) {
 // What the server lists for user objects, with check triggers named by their
 // constraint and computed columns by table and column.
 std::vector<ServerDependency> ServerDependencies(const std::string& db) {
+    // A packaged routine is called through its package, which is what the
+    // caller depends on. Packages came with Firebird 3.
+    const bool packages = testsupport::EngineHas(30);
     const std::string q =
         "SELECT TRIM(COALESCE(CC.RDB$CONSTRAINT_NAME, TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
-        "D.RDB$DEPENDENT_NAME)) || '|' || D.RDB$DEPENDENT_TYPE || '|' || "
-        // A packaged routine is called through its package, which is what the
-        // caller depends on.
-        "TRIM(COALESCE(D.RDB$PACKAGE_NAME, D.RDB$DEPENDED_ON_NAME)) || '|' || "
-        "COALESCE(TRIM(D.RDB$FIELD_NAME), '') || '|' || IIF(D.RDB$PACKAGE_NAME IS NULL, D.RDB$DEPENDED_ON_TYPE, 18) "
-        "|| '|' "
+        "D.RDB$DEPENDENT_NAME)) || '|' || D.RDB$DEPENDENT_TYPE || '|' || " +
+        std::string(packages ? "TRIM(COALESCE(D.RDB$PACKAGE_NAME, D.RDB$DEPENDED_ON_NAME))"
+                             : "TRIM(D.RDB$DEPENDED_ON_NAME)") +
+        " || '|' || COALESCE(TRIM(D.RDB$FIELD_NAME), '') || '|' || " +
+        (packages ? "IIF(D.RDB$PACKAGE_NAME IS NULL, D.RDB$DEPENDED_ON_TYPE, 18)" : "D.RDB$DEPENDED_ON_TYPE") +
+        " || '|' "
         "FROM RDB$DEPENDENCIES D "
         "LEFT JOIN RDB$CHECK_CONSTRAINTS CC ON D.RDB$DEPENDENT_TYPE = 2 AND CC.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME "
         // A view column that shows a computed column shares its field source:
@@ -79,7 +80,10 @@ std::vector<ServerDependency> ServerDependencies(const std::string& db) {
         "WHERE X.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME ORDER BY IIF(R.RDB$VIEW_BLR IS NULL, 0, 1)) "
         "WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 3, 5, 6, 15, 18, 19) AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
         // A package body calling its own routines.
-        "AND (D.RDB$DEPENDENT_TYPE NOT IN (18, 19) OR D.RDB$PACKAGE_NAME IS DISTINCT FROM D.RDB$DEPENDENT_NAME) "
+        +
+        (packages
+             ? "AND (D.RDB$DEPENDENT_TYPE NOT IN (18, 19) OR D.RDB$PACKAGE_NAME IS DISTINCT FROM D.RDB$DEPENDENT_NAME) "
+             : "") +
         // Character sets (11) and collations (17) are the server's own: the
         // structure holds none, and no script creates, drops or changes one,
         // so there is nothing to order around them.
@@ -195,8 +199,7 @@ TEST(ServerDependencies, EveryDependencyOfTheEmployeeExampleIsALink) {
     std::string body = script;
     const size_t create = body.find("create database");
     if (create != std::string::npos) body.erase(create, body.find('\n', create) - create);
-    auto r = testsupport::RunProcess(
-        {"isql-fb", "-q", "-bail", "-user", testsupport::kDbUser, "-password", testsupport::kDbPassword, db}, {}, body);
+    auto r = testsupport::RunIsql({testsupport::Engine().Dsn(db)}, body);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Figure f = CompareWithServer(db);
     EXPECT_GT(f.listed, 50);
@@ -208,14 +211,16 @@ TEST(ServerDependencies, EveryDependencyOfTheEmployeeExampleIsALink) {
 // lack: cursors, FOR SELECT over joins and aliases, CTEs, subqueries,
 // procedure calls, selectable procedures, CASE, COALESCE, string functions,
 // NEW/OLD in DML, WHEN handlers, computed columns and checks that read other
-// tables or call a generator, an expression index.
+// tables or call a generator, an expression index. The check of AUDIT_LOG is
+// added apart: Firebird 2.5 stores a table constraint that follows a computed
+// column in its CREATE TABLE as part of the column's source, and ")" as its own.
 const char* const kHandWritten = R"(
 CREATE EXCEPTION E_STOCK 'no stock';
 CREATE GENERATOR GEN_AUDIT;
 CREATE TABLE AUDIT_LOG (ID INTEGER NOT NULL PRIMARY KEY, TABLE_ID INTEGER, OLD_QTY NUMERIC(12,3),
   NEW_QTY NUMERIC(12,3), WHO VARCHAR(31), NOTE VARCHAR(100),
-  PARENT_NAME COMPUTED BY ((SELECT FIRST 1 T0.NAME FROM T0 WHERE T0.ID = AUDIT_LOG.TABLE_ID)),
-  CONSTRAINT CHK_AUDIT_ID CHECK (ID <= GEN_ID(GEN_AUDIT, 0) + 1000000));
+  PARENT_NAME COMPUTED BY ((SELECT FIRST 1 T0.NAME FROM T0 WHERE T0.ID = AUDIT_LOG.TABLE_ID)));
+ALTER TABLE AUDIT_LOG ADD CONSTRAINT CHK_AUDIT_ID CHECK (ID <= GEN_ID(GEN_AUDIT, 0) + 1000000);
 ALTER TABLE T3 ADD CONSTRAINT CHK_T3_PARENT CHECK (PARENT_ID IS NULL OR EXISTS (SELECT 1 FROM T2 WHERE T2.ID = T3.PARENT_ID));
 CREATE INDEX IX_T2_UPPER_NAME ON T2 COMPUTED BY (UPPER(TRIM(NAME)));
 CREATE VIEW V_STOCK (ID, LABEL, CHILDREN, LEVEL_NAME) AS
@@ -299,6 +304,7 @@ TEST(ServerDependencies, EveryDependencyOfAGeneratedSchemaIsALink) {
 // each call as a dependency on the function (type 15), and a function's own
 // body, arguments and result as dependencies of the function.
 TEST(ServerDependencies, EveryDependencyOnAndOfAPsqlFunctionIsALink) {
+    SKIP_BEFORE_FIREBIRD(30, "PSQL functions");
     testsupport::TempDir dir;
     const std::string db = dir.file("functions.fdb");
     testsupport::CreateTestDatabase(db, R"(
@@ -337,6 +343,7 @@ CREATE VIEW V_ITEMS (ID, TOTAL) AS SELECT ID, F_TOTAL(ID) FROM ITEMS;
 }
 
 TEST(ServerDependencies, EveryDependencyOnAndOfAPackageIsALink) {
+    SKIP_BEFORE_FIREBIRD(30, "Packages");
     testsupport::TempDir dir;
     const std::string db = dir.file("packages.fdb");
     testsupport::CreateTestDatabase(db, R"(

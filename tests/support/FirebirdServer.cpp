@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEngine.h"
 
 extern char** environ;
 
@@ -24,8 +25,8 @@ namespace testsupport {
 
 namespace {
 
-const char* const kServer = "/usr/sbin/firebird";
-const char* const kLibrary = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+const char* const kPackagedServer = "/usr/sbin/firebird";
+const char* const kPackagedLibrary = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 
 // A port nobody listens on now; a server that finds it taken later retries
 // for a long time, which the wait below turns into a clear failure.
@@ -54,60 +55,118 @@ bool Exited(pid_t pid, std::chrono::milliseconds within) {
     return false;
 }
 
+std::string PortLines(int port) {
+    return "RemoteServicePort = " + std::to_string(port) + "\nRemoteBindAddress = 127.0.0.1\n";
+}
+
 }  // namespace
 
 const char* FirebirdServer::Password() { return kDbPassword; }
 
 FirebirdServer::FirebirdServer() {
-    if (::access(kServer, X_OK) != 0) {
-        fWhy = std::string("needs the Firebird server (") + kServer +
+    TestEngine& engine = TestEngine::Current();
+    fs::create_directories(Folder());
+    if (engine.ThroughServer()) {
+        // Every database of the process is open in the engine's own server;
+        // a second server could not open them.
+        fPort = engine.Server()->Port();
+        fShared = true;
+    } else if (engine.Home().empty()) {
+        StartPackaged();
+    } else {
+        StartInstalled(engine.Home(), engine.Version());
+    }
+}
+
+FirebirdServer::FirebirdServer(Installation, const std::string& home, int version) {
+    fs::create_directories(Folder());
+    StartInstalled(home, version);
+}
+
+void FirebirdServer::StartInstalled(const std::string& home, int version) {
+    // The installation stays as it is: the server's root is a folder of links
+    // to it with a configuration of its own (port) and a copy of the security
+    // database, whose SYSDBA has the tests' password.
+    const fs::path root = fDir.path() / "root";
+    fs::create_directories(root);
+    const std::string security = version == 25 ? "security2.fdb" : version == 40 ? "security4.fdb" : "security5.fdb";
+    for (const auto& e : fs::directory_iterator(home)) {
+        const std::string name = e.path().filename().string();
+        if (name == "firebird.conf" || name == security) continue;
+        fs::create_symlink(e.path(), root / name);
+    }
+    fs::copy_file(fs::path(home) / security, root / security);
+    fPort = FreePort();
+    WriteFile((root / "firebird.conf").string(), PortLines(fPort));
+    Launch((fs::path(home) / "bin" / (version == 25 ? "fbserver" : "firebird")).string(), root);
+}
+
+std::unique_ptr<FirebirdServer> FirebirdServer::OfInstallation(const std::string& home, int version) {
+    return std::unique_ptr<FirebirdServer>(new FirebirdServer(Installation{}, home, version));
+}
+
+void FirebirdServer::StartPackaged() {
+    if (::access(kPackagedServer, X_OK) != 0) {
+        fWhy = std::string("needs the Firebird server (") + kPackagedServer +
                ", package firebird3.0-server, installed by scripts/setup.sh), which is not installed here";
         return;
     }
     const fs::path dir = fDir.path();
-    fs::create_directories(dir / "lock");
-    fs::create_directories(Folder());
     // Without the messages and the character sets the server cannot name its
     // errors or open a UTF8 connection.
-    fs::create_symlink(fs::path(kLibrary) / "firebird.msg", dir / "firebird.msg");
-    fs::create_symlink(fs::path(kLibrary) / "intl", dir / "intl");
+    fs::create_symlink(fs::path(kPackagedLibrary) / "firebird.msg", dir / "firebird.msg");
+    fs::create_symlink(fs::path(kPackagedLibrary) / "intl", dir / "intl");
     fPort = FreePort();
-    WriteFile((dir / "firebird.conf").string(), "RemoteServicePort = " + std::to_string(fPort) +
-                                                    "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " +
-                                                    (dir / "security3.fdb").string() + "\n");
-    const std::vector<std::string> env = {"FIREBIRD=" + dir.string(), "FIREBIRD_LOCK=" + (dir / "lock").string()};
+    WriteFile((dir / "firebird.conf").string(),
+              PortLines(fPort) + "SecurityDatabase = " + (dir / "security3.fdb").string() + "\n");
     // The SYSDBA of this server lives in its own security database, made
     // through the embedded engine under the same configuration.
+    const std::vector<std::string> env = {"FIREBIRD=" + dir.string(), "FIREBIRD_LOCK=" + (dir / "lock").string()};
+    fs::create_directories(dir / "lock");
     const ProcessResult made = RunProcess(
         {"isql-fb", "-q", "-user", "SYSDBA"}, env,
         "create database '" + (dir / "security3.fdb").string() + "';\ncreate user SYSDBA password '" + Password() +
             "' using plugin Srp;\ncommit;\n");
     if (made.exitCode != 0 || !made.err.empty())
         throw std::runtime_error("cannot make the server's security database: " + made.err + made.out);
+    Launch(kPackagedServer, dir);
+}
 
+void FirebirdServer::Launch(const std::string& program, const fs::path& root) {
+    const fs::path lock = fDir.path() / "lock", tmp = fDir.path() / "tmp";
+    fs::create_directories(lock);
+    fs::create_directories(tmp);
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
-        if (s.rfind("FIREBIRD=", 0) != 0 && s.rfind("FIREBIRD_LOCK=", 0) != 0) envStrings.push_back(s);
+        if (s.rfind("FIREBIRD", 0) != 0) envStrings.push_back(s);
     }
-    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    envStrings.push_back("FIREBIRD=" + root.string());
+    envStrings.push_back("FIREBIRD_LOCK=" + lock.string());
+    envStrings.push_back("FIREBIRD_TMP=" + tmp.string());
     std::vector<char*> envp;
     for (std::string& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    const std::string log = (dir / "server.log").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    char* argv[] = {const_cast<char*>(kServer), nullptr};
-    // The server stays in the foreground: its PID is the one to stop.
-    const int rc = ::posix_spawn(&fPid, kServer, &fa, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        fPid = -1;
-        throw std::runtime_error("cannot start " + std::string(kServer) + ": " + std::strerror(rc));
+    const std::string log = (fDir.path() / "server.log").string();
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    fPid = ::fork();
+    if (fPid == 0) {
+        // A test that dies takes its server with it, instead of leaving it
+        // holding the port and the files.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
     }
+    ::close(out);
+    ::close(in);
+    if (fPid < 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(errno));
     // Listening is seen on the port with this PID; another process on the
     // port would answer a plain connection probe as well.
     const std::string mine = "pid=" + std::to_string(fPid) + ",";
@@ -118,13 +177,12 @@ FirebirdServer::FirebirdServer() {
         int status;
         if (::waitpid(fPid, &status, WNOHANG) == fPid) {
             fPid = -1;
-            throw std::runtime_error("the Firebird server ended at its start: " + ReadFile(log));
+            throw std::runtime_error(program + " ended at its start: " + ReadFile(log));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();
-    throw std::runtime_error("the Firebird server does not listen on port " + std::to_string(fPort) + ": " +
-                             ReadFile(log));
+    throw std::runtime_error(program + " does not listen on port " + std::to_string(fPort) + ": " + ReadFile(log));
 }
 
 FirebirdServer::~FirebirdServer() { Stop(); }

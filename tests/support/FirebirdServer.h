@@ -3,10 +3,16 @@
 // security database and SYSDBA password in a temporary folder, stopped when
 // the object goes. A store whose server is running holds its databases; only
 // connections through that server reach them.
+//
+// The server is of the engine the test runs on (TestEngine): the machine's
+// Firebird 3 package, or the 4.0 or 5.0 installation of the engine matrix. On
+// 2.5, whose databases always go through the engine's own server, a test's
+// server is that one.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +30,11 @@ public:
     FirebirdServer(const FirebirdServer&) = delete;
     FirebirdServer& operator=(const FirebirdServer&) = delete;
 
-    bool Running() const { return fPid > 0; }
+    // A server of the Firebird installed at home (2.5, 4.0 or 5.0), started
+    // for the life of the object.
+    static std::unique_ptr<FirebirdServer> OfInstallation(const std::string& home, int version);
+
+    bool Running() const { return fPid > 0 || fShared; }
     const std::string& Why() const { return fWhy; }
     int Port() const { return fPort; }
     // The connection string of a database file through this server.
@@ -35,10 +45,17 @@ public:
     static const char* Password();
 
 private:
+    struct Installation {};
+    FirebirdServer(Installation, const std::string& home, int version);
+    void StartPackaged();
+    void StartInstalled(const std::string& home, int version);
+    // Runs program with FIREBIRD at root and waits until it listens.
+    void Launch(const std::string& program, const std::filesystem::path& root);
     void Stop();
     TempDir fDir;
     pid_t fPid = -1;
     int fPort = 0;
+    bool fShared = false;
     std::string fWhy;
 };
 

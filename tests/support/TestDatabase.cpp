@@ -16,8 +16,9 @@
 #include <thread>
 
 #include "engine/core/TextHelpers.h"
-#include "platform/zeos/ZConnection.h"
 #include "platform/rtl/StringList.h"
+#include "platform/zeos/ZConnection.h"
+#include "tests/support/TestEngine.h"
 
 extern char** environ;
 
@@ -115,7 +116,7 @@ void RunScript(const std::string& path, const std::string& script) {
     std::vector<std::string> statements = SplitDdlScript(script);
     if (statements.empty()) return;
     zeos::TZConnection conn;
-    conn.Database = path;
+    conn.Database = Engine().Dsn(path);
     conn.User = kDbUser;
     conn.Password = kDbPassword;
     conn.AutoCommit = true;
@@ -133,8 +134,18 @@ void RunScript(const std::string& path, const std::string& script) {
     }
 }
 
+void CreateEmptyDatabase(const std::string& path, const std::string& charset, int pageSize) {
+    zeos::TZConnection::CreateDatabase(Engine().Dsn(path), kDbUser, kDbPassword, pageSize, charset);
+}
+
+ProcessResult RunIsql(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {Engine().Isql(), "-q", "-b"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, Engine().ProgramEnv(), input);
+}
+
 void CreateTestDatabase(const std::string& path, const std::string& script) {
-    zeos::TZConnection::CreateDatabase(path, kDbUser, kDbPassword);
+    zeos::TZConnection::CreateDatabase(Engine().Dsn(path), kDbUser, kDbPassword);
     RunScript(path, script);
 }
 
@@ -222,17 +233,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
 }
 
 void RunIsqlScript(const std::string& path, const std::string& script) {
-    ProcessResult r = RunProcess({"isql-fb", "-q", "-b", path},
-                                 {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword},
-                                 script + "\nCOMMIT;\n");
-    if (r.exitCode != 0 || !r.err.empty()) throw std::runtime_error("isql-fb " + path + " failed: " + r.err + r.out);
+    ProcessResult r =
+        RunProcess({Engine().Isql(), "-q", "-b", Engine().Dsn(path)}, Engine().ProgramEnv(), script + "\nCOMMIT;\n");
+    if (r.exitCode != 0 || !r.err.empty()) throw std::runtime_error("isql " + path + " failed: " + r.err + r.out);
 }
 
 std::string IsqlExtract(const std::string& path) {
-    ProcessResult r = RunProcess({"isql-fb", "-x", "-ch", "UTF8", path},
-                                 {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword});
-    if (r.exitCode != 0 || !r.err.empty())
-        throw std::runtime_error("isql-fb -x " + path + " failed: " + r.err + r.out);
+    ProcessResult r = RunProcess({Engine().Isql(), "-x", "-ch", "UTF8", Engine().Dsn(path)}, Engine().ProgramEnv());
+    if (r.exitCode != 0 || !r.err.empty()) throw std::runtime_error("isql -x " + path + " failed: " + r.err + r.out);
     std::string out;
     for (const std::string& line : rtl::SplitLines(r.out)) {
         if (line.find("CREATE DATABASE") != std::string::npos) continue;
@@ -251,7 +259,8 @@ ForeignAttachment::ForeignAttachment(const std::string& path) {
     posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&fa, devnull, 1);
     posix_spawn_file_actions_adddup2(&fa, devnull, 2);
-    std::vector<std::string> argv = {"isql-fb", "-q", "-user", kDbUser, "-password", kDbPassword, path};
+    std::vector<std::string> argv = {Engine().Isql(), "-q",        "-user",           kDbUser,
+                                     "-password",     kDbPassword, Engine().Dsn(path)};
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -262,7 +271,7 @@ ForeignAttachment::ForeignAttachment(const std::string& path) {
     if (rc != 0) {
         close(inPipe[1]);
         errno = rc;
-        ThrowErrno("cannot run isql-fb");
+        ThrowErrno("cannot run " + argv[0]);
     }
     fStdin = inPipe[1];
 

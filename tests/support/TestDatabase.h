@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/TestEngine.h"
+
 namespace testsupport {
 
 inline constexpr const char* kDbUser = "SYSDBA";
@@ -21,6 +23,8 @@ std::vector<std::string> SplitDdlScript(const std::string& script);
 // statement committed on its own. Throws std::runtime_error naming the failing
 // statement and the server's message.
 void CreateTestDatabase(const std::string& path, const std::string& script = "");
+// An empty database of this character set and page size.
+void CreateEmptyDatabase(const std::string& path, const std::string& charset, int pageSize = 8192);
 // Runs a script on an existing database, as CreateTestDatabase does.
 void RunScript(const std::string& path, const std::string& script);
 // Runs a script on an existing database through isql-fb, in a process of its
@@ -48,6 +52,10 @@ struct ProcessResult {
 // Runs a program found on PATH, with extra NAME=VALUE environment entries.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                          const std::string& input = "");
+// Runs the test engine's isql (-q -b) with the tests' login, these arguments
+// and this input. A database among the arguments must be given as
+// Engine().Dsn(path).
+ProcessResult RunIsql(const std::vector<std::string>& args, const std::string& input = "");
 
 // Keeps a database attached in another process (an idle isql session) for as
 // long as the object lives; the constructor returns once the file is open there.

@@ -8,6 +8,7 @@
 #include "engine/core/TextHelpers.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEngine.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,9 @@ int Count(const std::string& text, const std::string& needle) {
 }
 
 std::string Rows(const std::string& path, const std::string& select) {
-    std::string out = RunProcess({"isql-fb", "-q", path}, {}, "SET HEADING OFF;\n" + select + ";\n").out;
+    std::string out = RunProcess({Engine().Isql(), "-q", Engine().Dsn(path)}, Engine().ProgramEnv(),
+                                 "SET HEADING OFF;\n" + select + ";\n")
+                          .out;
     std::string rows;
     for (const std::string& line : rtl::SplitLines(out))
         if (!dbc::Trim(line).empty()) rows += dbc::TrimRight(line) + "\n";
@@ -49,8 +52,16 @@ void UpdaterRun::MakePdv(const std::string& liveScript, const std::string& refer
 }
 
 std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
-    std::string cmd = "cd " + Quoted(dir.path().string()) + " && ATUALIZA_ROOT=" + Quoted(root().string()) + " " +
-                      env + " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
+    // The engine's settings come first: a test's own (a wrong password, say)
+    // take their place.
+    std::string settings;
+    for (const std::string& e : Engine().ProgramEnv()) {
+        const size_t eq = e.find('=');
+        settings += e.substr(0, eq + 1) + Quoted(e.substr(eq + 1)) + " ";
+    }
+    std::string cmd = "cd " + Quoted(dir.path().string()) + " && " + settings +
+                      "ATUALIZA_ROOT=" + Quoted(root().string()) + " " + env +
+                      " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
     for (const std::string& a : args) cmd += " " + Quoted(a);
     return cmd;
 }
