@@ -102,14 +102,16 @@ public:
     void Clear();
 
     bool ODS_GE10() const;
-    // Whether a column's or domain's collation counts as a difference. On
-    // Firebird 3 it always does: a column with another collation orders,
-    // compares and keeps unique other values than the reference's, and the
-    // server has statements that give a column its collation without touching
-    // a system table.
-    bool CollationCompare() const {
-        return IBCompareOptions.FldCharsetCompare || SQLServerVersion == st_Firebird_30;
+    // Whether the server creates and drops collations of the database's own
+    // and sets a character set's default one (Firebird 2.5 and 3).
+    bool CollationStatements() const {
+        return SQLServerVersion == st_Firebird_25 || SQLServerVersion == st_Firebird_30;
     }
+    // Whether a column's or domain's collation counts as a difference. Where
+    // the server has collations of its own it always does: a column with
+    // another collation orders, compares and keeps unique other values than
+    // the reference's, and statements give a column its collation.
+    bool CollationCompare() const { return IBCompareOptions.FldCharsetCompare || CollationStatements(); }
     // Writes for this server from now on, with the description form it
     // accepts: Firebird 3 lets no statement change a system table, so there
     // descriptions go in with COMMENT ON.

@@ -21,7 +21,7 @@ constexpr int kPadSpace = 1;
 constexpr int kCaseInsensitive = 2;
 constexpr int kAccentInsensitive = 4;
 
-bool Fb3(TCompareContext& c) { return c.IBServerOptions().SQLServerVersion == st_Firebird_30; }
+bool HasCollations(TCompareContext& c) { return c.IBServerOptions().CollationStatements(); }
 
 // Whether a text names the collation after COLLATE.
 bool NamesCollation(const std::string& text, const std::string& name) {
@@ -269,8 +269,8 @@ std::string TColData::Def() const {
     return s;
 }
 
-// Only Firebird 3 takes collations of the database's own, and it describes
-// them only by COMMENT ON: no system table it lets a statement write.
+// Collations of the database's own are described by COMMENT ON, which both
+// Firebird 2.5 and 3 take (3 lets no statement write a system table).
 std::string TColData::DescriptionDef() const {
     if (CompExclude || !CompareObjects().Contains(coDescription)) return "";
     return "COMMENT ON COLLATION " + QuoteIdent(ObjName) + " IS" + CRLF + QuoteLiteral(Description);
@@ -279,7 +279,7 @@ std::string TColData::DescriptionDef() const {
 // ---- Comparison passes ----------------------------------------------------
 
 void TColData::CreateCollations(TCompareContext& c) {
-    if (!Fb3(c)) return;
+    if (!HasCollations(c)) return;
     TScriptHolder* exec = c.SQLExec();
     const TCustomObjs& target = *c.TObjs();
     const bool describe = c.CompareObjects().Contains(coDescription);
@@ -322,7 +322,7 @@ void TColData::CreateCollations(TCompareContext& c) {
 }
 
 void TColData::SetCharSetDefaults(TCompareContext& c) {
-    if (!Fb3(c)) return;
+    if (!HasCollations(c)) return;
     const TCustomObjs& master = *c.MObjs();
     const TCustomObjs& target = *c.TObjs();
     std::set<std::string> sets;
@@ -336,7 +336,7 @@ void TColData::SetCharSetDefaults(TCompareContext& c) {
 }
 
 void TColData::DropCollations(TCompareContext& c) {
-    if (!Fb3(c)) return;
+    if (!HasCollations(c)) return;
     TScriptHolder* exec = c.SQLExec();
     const TObjList& master = c.MObjs()->Col;
     bool any = false;

@@ -4,6 +4,7 @@
 #include "engine/core/TextHelpers.h"
 #include "engine/model/ScriptHolder.h"
 
+#include "engine/kinds/SystemTableGuard.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
@@ -93,6 +94,8 @@ public:
         const TIBSQLServerVersionType v = cmp.IBServerOptions().SQLServerVersion;
         oldServer = v == st_InterBase_4x || v == st_InterBase_5x;
         fb3 = v == st_Firebird_30;
+        guarded = v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25;
+        collations = cmp.IBServerOptions().CollationStatements();
         adc = cmp.IBServerOptions().IBCompareOptions.AllowDataTypeConversion;
     }
 
@@ -102,7 +105,7 @@ public:
             return MD.FieldType == TD.FieldType && ct(MD.FieldType);
         }();
         const bool lengthChange = charType && MD.CharLength != TD.CharLength;
-        if (fb3 && NeedsRebuild(charType && MD.CharLength < TD.CharLength)) return Rebuild();
+        if (collations && NeedsRebuild(charType && MD.CharLength < TD.CharLength)) return Rebuild();
         if (!lengthChange && M.TypeDef() != T.TypeDef()) {
             T.DoBeforeDrop();
             if (oldServer) OldServerTypeConversion();
@@ -154,9 +157,9 @@ public:
         if (MD.Nullable != TD.Nullable && fb3)
             Statement("ALTER DOMAIN " + q + (MD.Nullable ? " DROP NOT NULL" : " SET NOT NULL"));
         else if (MD.Nullable != TD.Nullable)
-            Warned(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +
-                       "where Rdb$Field_Name=" + QuoteLiteral(name),
-                   "Nullable difference");
+            Guarded(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +
+                        "where Rdb$Field_Name=" + QuoteLiteral(name),
+                    "Nullable difference", "", !MD.Nullable);
     }
 
 private:
@@ -166,6 +169,27 @@ private:
     void Comment(const std::string& text) { c.SQLExec()->AddComment("/* " + text + " */"); }
     void Warn(const std::string& what, TStatement* st) { c.AddWarning("Domain " + q + ": " + what, st); }
     void Warned(const std::string& text, const std::string& what) { Warn(what, Statement(text)); }
+    // A system-table update that Firebird 2.x runs only when every value of
+    // the domain's columns reads as newType and, for notNull, none is NULL.
+    void Guarded(const std::string& text, const std::string& what, const std::string& newType, bool notNull) {
+        TSystemTableGuard g{{}, newType, notNull};
+        for (auto& [table, f] : Columns()) g.Columns.push_back({table, f->ObjName});
+        if (!guarded || g.Columns.empty() || (newType.empty() && !notNull)) return Warned(text, what);
+        const std::string block =
+            GuardedSystemTableUpdate(g, {text}, [this](const std::string& n) { return c.QuoteIdent(n); });
+        Warn(what, c.SQLExec()->Add(block, stProcedure, name, dboDomain, odbAlter, "", ""));
+    }
+    // The live columns of the domain, with their tables.
+    std::vector<std::pair<std::string, TFldData*>> Columns() const {
+        std::vector<std::pair<std::string, TFldData*>> columns;
+        for (auto& e : c.TObjs()->Tbl)
+            for (auto& fe : static_cast<TTblData*>(e.Obj.get())->Flds) {
+                TFldData* f = fe.Obj.get();
+                if (f->FieldType == iftDomain && f->DomainName == name && !f->Computed())
+                    columns.emplace_back(e.Obj->ObjName, f);
+            }
+        return columns;
+    }
     std::string Literal() const { return QuoteLiteral(name); }
 
     // Firebird 3 has no statement that gives a domain another collation, and
@@ -187,13 +211,7 @@ private:
     void Rebuild() {
         T.DoBeforeDrop();
         Comment("Alter Domain: " + q + " - made anew: " + T.TypeDef() + " -> " + M.TypeDef());
-        std::vector<std::pair<std::string, TFldData*>> columns;
-        for (auto& e : c.TObjs()->Tbl)
-            for (auto& fe : static_cast<TTblData*>(e.Obj.get())->Flds) {
-                TFldData* f = fe.Obj.get();
-                if (f->FieldType == iftDomain && f->DomainName == name && !f->Computed())
-                    columns.emplace_back(e.Obj->ObjName, f);
-            }
+        const std::vector<std::pair<std::string, TFldData*>> columns = Columns();
         auto moveTo = [&](const std::string& domain) {
             for (auto& [table, f] : columns)
                 Statement("ALTER TABLE " + c.QuoteIdent(table) + " ALTER COLUMN " + c.QuoteIdent(f->ObjName) +
@@ -216,7 +234,7 @@ private:
     void TypeAlteration() {
         if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) return;
         // What is not made anew would lose its collation to ALTER DOMAIN ... TYPE.
-        if (fb3 && (!MD.Collation.empty() || !TD.Collation.empty()) && MD.FieldTypeDef() != TD.FieldTypeDef())
+        if (collations && (!MD.Collation.empty() || !TD.Collation.empty()) && MD.FieldTypeDef() != TD.FieldTypeDef())
             return Refused("type of a domain with a collation");
         T.DoBeforeDrop();
         if (MD.FieldTypeDef() != TD.FieldTypeDef())
@@ -264,9 +282,9 @@ private:
     }
 
     void LengthUpdate() {
-        Warned("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(MD.FieldLength) + ", " + "RDB$CHARACTER_LENGTH=" +
-                   IntToStr(MD.CharLength) + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(name),
-               "character length alter");
+        Guarded("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(MD.FieldLength) + ", " + "RDB$CHARACTER_LENGTH=" +
+                    IntToStr(MD.CharLength) + CRLF + "  WHERE RDB$FIELD_NAME=" + QuoteLiteral(name),
+                "character length alter", MD.CharLength < TD.CharLength ? MD.FieldTypeWithCharSetDef() : "", false);
     }
 
     void CharSetUpdate() {
@@ -337,6 +355,8 @@ private:
     std::string q;
     bool oldServer = false;
     bool fb3 = false;
+    bool guarded = false;
+    bool collations = false;
     bool adc = false;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/model/ScriptHolder.h"
 #include "engine/kinds/DmnData.h"
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/SystemTableGuard.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/model/Objs.h"
@@ -149,6 +150,29 @@ bool TFldAlteration::OldServer() const {
 
 bool TFldAlteration::Fb3() const { return c.IBServerOptions().SQLServerVersion == st_Firebird_30; }
 
+bool TFldAlteration::GuardedServer() const {
+    const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
+    return v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25;
+}
+
+TStatement* TFldAlteration::GuardedUpdate(const std::vector<std::string>& updates, const std::string& newType,
+                                          bool notNull) {
+    TSystemTableGuard guard{{{fTableName, fColumn}}, newType, notNull};
+    TStatement* st =
+        c.SQLExec()->Add(GuardedSystemTableUpdate(guard, updates, [this](const std::string& n) { return Q(n); }),
+                         stProcedure, fColumn, dboField, odbAlter, fTableName, "");
+    if (st) fLast = st;
+    return st;
+}
+
+TStatement* TFldAlteration::SetNotNull() {
+    if (Fb3()) return Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " SET NOT NULL");
+    const std::string update = "UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME=" +
+                               QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName);
+    if (GuardedServer()) return GuardedUpdate({update}, "", true);
+    return Statement(update + CRLF);
+}
+
 std::string TFldAlteration::Q(const std::string& ident) const { return c.QuoteIdent(ident); }
 
 std::string TFldAlteration::Tag() const { return "/" + fTableName + "(" + fColumn + ")" + "/"; }
@@ -221,7 +245,13 @@ void TFldAlteration::TypeRule() {
 }
 
 void TFldAlteration::TypeChange() {
-    if (Fb3()) return Fb3Conversion();
+    if (Fb3()) return StatementConversion();
+    // Firebird 2.5's ALTER COLUMN ... TYPE leaves a number or date that
+    // becomes a text in character set NONE, whatever set the statement names:
+    // the system tables take the type and the set.
+    if (GuardedServer() && IsCharOrVarchar(M.FieldType) && !IsCharOrVarchar(T.FieldType) && T.FieldType != iftBlob &&
+        M.ArrayBounds.empty() && T.ArrayBounds.empty())
+        return SystemTableConversion();
     const int cdt = TFldData::CompareDataType(M, T);
     if (OldServer()) {
         if (fADC || cdt >= 0) SystemTableConversion();
@@ -242,7 +272,7 @@ void TFldAlteration::TypeChange() {
 }
 
 void TFldAlteration::DomainReplacement() {
-    if (Fb3()) return Fb3Conversion();
+    if (Fb3()) return StatementConversion();
     if (OldServer() || fADC) {
         TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
                                    " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
@@ -266,7 +296,7 @@ void TFldAlteration::ExpressionChange() {
 void TFldAlteration::LengthChange() {
     Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
     if (Fb3()) {
-        Fb3Conversion();
+        StatementConversion();
     } else if (OldServer()) {
         TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
                                    "RDB$CHARACTER_LENGTH=" + IntToStr(M.CharLength) + CRLF +
@@ -284,7 +314,7 @@ void TFldAlteration::LengthChange() {
 }
 
 void TFldAlteration::CharsetChange() {
-    if (Fb3()) return Fb3Conversion();
+    if (Fb3()) return StatementConversion();
     TStatement* st = nullptr;
     if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
         T.DoBeforeDrop();
@@ -307,7 +337,10 @@ void TFldAlteration::CollationRule() {
     if (!c.IBServerOptions().CollationCompare() || M.Collation == T.Collation || M.Computed() ||
         !M.IsCharType())
         return;
-    if (Fb3()) return Fb3Conversion();
+    // Firebird 2.5 would take a new collation by a system-table update, but
+    // the keys of the column's indices would stay in the old order, and a
+    // lookup through them would miss rows.
+    if (Fb3() || c.IBServerOptions().CollationStatements()) return StatementConversion();
     if (!M.Collation.empty()) {
         TStatement* st = Statement(
             std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
@@ -331,7 +364,7 @@ void TFldAlteration::CollationRule() {
 void TFldAlteration::BlobRule() {
     if (M.FieldType != iftBlob || T.FieldType != iftBlob) return;
     if (Fb3()) {
-        if (M.BlobSubType != T.BlobSubType || (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0)) Fb3Conversion();
+        if (M.BlobSubType != T.BlobSubType || (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0)) StatementConversion();
         return;
     }
     if (M.BlobSubType != T.BlobSubType) {
@@ -350,11 +383,13 @@ void TFldAlteration::BlobRule() {
 void TFldAlteration::NullabilityRule() {
     if (M.Computed() || M.Nullable == T.Nullable || fRebuilt) return;
     Comment("Alter Field (Null / Not Null)...");
-    if (Fb3()) {
-        // With NULLs present the server refuses and says which column: the
-        // failure is logged and counted, and nothing else is touched.
-        Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) +
-                  (M.Nullable ? " DROP NOT NULL" : " SET NOT NULL"));
+    // With NULLs present the server refuses (on 2.x the guard does) and says
+    // which column: the failure is logged and counted, and nothing else is
+    // touched.
+    if (Fb3() || (!M.Nullable && GuardedServer())) {
+        if (!M.Nullable) SetNotNull();
+        else Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " DROP NOT NULL");
+        if (!Fb3()) Warn("DataType conversion: Nullable difference " + Tag(), fLast);
         fNeedsBlank = true;
         return;
     }
@@ -368,7 +403,7 @@ void TFldAlteration::NullabilityRule() {
 // 8. A domain-typed master column against a plain target column.
 void TFldAlteration::DomainAgainstPlainRule() {
     if (M.FieldType != iftDomain || T.FieldType == iftDomain || T.Computed()) return;
-    if (Fb3()) return Fb3Conversion();
+    if (Fb3()) return StatementConversion();
     const int cdt = TFldData::CompareDataType(TypeSource(M), T);
     if (fADC) {
         if (cdt < 0 || OldServer()) SystemTableConversion();
@@ -415,26 +450,16 @@ void TFldAlteration::DefaultChange() {
     Warn("DataType conversion: DEFAULT difference " + Tag(), st);
 }
 
-// The master's type as a column statement names it. A text names its
-// character set: converted in place without one, it would land in NONE.
-std::string TFldAlteration::Fb3TypeText() const {
-    std::string s = M.FieldTypeDef();
-    if (M.FieldType == iftDomain || !IsCharOrVarchar(M.FieldType)) return s;
-    const std::string set = M.CharSet.empty() && M.Objs() ? M.Objs()->IBServerOptions().DBCharSet() : M.CharSet;
-    if (!set.empty()) s += " CHARACTER SET " + set;
-    return s;
-}
-
 // Firebird 3 changes a column only by statements: ALTER COLUMN ... TYPE where
 // the server converts the values in place, otherwise a copy through a
 // temporary column that keeps the rows, or a warning where no type carries them.
-void TFldAlteration::Fb3Conversion() {
+void TFldAlteration::StatementConversion() {
     if (fRebuilt || fConverted) return;
     fConverted = true;
     const TFldData& ms = TypeSource(M);
     const TFldData& ts = TypeSource(T);
     const std::string from = T.FieldTypeDef();
-    const std::string to = Fb3TypeText();
+    const std::string to = M.FieldTypeWithCharSetDef();
     const std::string what = "DataType conversion: " + from + " -> " + to + " " + Tag();
     if (!CopyKeepsValues(ts, ms)) {
         TStatement* st = CommentStatement(std::string("WARNING:") + CRLF + "No conversion keeps the values of " +
@@ -484,7 +509,7 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
         stProcedure, fColumn, dboField, odbAlter, fTableName, "");
     if (swap) fLast = swap;
     for (TTrgData* t : triggers) t->AddActivityStatement(true);
-    if (!M.Nullable) Statement("ALTER TABLE " + table + " ALTER COLUMN " + column + " SET NOT NULL");
+    if (!M.Nullable) SetNotNull();
     fTable.SetUpdateFieldPosition(true);
     fRebuilt = true;
     fNeedsBlank = true;
@@ -504,8 +529,10 @@ void TFldAlteration::DropLeftoverTemporary() {
 
 void TFldAlteration::TypeAlteration() {
     const std::string from = T.FieldTypeDef();
-    const std::string to = M.FieldTypeDef();
-    if (from == to) return;
+    if (from == M.FieldTypeDef()) return;
+    // A number or date that becomes a text names its character set, or it
+    // would land in NONE.
+    const std::string to = IsCharOrVarchar(T.FieldType) ? M.FieldTypeDef() : M.FieldTypeWithCharSetDef();
     const TFldData& ms = TypeSource(M);
     const TFldData& ts = TypeSource(T);
     const std::string alter = "ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to;
@@ -578,34 +605,45 @@ void TFldAlteration::PlainTypeConversion() {
                                 M.TypeDef() + ")";
     Comment(heading);
     fLast = nullptr;
+    std::vector<std::string> updates;
     const std::string head = std::string("UPDATE RDB$FIELDS SET") + CRLF;
     TDBFieldType mt = M.FieldType;
     const int dialect = c.IBServerOptions().SQLDialect;
     if (mt == iftDate && dialect == 1) mt = iftTimeStamp;
     switch (mt) {
-        case iftDoublePrecision: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + CRLF + Selector()); break;
-        case iftFloat: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + CRLF + Selector()); break;
-        case iftBigInt: Statement(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16" + CRLF + Selector()); break;
-        case iftInteger: Statement(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + Selector()); break;
-        case iftSmallInt: Statement(head + " RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + CRLF + Selector()); break;
+        case iftDoublePrecision: updates.push_back(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + CRLF + Selector()); break;
+        case iftFloat: updates.push_back(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + CRLF + Selector()); break;
+        case iftBigInt: updates.push_back(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16" + CRLF + Selector()); break;
+        case iftInteger: updates.push_back(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + Selector()); break;
+        case iftSmallInt: updates.push_back(head + " RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + CRLF + Selector()); break;
         case iftVarchar:
         case iftChar:
-            if (M.FieldLength > 0)
-                Statement(head + " RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + "," + " RDB$CHARACTER_LENGTH=" +
-                          IntToStr(M.CharLength) + "," + CRLF + " RDB$FIELD_TYPE=" + (mt == iftVarchar ? "37" : "14") +
-                          CRLF + Selector());
+            if (M.FieldLength > 0) {
+                // A number or date becoming a text takes the text's character
+                // set too, or it would land in NONE and never read like the
+                // reference's column.
+                const std::string set = M.DefaultCharSet();
+                const std::string charSet =
+                    GuardedServer() && !IsCharOrVarchar(T.FieldType) && !set.empty()
+                        ? ", RDB$CHARACTER_SET_ID=(SELECT RDB$CHARACTER_SET_ID FROM RDB$CHARACTER_SETS WHERE "
+                          "RDB$CHARACTER_SET_NAME=" + QuoteLiteral(set) + ")"
+                        : "";
+                updates.push_back(head + " RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + "," + " RDB$CHARACTER_LENGTH=" +
+                                  IntToStr(M.CharLength) + "," + CRLF + " RDB$FIELD_TYPE=" + (mt == iftVarchar ? "37" : "14") +
+                                  charSet + CRLF + Selector());
+            }
             break;
         case iftBlob:
-            Statement(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=8," + CRLF +
-                      " RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" + IntToStr(M.BlobSubType) + CRLF + Selector());
+            updates.push_back(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=8," + CRLF +
+                              " RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" + IntToStr(M.BlobSubType) + CRLF + Selector());
             break;
         case iftDate:
         case iftTime:
         case iftTimeStamp: {
             const bool ts = mt == iftTimeStamp;
             const char* code = mt == iftDate ? "12" : mt == iftTime ? "13" : "35";
-            Statement(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=" + (ts ? "8" : "4") + "," +
-                      CRLF + "  RDB$FIELD_TYPE = " + code + CRLF + SpacedSelector());
+            updates.push_back(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=" + (ts ? "8" : "4") +
+                              "," + CRLF + "  RDB$FIELD_TYPE = " + code + CRLF + SpacedSelector());
             break;
         }
         case iftNumeric:
@@ -615,32 +653,39 @@ void TFldAlteration::PlainTypeConversion() {
             else if (M.Precision <= 9) type = 8, length = 4;
             else if (c.TObjs()->IBServerOptions().ODS_GE10()) type = 16, length = 8;
             else type = 27, length = 8;
-            Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(length) + ", RDB$FIELD_TYPE=" +
-                      IntToStr(type) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
-                      IntToStr(M.Precision) + ", " + "RDB$FIELD_SCALE=" + IntToStr(-M.Scale) + ", " +
-                      "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + Selector());
-            NumericScaleAndPrecision();
+            updates.push_back("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(length) + ", RDB$FIELD_TYPE=" +
+                              IntToStr(type) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
+                              IntToStr(M.Precision) + ", " + "RDB$FIELD_SCALE=" + IntToStr(-M.Scale) + ", " +
+                              "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + Selector());
+            NumericScaleAndPrecision(updates);
             break;
         }
         default:
             break;
     }
-    ArrayBoundsConversion();
+    ArrayBoundsConversion(updates);
+    // An array has no cast to read its values through; its bounds go as the
+    // Part writes them.
+    if (GuardedServer() && !updates.empty() && M.ArrayBounds.empty() && T.ArrayBounds.empty()) {
+        GuardedUpdate(updates, M.FieldTypeWithCharSetDef(), false);
+    } else {
+        for (const std::string& u : updates) Statement(u);
+    }
     if (fLast) {
         Warn(heading, fLast);
         RecreateViews();
     }
 }
 
-void TFldAlteration::NumericScaleAndPrecision() {
+void TFldAlteration::NumericScaleAndPrecision(std::vector<std::string>& updates) const {
     const bool tNumeric = T.FieldType == iftNumeric || T.FieldType == iftDecimal;
     if (!tNumeric) return;
-    if (M.Scale != T.Scale) Statement("UPDATE RDB$FIELDS SET RDB$FIELD_SCALE = " + IntToStr(-M.Scale) + SpacedSelector());
+    if (M.Scale != T.Scale) updates.push_back("UPDATE RDB$FIELDS SET RDB$FIELD_SCALE = " + IntToStr(-M.Scale) + SpacedSelector());
     if (M.Precision != T.Precision)
-        Statement("UPDATE RDB$FIELDS SET RDB$FIELD_PRECISION = " + IntToStr(M.Precision) + SpacedSelector());
+        updates.push_back("UPDATE RDB$FIELDS SET RDB$FIELD_PRECISION = " + IntToStr(M.Precision) + SpacedSelector());
 }
 
-void TFldAlteration::ArrayBoundsConversion() {
+void TFldAlteration::ArrayBoundsConversion(std::vector<std::string>& updates) {
     if (!M.ArrayBoundsDiff(T)) return;
     if (M.ArrayBounds.size() != T.ArrayBounds.size()) {
         Comment("Array conversion - not supported: " + Q(fTableName) + "(" + Q(fColumn) + ")");
@@ -648,11 +693,11 @@ void TFldAlteration::ArrayBoundsConversion() {
     }
     for (size_t i = 0; i < M.ArrayBounds.size(); ++i) {
         if (M.ArrayBounds[i] == T.ArrayBounds[i]) continue;
-        Statement("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.ArrayBounds[i].LowerBound) +
-                  ", rdb$upper_bound = " + IntToStr(M.ArrayBounds[i].UpperBound) + CRLF +
-                  "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + CRLF +
-                  "where rdb$relation_name = " + QuoteLiteral(fTableName) + " and rdb$field_name = " +
-                  QuoteLiteral(fColumn) + ")" + CRLF + "and rdb$dimension = " + IntToStr(static_cast<long long>(i)));
+        updates.push_back("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.ArrayBounds[i].LowerBound) +
+                          ", rdb$upper_bound = " + IntToStr(M.ArrayBounds[i].UpperBound) + CRLF +
+                          "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + CRLF +
+                          "where rdb$relation_name = " + QuoteLiteral(fTableName) + " and rdb$field_name = " +
+                          QuoteLiteral(fColumn) + ")" + CRLF + "and rdb$dimension = " + IntToStr(static_cast<long long>(i)));
     }
 }
 

@@ -6,6 +6,7 @@
 // with a warning line, and a comment naming what it will not attempt.
 
 #include <string>
+#include <vector>
 
 namespace dbc {
 
@@ -36,14 +37,23 @@ private:
     void TypeAlteration();
     void SystemTableConversion();
     void PlainTypeConversion();
-    void NumericScaleAndPrecision();
-    void ArrayBoundsConversion();
+    void NumericScaleAndPrecision(std::vector<std::string>& updates) const;
+    void ArrayBoundsConversion(std::vector<std::string>& updates);
     void DefaultChange();
     // Firebird 3, which lets no statement change a system table.
     bool Fb3() const;
-    void Fb3Conversion();
-    std::string Fb3TypeText() const;
+    // Firebird 2.x, whose system-table updates of a column are guarded by
+    // an EXECUTE BLOCK that reads the column's values first.
+    bool GuardedServer() const;
+    // The system-table updates of this column as one statement, run only when
+    // every value reads as newType (when given) and, for notNull, none is NULL.
+    TStatement* GuardedUpdate(const std::vector<std::string>& updates, const std::string& newType, bool notNull);
+    // The change by statements that keep the rows: in place where the server
+    // converts every value, else through a copy of the values.
+    void StatementConversion();
     TStatement* CopyThroughTemporary(const std::string& type);
+    // NOT NULL on the column, as the server takes it.
+    TStatement* SetNotNull();
     void DropLeftoverTemporary();
 
     TStatement* Statement(const std::string& text);

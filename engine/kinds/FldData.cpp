@@ -84,6 +84,14 @@ std::string TFldData::DefaultCharSet() const {
     return Objs() ? Objs()->IBServerOptions().DBCharSet() : std::string();
 }
 
+std::string TFldData::FieldTypeWithCharSetDef() const {
+    std::string s = FieldTypeDef();
+    if (FieldType != iftChar && FieldType != iftVarchar && FieldType != iftCstring) return s;
+    const std::string set = CharSet.empty() && Objs() ? Objs()->IBServerOptions().DBCharSet() : CharSet;
+    if (!set.empty()) s += " CHARACTER SET " + set;
+    return s;
+}
+
 std::string TFldData::FieldTypeDef() const {
     if (FncParameter != 0) return "PARAMETER " + IntToStr(FncParameter);
     if (FieldType == iftDomain) {

@@ -91,6 +91,9 @@ public:
     std::string DefaultCharSet() const;
 
     std::string FieldTypeDef() const;
+    // FieldTypeDef, and for a CHAR or VARCHAR its character set: a column
+    // converted in place without one would land in NONE.
+    std::string FieldTypeWithCharSetDef() const;
     std::string TypeDef() const { return TypeDef(false); }
     // With verbatim, the default and check clauses come from their stored sources.
     std::string TypeDef(bool verbatim) const;

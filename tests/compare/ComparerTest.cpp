@@ -270,13 +270,19 @@ TEST(Comparer, ColumnAlterations) {
     } cases[] = {
         {"BIGINT", "INTEGER", false, st_Firebird_25, {"ALTER TABLE T ALTER COLUMN C TYPE BIGINT"}},
         {"INTEGER", "BIGINT", false, st_Firebird_25, {}},
+        // Firebird 2.5 runs a system-table update of a column only when every
+        // value reads as the new type, and none is NULL where NOT NULL comes.
         {"INTEGER", "BIGINT", true, st_Firebird_25,
-         {"UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n  WHERE RDB$FIELD_NAME=(SELECT "
-          "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T')"}},
+         {"EXECUTE BLOCK AS\nDECLARE VARIABLE V INTEGER;\nDECLARE VARIABLE N DATE;\nBEGIN\n"
+          "  FOR SELECT CAST(C AS INTEGER) FROM T INTO :V DO N = NULL;\n"
+          "  UPDATE RDB$FIELDS SET\n   RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n    WHERE RDB$FIELD_NAME=(SELECT "
+          "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n    WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T');\nEND"}},
         {"VARCHAR(10)", "VARCHAR(20)", false, st_Firebird_25, {}},
         {"VARCHAR(20)", "VARCHAR(10)", false, st_Firebird_25, {"ALTER TABLE T ALTER COLUMN C TYPE VARCHAR(20)"}},
         {"INTEGER NOT NULL", "INTEGER", true, st_Firebird_25,
-         {"UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T'"}},
+         {"EXECUTE BLOCK AS\nDECLARE VARIABLE N DATE;\nBEGIN\n  IF (EXISTS(SELECT 1 FROM T WHERE C IS NULL)) THEN\n"
+          "    N = CAST('Cannot make field C of table T NOT NULL because there are NULLs present' AS DATE);\n"
+          "  UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T';\nEND"}},
         {"INTEGER", "INTEGER NOT NULL", true, st_Firebird_25,
          {"UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = NULL WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='T'"}},
         {"INTEGER DEFAULT 5", "INTEGER", true, st_Firebird_25, {"ALTER TABLE T ALTER COLUMN C SET DEFAULT 5"}},
@@ -324,11 +330,17 @@ TEST(Comparer, NamesHoldingQuotesStayInsideTheirQuotes) {
         std::vector<std::string> want;
     } cases[] = {
         {"INTEGER NOT NULL", "INTEGER", true,
-         {"UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME='O\"K''' AND "
-          "RDB$RELATION_NAME='it''s'"}},
+         {"EXECUTE BLOCK AS\nDECLARE VARIABLE N DATE;\nBEGIN\n"
+          "  IF (EXISTS(SELECT 1 FROM \"it's\" WHERE \"O\"\"K'\" IS NULL)) THEN\n"
+          "    N = CAST('Cannot make field O\"K'' of table it''s NOT NULL because there are NULLs present' AS DATE);\n"
+          "  UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME='O\"K''' AND "
+          "RDB$RELATION_NAME='it''s';\nEND"}},
         {"INTEGER", "BIGINT", true,
-         {"UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n  WHERE RDB$FIELD_NAME=(SELECT "
-          "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='O\"K''' AND RDB$RELATION_NAME='it''s')"}},
+         {"EXECUTE BLOCK AS\nDECLARE VARIABLE V INTEGER;\nDECLARE VARIABLE N DATE;\nBEGIN\n"
+          "  FOR SELECT CAST(\"O\"\"K'\" AS INTEGER) FROM \"it's\" INTO :V DO N = NULL;\n"
+          "  UPDATE RDB$FIELDS SET\n   RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n    WHERE RDB$FIELD_NAME=(SELECT "
+          "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n    WHERE RDB$FIELD_NAME='O\"K''' AND RDB$RELATION_NAME='it''s');"
+          "\nEND"}},
         {"BIGINT DEFAULT 5", "INTEGER", false,
          {"ALTER TABLE \"it's\" ALTER COLUMN \"O\"\"K'\" TYPE BIGINT",
           "ALTER TABLE \"it's\" ALTER COLUMN \"O\"\"K'\" SET DEFAULT 5"}},
@@ -377,9 +389,11 @@ TEST(Comparer, CharacterSetsAndCollationsOnlyWithTheirSwitch) {
     fx.Comparer().IBServerOptions().IBCompareOptions.FldCharsetCompare = true;
     fx.Compare();
     auto sql = Sql(fx);
-    ASSERT_EQ(sql.size(), 3u);
+    ASSERT_GE(sql.size(), 3u) << testing::PrintToString(sql);
     EXPECT_THAT(sql[1], HasSubstr("where C.Rdb$Character_Set_Name='WIN1252'"));
-    EXPECT_THAT(sql[2], HasSubstr("where C.Rdb$Collation_Name='PXW_INTL'"));
+    // The collation comes with a copy of the values, which keeps its index
+    // keys in the new order.
+    EXPECT_THAT(sql[2], HasSubstr("ADD IBCTEMP VARCHAR(10) CHARACTER SET WIN1252 COLLATE PXW_INTL"));
 }
 
 TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {

@@ -111,11 +111,11 @@ TEST(CollationScript, ACollationLeftAsItIsIsLogged) {
                           "P_PARAM"}));
 }
 
-// Firebird 2.5 keeps the collations it has: its forms write system tables,
-// and the compare switch that governs them stays off.
-TEST(CollationScript, Firebird25LeavesCollationsAlone) {
-    EXPECT_EQ(ScriptFor(st_Firebird_25, BuildChange).find("COLLAT"), std::string::npos)
-        << ScriptFor(st_Firebird_25, BuildChange);
+// Firebird 2.5 has collations of its own too; its columns take a new
+// collation by statements as well, since a system-table update would leave
+// their index keys in the old order.
+TEST(CollationScript, Firebird25WritesTheStatementsOfFirebird3) {
+    EXPECT_EQ(ScriptFor(st_Firebird_25, BuildChange), ScriptFor(st_Firebird_30, BuildChange));
 }
 
 TEST(CollationScript, SpecificAttributesWithoutTheLibraryVersion) {
