@@ -147,6 +147,7 @@ void TIBDBExtract::ExtractFunctions() {
             fnc->ObjName = SystemName(fName);
             fnc->Description = fDescription->AsString();
             fnc->Body = SourceText(fSource);
+            fnc->Margins.Take(fSource->AsString());
             fnc->Deterministic = fDeterministic && !fDeterministic->IsNull() && fDeterministic->AsInteger() == 1;
             for (std::unique_ptr<TFldData>& fld : psqlArgs.Take(fnc->ObjName)) {
                 fld->OwnName = fnc->ObjName;
@@ -233,6 +234,7 @@ void TIBDBExtract::ExtractViews() {
         v->ObjID = vId->AsInteger();
         v->Description = vDescription->AsString();
         v->Body = SourceText(vSource);
+        v->Margins.Take(vSource->AsString());
         // Some servers keep the clause without its last word.
         if (v->Body.size() >= kWithCheck.size() &&
             UpperCase(std::string_view(v->Body).substr(v->Body.size() - kWithCheck.size())) == kWithCheck)
@@ -396,6 +398,7 @@ void TIBDBExtract::ExtractProcedures() {
         prc->ObjName = SystemName(pName);
         prc->Description = pDescription->AsString();
         prc->Body = SourceText(pSource);
+        prc->Margins.Take(pSource->AsString());
         prc->SourceBody = prc->Body;
         for (auto [list, groups] : {std::pair{&prc->Params, &inputs}, std::pair{&prc->Returns, &outputs}})
             for (std::unique_ptr<TFldData>& fld : groups->Take(prc->ObjName)) {
@@ -561,6 +564,7 @@ void TIBDBExtract::ExtractTriggers() {
         t.SetOwnName(SystemName(fRelation));
         t.Position = fSequence->AsInteger();
         t.Body = SourceText(fSource);
+        t.Margins.Take(fSource->AsString());
         t.SourceBody = t.Body;
         t.Active = fInactive->IsNull() || fInactive->AsInteger() == 0;
         t.Description = fDescription->AsString();

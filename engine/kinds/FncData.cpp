@@ -29,7 +29,11 @@ std::string TFncData::Head(const char* verb, const std::string& body) const {
 
 std::string TFncData::Def() const { return Head("CREATE", Body); }
 
-std::string TFncData::AlterDef() const { return Head("ALTER", Body); }
+std::string TFncData::CreateDef() {
+    return TDbObj::CreateDef().empty() ? std::string() : Head("CREATE", Margins.Around(Body));
+}
+
+std::string TFncData::AlterDef() const { return Head("ALTER", Margins.Around(Body)); }
 
 std::string TFncData::DropDef() const { return CompExclude ? std::string() : "DROP FUNCTION " + QuoteIdent(ObjName); }
 

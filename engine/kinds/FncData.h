@@ -44,7 +44,7 @@ public:
     std::string AlterDef() const override;
     std::string DropDef() const override;
     std::string DescriptionDef() const override;
-    std::string CreateDef() override { return TDbObj::CreateDef(); }
+    std::string CreateDef() override;
     std::vector<const TDbObj*> DescribedParts() const override;
 
 protected:

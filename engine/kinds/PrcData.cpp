@@ -27,13 +27,17 @@ std::string TPrcData::ParamDef() const {
     return s;
 }
 
-std::string TPrcData::Def() const {
-    return "CREATE PROCEDURE " + QuoteIdent(ObjName) + ParamDef() + " AS" + CRLF + Body;
+std::string TPrcData::Text(const char* verb, const std::string& body) const {
+    return std::string(verb) + " PROCEDURE " + QuoteIdent(ObjName) + ParamDef() + " AS" + CRLF + body;
 }
 
-std::string TPrcData::AlterDef() const {
-    return "ALTER PROCEDURE " + QuoteIdent(ObjName) + ParamDef() + " AS" + CRLF + Body;
+std::string TPrcData::Def() const { return Text("CREATE", Body); }
+
+std::string TPrcData::CreateDef() {
+    return TDbObj::CreateDef().empty() ? std::string() : Text("CREATE", Margins.Around(Body));
 }
+
+std::string TPrcData::AlterDef() const { return Text("ALTER", Margins.Around(Body)); }
 
 std::string TPrcData::DropDef() const { return CompExclude ? std::string() : "DROP PROCEDURE " + QuoteIdent(ObjName); }
 

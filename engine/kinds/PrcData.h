@@ -22,6 +22,8 @@ public:
     TNamedList<TFldData> Returns{false, true};
 
     std::string ParamDef() const;
+    // The statement with this verb and body.
+    std::string Text(const char* verb, const std::string& body) const;
     std::string EmptyBody() const override { return Returns.Empty() ? " BEGIN EXIT; END" : " BEGIN SUSPEND; END"; }
     std::string EmptyDef() const override;
     std::string AlterEmptyDef() const;
@@ -42,7 +44,7 @@ public:
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
     void DoBeforeCreate() override;
-    std::string CreateDef() override { return TDbObj::CreateDef(); }
+    std::string CreateDef() override;
     std::string DropDef() const override;
     std::string AlterDef() const override;
     std::vector<const TDbObj*> DescribedParts() const override;

@@ -6,6 +6,7 @@
 // real body comes back at the end of the script.
 
 #include "engine/model/DbObj.h"
+#include "engine/model/SourceMargins.h"
 
 namespace dbc {
 
@@ -13,6 +14,9 @@ class TRoutineData : public TDbObj {
 public:
     using TDbObj::TDbObj;
     std::string ClassName() const override { return "TRoutineData"; }
+
+    // Around the body in the statements that create or alter the routine.
+    TSourceMargins Margins;
 
     bool RestoreBody() const { return fRestoreBody; }
     void SetRestoreBody(bool v);  // also on the counterpart
@@ -23,6 +27,7 @@ public:
     // statement is written and becomes the routine's current definition.
     void AssignEmptyBody(bool GenSQL);
 
+    TSourceMargins* SourceMargins() override { return &Margins; }
     void ProvideFor(TDbObj& user, TDependObj& L) override;
     void ReleaseFor(TDbObj& used, TDependObj& L) override;
     void DoBeforeDrop() override;

@@ -147,11 +147,15 @@ std::string TTrgData::Header() const {
 
 std::string TTrgData::Def() const { return Header() + Body; }
 
+std::string TTrgData::CreateDef() { return TDbObj::CreateDef().empty() ? std::string() : Header() + Margins.Around(Body); }
+
 std::string TTrgData::SourceDef() const { return Header() + (SourceBody.empty() ? Body : SourceBody); }
 
 std::string TTrgData::EmptyDef() const { return Header() + EmptyBody(); }
 
-std::string TTrgData::AlterDef() const { return "ALTER TRIGGER " + QuoteIdent(ObjName) + CRLF + Body; }
+std::string TTrgData::AlterDef() const {
+    return "ALTER TRIGGER " + QuoteIdent(ObjName) + CRLF + Margins.Around(Body);
+}
 
 std::string TTrgData::DropDef() const { return "DROP TRIGGER " + QuoteIdent(ObjName); }
 
@@ -289,7 +293,7 @@ void TTrgData::AlterTriggers(TCompareContext& c) {
             if (m->ObjCreated()) {
                 exec->Add(m->AlterDef(), stTrigger, m->ObjName, dboTrigger, odbCreate, "", "");
             } else {
-                exec->Add(m->Def(), stTrigger, m->ObjName, dboTrigger, odbCreate, "", "");
+                exec->Add(m->CreateDef(), stTrigger, m->ObjName, dboTrigger, odbCreate, "", "");
                 m->DoAfterCreate();
             }
         }

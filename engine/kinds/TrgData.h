@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/model/DbObj.h"
+#include "engine/model/SourceMargins.h"
 
 namespace dbc {
 
@@ -33,6 +34,8 @@ public:
     void SetRestoreBody(bool v);  // also on the counterpart
 
     std::string SourceBody;
+    // Around the body in the statements that create or alter the trigger.
+    TSourceMargins Margins;
     std::string CreateBody;  // the body it was created with in this script
     bool Active = true;
     TBefAftType BefAft = baUnknown;
@@ -76,6 +79,8 @@ public:
     std::string OwnerName() const override { return fOwnName; }
     void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string Def() const override;
+    std::string CreateDef() override;
+    TSourceMargins* SourceMargins() override { return &Margins; }
     std::string DropDef() const override;
     std::string AlterDef() const override;
     std::string SourceDef() const override;

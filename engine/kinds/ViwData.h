@@ -3,6 +3,7 @@
 // ALTER VIEW here: a changed view is dropped and created again.
 
 #include "engine/kinds/FldData.h"
+#include "engine/model/SourceMargins.h"
 
 namespace dbc {
 
@@ -15,6 +16,8 @@ public:
     std::string ClassName() const override { return "TViwData"; }
 
     TNamedList<TFldData> Flds{false, true};
+    // Around the query in the statement that creates the view.
+    TSourceMargins Margins;
     bool ReCreate() const { return fReCreate; }
     void SetReCreate(bool v);  // also on the counterpart
     std::string GetFlds() const;
@@ -33,6 +36,9 @@ public:
     void ProvideFor(TDbObj& user, TDependObj& L) override;
     void ReleaseFor(TDbObj& used, TDependObj& L) override;
     std::string Def() const override;
+    std::string CreateDef() override;
+    std::string ScriptDef() const override;
+    TSourceMargins* SourceMargins() override { return &Margins; }
     std::string DropDef() const override;
     void CreateDependDef() override;
     void DoBeforeCreate() override;

@@ -118,6 +118,9 @@ public:
     // An unnamed object whose key another object of its list already holds:
     // true when it took the key of one more copy (constraints count copies).
     virtual bool NextKeyOccurrence() { return false; }
+    // The margins the database keeps around the object's source, for kinds
+    // whose source a statement sends as it is (views, routines, triggers).
+    virtual struct TSourceMargins* SourceMargins() { return nullptr; }
     // The create text with a body that uses nothing (procedures, triggers), so
     // that the object can exist before what its real body reads; empty for
     // kinds without a body.
@@ -159,6 +162,9 @@ public:
     virtual std::string DropDef() const;
     virtual std::string AlterDef() const { return "/* Alter <...> */"; }
     virtual std::string SourceDef() const;
+    // The text a metadata script gives the object, which a script reader
+    // reads back as the same object.
+    virtual std::string ScriptDef() const { return Def(); }
     virtual std::string GenComment(const std::string& text) const { return "/* " + text + " */"; }
     virtual std::string QuoteIdent(const std::string& ident) const;
     virtual std::string DescriptionDef() const;

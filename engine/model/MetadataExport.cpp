@@ -276,7 +276,7 @@ void TObjs::ExtractMetadata() {
         s.push_back(e.Obj->Def() + TermString);
         s.push_back("");
     }
-    for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->Def(), true);
+    for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->ScriptDef(), true);
     for (TDbObj* r : routines) write(*r, r->EmptyDef().empty() ? r->Def() : r->AlterDef(), true);
     constraints(dboCheck);
     defs(Trg, true);

@@ -14,6 +14,7 @@
 #include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
+#include "engine/model/SourceMargins.h"
 #include "engine/parse/IbParser.h"
 
 namespace dbc {
@@ -188,6 +189,8 @@ void TIbExParser::ReadBody(TDbObj* obj, int start) {
     ParsedObj = outer;
     SetTerm(term);
     if (obj) obj->Body = TextFrom(start);
+    // What the script sends after AS is what the server stores.
+    if (TSourceMargins* m = obj ? obj->SourceMargins() : nullptr) m->Take(SubText(start, SyBegPos - start));
     if (Sy == sySemicolon && term == ";") Sy = syTerm;
 }
 

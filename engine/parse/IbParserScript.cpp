@@ -124,18 +124,17 @@ void TIbParser::EndStatement(TStatType typ, const std::string& name, TDbObject k
     SkipToTerm();
     fStatement = nullptr;
     if (report) {
-        if (fPasswordFrom > 0) {
-            // The password of a CONNECT or CREATE DATABASE stays out of the
-            // statement text: the text is logged, shown and written out.
+        if (fReplaceFrom > 0) {
             const int end = SyBegPos;
-            std::string text = SubText(StBegPos, fPasswordFrom - StBegPos) + "'" + kHiddenPassword + "'" +
-                               SubText(fPasswordTo, end - fPasswordTo);
+            std::string text = SubText(StBegPos, fReplaceFrom - StBegPos) + fReplaceWith +
+                               SubText(fReplaceTo, end - fReplaceTo);
             AddStatementText(Trim(text), typ, name, kind, op, owner, fStatement);
         } else {
             AddStatement(typ, name, kind, op, owner, fStatement);
         }
     }
-    fPasswordFrom = fPasswordTo = 0;
+    fReplaceFrom = fReplaceTo = 0;
+    fReplaceWith.clear();
     if (Sy == syTerm) NextSymbol();
 }
 
@@ -235,11 +234,14 @@ void TIbParser::ReadConnect(bool create) {
             NextSymbol();
             if (Expect(syString)) {
                 co.Password = StrVal;
-                fPasswordFrom = SyBegPos;
+                // The password of a CONNECT or CREATE DATABASE stays out of
+                // the statement text: the text is logged, shown and written out.
+                fReplaceFrom = SyBegPos;
                 NextSymbol();
-                fPasswordTo = SyBegPos;
+                fReplaceTo = SyBegPos;
                 // The end of the string itself, not of the blanks after it.
-                while (fPasswordTo > fPasswordFrom && Trim(SubText(fPasswordTo - 1, 1)).empty()) --fPasswordTo;
+                while (fReplaceTo > fReplaceFrom && Trim(SubText(fReplaceTo - 1, 1)).empty()) --fReplaceTo;
+                fReplaceWith = std::string("'") + kHiddenPassword + "'";
             }
         } else if (IsWord(syROLE)) {
             stringValue(co.RoleName);
@@ -1198,8 +1200,24 @@ void TIbParser::ReadCreateView() {
         }
     }
     TViwData* raw = v.get();
-    if (Sy == syAS) ReadBody(raw, SyBegPos + 2);
-    else Expect(syAS);
+    if (Sy == syAS) {
+        // isql and the export write a line break after AS and then the query
+        // as the server keeps it, margins and all: the break is the script's.
+        // A query that starts at once still needs a blank to part it from AS.
+        int start = SyBegPos + 2;
+        const std::string after = SubText(start, 3);
+        const int lineBreak = after.rfind("\r\n", 0) == 0 ? 2 : !after.empty() && (after[0] == '\n' || after[0] == '\r');
+        if (lineBreak > 0) {
+            const std::string next = SubText(start + lineBreak, 1);
+            fReplaceFrom = start;
+            fReplaceTo = start + lineBreak;
+            fReplaceWith = next.empty() || Trim(next).empty() ? "" : " ";
+            start += lineBreak;
+        }
+        ReadBody(raw, start);
+    } else {
+        Expect(syAS);
+    }
     if (Objs && Objs->GetView(name)) {
         // CREATE OR ALTER and RECREATE of a view the script made before.
         Objs->GetView(name)->Body = raw->Body;
