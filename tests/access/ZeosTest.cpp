@@ -241,11 +241,12 @@ TEST_F(ZeosDb, NonAsciiNamesAndTextsRoundTrip) {
     EXPECT_EQ(q.FieldByName("CÓD")->AsString(), "Ação ");  // five characters, seven bytes
     q.Close();
 
-    // System-table names come padded to their declared length in characters.
+    // System-table names come padded to their declared length in characters:
+    // 31, or 63 from Firebird 4 on.
     q.SetSQLText("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'AÇ'");
     std::vector<std::string> names = Column(q, "RDB$RELATION_NAME");
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0], "AÇÃO" + std::string(27, ' '));
+    EXPECT_EQ(names[0], "AÇÃO" + std::string(testsupport::EngineHas(40) ? 59 : 27, ' '));
 }
 
 TEST_F(ZeosDb, ParametersBindEveryKindAndOnlyOutsideLiteralsAndComments) {

@@ -23,6 +23,17 @@ std::string Setting(const char* name) {
     return v ? v : "";
 }
 
+// The Firebird version of the client library this process loaded, as 25, 30,
+// 40 or 50 (isc_get_client_major_version answers InterBase's 6 for all).
+int ClientVersion() {
+    char text[128] = {};
+    isc_get_client_version(text);
+    const std::string s = text;
+    const size_t at = s.find("Firebird ");
+    if (at == std::string::npos || at + 11 >= s.size()) return 0;
+    return (s[at + 9] - '0') * 10 + (s[at + 11] - '0');
+}
+
 // What the Firebird 3 client needs to log in to a 2.5 server: the legacy
 // login without wire encryption, which 2.5 does not speak. The 2.5 client
 // library passes the two lines by and takes its own messages.
@@ -30,8 +41,7 @@ void UseLegacyClientConfiguration(const TempDir& dir, const std::string& home) {
     const fs::path conf = dir.path() / "client25";
     fs::create_directories(conf);
     WriteFile((conf / "firebird.conf").string(), "AuthClient = Legacy_Auth\nWireCrypt = Disabled\n");
-    const fs::path messages =
-        isc_get_client_major_version() < 3 ? fs::path(home) / "firebird.msg" : fs::path(kPackagedMessages);
+    const fs::path messages = ClientVersion() < 30 ? fs::path(home) / "firebird.msg" : fs::path(kPackagedMessages);
     fs::create_symlink(messages, conf / "firebird.msg");
     ::setenv("FIREBIRD", conf.c_str(), 1);
 }
@@ -61,12 +71,12 @@ TestEngine::TestEngine() {
         throw std::runtime_error(fName + " needs " + variable + " set to the engine's installation (ctest sets it)");
     // The engine is only as good as the client library the process loaded:
     // a 4.0 run that loaded the machine's 3.0 client would test 3.0.
-    const int client = isc_get_client_major_version();
-    if (fVersion >= 40 && client * 10 != fVersion)
+    const int client = ClientVersion();
+    if (fVersion >= 40 && client != fVersion)
         throw std::runtime_error(fName + " runs embedded through its own client library: start the test with " +
                                  "LD_LIBRARY_PATH=" + fHome + "/lib FIREBIRD=" + fHome +
                                  " (ctest sets both); this process loaded the client of Firebird " +
-                                 std::to_string(client));
+                                 std::to_string(client / 10) + "." + std::to_string(client % 10));
     if (fVersion == 25) UseLegacyClientConfiguration(ProcessFolder(), fHome);
 }
 
