@@ -40,20 +40,15 @@ std::string TViwData::Def() const {
     return "CREATE VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS " + CRLF + Body;
 }
 
-// The server keeps all that follows AS, so the query goes with the margins the
-// reference keeps; one blank parts AS from a query stored without any.
-std::string TViwData::CreateDef() {
-    std::string def = TDbObj::CreateDef();
-    if (def.empty() || (Margins.Lead.empty() && Margins.Trail.empty())) return def;
-    return "CREATE VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS" + (Margins.Lead.empty() ? " " : "") +
-           Margins.Around(Body);
-}
+std::string TViwData::CreateDef() { return TDbObj::CreateDef().empty() ? std::string() : ScriptDef(); }
 
-// As isql writes a view: a line break after AS, then the query as the server
-// keeps it, which the script reader takes for the view's own.
+// The server keeps all that follows AS, so the query goes with the margins the
+// reference keeps; one blank parts AS from a query stored without any. A
+// script holds the same text: isql runs it as it stands.
 std::string TViwData::ScriptDef() const {
     if (Margins.Lead.empty() && Margins.Trail.empty()) return Def();
-    return "CREATE VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS" + CRLF + Margins.Around(Body);
+    return "CREATE VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS" + (Margins.Lead.empty() ? " " : "") +
+           Margins.Around(Body);
 }
 
 std::string TViwData::DropDef() const { return CompExclude ? std::string() : "DROP VIEW " + ObjFullName(); }

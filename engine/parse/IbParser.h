@@ -159,11 +159,8 @@ private:
     void ReadCommentOn();
     void ReadDescribe();
 
-    // A span of the statement being read that its text gives otherwise: the
-    // password literal of a CONNECT (hidden), the line break a metadata
-    // script puts after the AS of a view (not the view's own).
-    int fReplaceFrom = 0, fReplaceTo = 0;
-    std::string fReplaceWith;
+    // Where the password literal of the CONNECT being read begins and ends.
+    int fPasswordFrom = 0, fPasswordTo = 0;
     // Tables given a primary key by the script.
     std::set<std::string> fPKeyTables;
 };

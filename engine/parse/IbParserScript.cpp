@@ -124,17 +124,18 @@ void TIbParser::EndStatement(TStatType typ, const std::string& name, TDbObject k
     SkipToTerm();
     fStatement = nullptr;
     if (report) {
-        if (fReplaceFrom > 0) {
+        if (fPasswordFrom > 0) {
+            // The password of a CONNECT or CREATE DATABASE stays out of the
+            // statement text: the text is logged, shown and written out.
             const int end = SyBegPos;
-            std::string text = SubText(StBegPos, fReplaceFrom - StBegPos) + fReplaceWith +
-                               SubText(fReplaceTo, end - fReplaceTo);
+            std::string text = SubText(StBegPos, fPasswordFrom - StBegPos) + "'" + kHiddenPassword + "'" +
+                               SubText(fPasswordTo, end - fPasswordTo);
             AddStatementText(Trim(text), typ, name, kind, op, owner, fStatement);
         } else {
             AddStatement(typ, name, kind, op, owner, fStatement);
         }
     }
-    fReplaceFrom = fReplaceTo = 0;
-    fReplaceWith.clear();
+    fPasswordFrom = fPasswordTo = 0;
     if (Sy == syTerm) NextSymbol();
 }
 
@@ -234,14 +235,11 @@ void TIbParser::ReadConnect(bool create) {
             NextSymbol();
             if (Expect(syString)) {
                 co.Password = StrVal;
-                // The password of a CONNECT or CREATE DATABASE stays out of
-                // the statement text: the text is logged, shown and written out.
-                fReplaceFrom = SyBegPos;
+                fPasswordFrom = SyBegPos;
                 NextSymbol();
-                fReplaceTo = SyBegPos;
+                fPasswordTo = SyBegPos;
                 // The end of the string itself, not of the blanks after it.
-                while (fReplaceTo > fReplaceFrom && Trim(SubText(fReplaceTo - 1, 1)).empty()) --fReplaceTo;
-                fReplaceWith = std::string("'") + kHiddenPassword + "'";
+                while (fPasswordTo > fPasswordFrom && Trim(SubText(fPasswordTo - 1, 1)).empty()) --fPasswordTo;
             }
         } else if (IsWord(syROLE)) {
             stringValue(co.RoleName);
@@ -1200,24 +1198,8 @@ void TIbParser::ReadCreateView() {
         }
     }
     TViwData* raw = v.get();
-    if (Sy == syAS) {
-        // isql and the export write a line break after AS and then the query
-        // as the server keeps it, margins and all: the break is the script's.
-        // A query that starts at once still needs a blank to part it from AS.
-        int start = SyBegPos + 2;
-        const std::string after = SubText(start, 3);
-        const int lineBreak = after.rfind("\r\n", 0) == 0 ? 2 : !after.empty() && (after[0] == '\n' || after[0] == '\r');
-        if (lineBreak > 0) {
-            const std::string next = SubText(start + lineBreak, 1);
-            fReplaceFrom = start;
-            fReplaceTo = start + lineBreak;
-            fReplaceWith = next.empty() || Trim(next).empty() ? "" : " ";
-            start += lineBreak;
-        }
-        ReadBody(raw, start);
-    } else {
-        Expect(syAS);
-    }
+    if (Sy == syAS) ReadBody(raw, SyBegPos + 2);
+    else Expect(syAS);
     if (Objs && Objs->GetView(name)) {
         // CREATE OR ALTER and RECREATE of a view the script made before.
         Objs->GetView(name)->Body = raw->Body;
