@@ -22,6 +22,8 @@ struct BodyCase {
     const char* rows;  // a query whose answer the update must not change
     // An object no statement of the update may touch; null: none.
     const char* untouched = nullptr;
+    // The Firebird the case needs (30 for functions and packages).
+    int since = 25;
 };
 
 class BodyDependencyRun : public testsupport::UpdaterRun, public testing::WithParamInterface<BodyCase> {};
@@ -185,7 +187,7 @@ CREATE TABLE SALES (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER,
   TOTAL COMPUTED BY (F_PRICE(QTY)),
   CONSTRAINT CHK_SALES_QTY CHECK (F_PRICE(QTY) >= 0));
 )",
-     "SELECT ID || '|' || QTY FROM SALES ORDER BY ID"},
+     "SELECT ID || '|' || QTY FROM SALES ORDER BY ID", nullptr, 30},
 
     // A function whose result type and argument change while a procedure
     // and a trigger call it, and a procedure whose output changes under a
@@ -250,7 +252,7 @@ BEGIN
 END^
 SET TERM ; ^
 )",
-     "SELECT ID || '|' || V FROM T ORDER BY ID"},
+     "SELECT ID || '|' || V FROM T ORDER BY ID", nullptr, 30},
 
     // A function the reference adds, used by a new computed column and a new
     // view, and one it no longer has, still called by a procedure and a
@@ -296,7 +298,7 @@ END^
 SET TERM ; ^
 CREATE VIEW V_T (ID, W) AS SELECT ID, F_NEW(V) FROM T;
 )",
-     "SELECT ID || '|' || V FROM T ORDER BY ID"},
+     "SELECT ID || '|' || V FROM T ORDER BY ID", nullptr, 30},
 
     // A header that gains a routine, which a new procedure calls, while a
     // computed column, a check and a trigger call the routine it had: they
@@ -362,7 +364,7 @@ SET TERM ; ^
 COMMENT ON FUNCTION PK.TWICE IS 'doubles';
 COMMENT ON PROCEDURE PK.ADD_ROW IS 'adds';
 )",
-     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID"},
+     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID", nullptr, 30},
 
     // Only the body changes: what calls the package is left alone.
     {"PackageBodyOnlyChanges",
@@ -411,7 +413,7 @@ BEGIN
 END^
 SET TERM ; ^
 )",
-     "SELECT ID || '|' || V FROM T ORDER BY ID", "P_USE"},
+     "SELECT ID || '|' || V FROM T ORDER BY ID", "P_USE", 30},
 
     // A function the reference moves into a package: its callers, a
     // procedure and a computed column, call the packaged one afterwards.
@@ -456,13 +458,14 @@ BEGIN
 END^
 SET TERM ; ^
 )",
-     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID"},
+     "SELECT ID || '|' || V || '|' || W FROM T ORDER BY ID", nullptr, 30},
 };
 
 }  // namespace
 
 TEST_P(BodyDependencyRun, OneRunReachesTheReferenceKeepingRowsAndTheNextDoesNothing) {
     const BodyCase& c = GetParam();
+    SKIP_BEFORE_FIREBIRD(c.since, c.name);
     MakePdv(c.live, c.reference);
     const std::string live = pdvLive().string();
     const std::string rowsBefore = testsupport::Rows(live, c.rows);

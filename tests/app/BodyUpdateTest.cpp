@@ -39,6 +39,8 @@ struct BodyCase {
     // Statement captions the first run must log, in this order: the order
     // that saves the store.
     std::vector<const char*> logged;
+    // The Firebird the case needs (30 for a generator's declared start).
+    int since = 25;
 };
 
 void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
@@ -269,7 +271,8 @@ CREATE SEQUENCE G_NEW START WITH 50;
 )",
      "",
      "SELECT GEN_ID(G_ITEMS, 0) FROM RDB$DATABASE",
-     {"G_NEW: create", "G_OLD: drop"}},
+     {"G_NEW: create", "G_OLD: drop"},
+     30},
 };
 
 class BodyUpdate : public testsupport::UpdaterRun, public testing::WithParamInterface<BodyCase> {};
@@ -278,6 +281,7 @@ class BodyUpdate : public testsupport::UpdaterRun, public testing::WithParamInte
 
 TEST_P(BodyUpdate, LiveReadsLikeTheReferenceAndASecondRunDoesNothing) {
     const BodyCase& c = GetParam();
+    SKIP_BEFORE_FIREBIRD(c.since, c.name);
     MakePdv(std::string(kShop) + c.live + c.both, std::string(kShop) + c.reference + c.both);
     const std::string live = pdvLive().string();
     const std::string shopQuery = "SELECT ID || '|' || NAME || '|' || QTY FROM ITEMS ORDER BY ID";

@@ -72,11 +72,13 @@ protected:
 }  // namespace
 
 TEST_F(DatabaseLevelUpdate, LingerDdlTriggersAndDdlPrivilegesComeToTheReference) {
+    SKIP_BEFORE_FIREBIRD(30, "LINGER, DDL triggers and DDL privileges");
     UpdateTwice(kLive, kReference, 10, 60);
 }
 
 // A reference without any of them takes them all away.
 TEST_F(DatabaseLevelUpdate, AReferenceWithoutThemTakesThemAway) {
+    SKIP_BEFORE_FIREBIRD(30, "LINGER, DDL triggers and DDL privileges");
     const std::string log1 = UpdateTwice(kLive, "CREATE TABLE DDL_LOG (EVENT VARCHAR(100));", 10, 0);
     EXPECT_EQ(Count(log1, "DATABASE: alter"), 1) << log1;
 }

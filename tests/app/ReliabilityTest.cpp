@@ -94,7 +94,9 @@ TEST_F(Reliability, NonAsciiPasswordAndPath) {
     MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
     fs::rename(pdvLive(), live);
     fs::rename(pdvReference(), reference);
-    env = "ATUALIZA_ROOT='" + accented.string() + "' ISC_PASSWORD='senhaç'";
+    env = "ATUALIZA_ROOT='" + accented.string() + "'";
+    // A server checks the password, and its own is plain.
+    if (!testsupport::Engine().ThroughServer()) env += " ISC_PASSWORD='senhaç'";
     RunResult r = Run({"-s"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = ReadFile(log().string());

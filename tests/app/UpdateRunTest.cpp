@@ -195,6 +195,8 @@ TEST_F(Updater, BadReferenceOrHeldLiveDatabaseChangesNothing) {
     };
     env = "ISC_PASSWORD=S3nh4-da-L0ja";
     for (const Case& c : cases) {
+        // A server shares its files among its users: nothing holds them.
+        if (testsupport::Engine().ThroughServer() && std::string(c.what).find("held") != std::string::npos) continue;
         auto held = c.prepare();
         fs::remove(log());
         RunResult r = Run({"-s"});

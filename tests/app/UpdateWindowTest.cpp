@@ -55,7 +55,12 @@ std::string NumberedLines(int count) {
 
 class UpdateWindow : public testing::Test {
 protected:
-    UpdateWindow() : form(vcl::NewForm<TfrmAtualizaBanco>(nullptr)) { form->LogFolder = dir.path().string(); }
+    // The window runs in this process: it takes the engine's settings as the
+    // updater program would.
+    UpdateWindow() : form(vcl::NewForm<TfrmAtualizaBanco>(nullptr)) {
+        testsupport::Engine().ApplyProgramEnv();
+        form->LogFolder = dir.path().string();
+    }
     std::string LogPath() const { return dir.file("logUpdate.txt"); }
 
     TempDir dir;

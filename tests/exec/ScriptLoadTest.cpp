@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "engine/access/DBCConnectionZEOS.h"
 #include "engine/exec/SQLExec.h"
@@ -153,6 +154,14 @@ TEST_F(ScriptLoadTest, AScriptRunsWithUtf8AndUtf16AndItsPasswordStaysHidden) {
 
 // --- Round trip: isql's script of a database, read and run, rebuilds it ----
 
+// isql writes a line break after the AS of a view, then the source as stored.
+// Run as a script, as by isql -i, that break is part of the new source, which
+// Firebird 2.5 keeps whole: the copy's views start one line later.
+std::string WithoutBlankLinesAfterAs(const std::string& extract) {
+    static const std::regex blanks(" AS\n(?:[ \t]*\n)+");
+    return std::regex_replace(extract, blanks, " AS\n");
+}
+
 class ScriptRoundTrip : public ScriptLoadTest {
 protected:
     // Reads `isql -x` of the original into the executor, runs it on an empty
@@ -169,7 +178,7 @@ protected:
         EXPECT_TRUE(exec.ExecuteScript()) << ::testing::PrintToString(errors);
         EXPECT_EQ(exec.Errors, 0);
         zconn.Disconnect();
-        EXPECT_EQ(testsupport::IsqlExtract(copy), script);
+        EXPECT_EQ(WithoutBlankLinesAfterAs(testsupport::IsqlExtract(copy)), WithoutBlankLinesAfterAs(script));
     }
 };
 

@@ -29,7 +29,12 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 std::vector<std::string> Statements(const std::string& extract) {
     std::vector<std::string> blocks;
     const std::regex blank("\n[ \t]*\n");
-    for (std::sregex_token_iterator it(extract.begin(), extract.end(), blank, -1), end; it != end; ++it) {
+    // isql drops the blanks that end a statement it runs: on Firebird 2.5,
+    // which keeps a view's source as sent, the line break that ends the
+    // original's does not come through.
+    static const std::regex beforeTerminator("[ \t\n]+;\n");
+    const std::string text = std::regex_replace(extract, beforeTerminator, ";\n");
+    for (std::sregex_token_iterator it(text.begin(), text.end(), blank, -1), end; it != end; ++it) {
         std::string b = *it;
         b.erase(0, b.find_first_not_of(" \t\n"));
         if (!b.empty()) blocks.push_back(b);
@@ -90,6 +95,11 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
     };
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);
+        // What came with Firebird 3 is left out on the engines before it.
+        if ((s.name == "routines and collations" || s.name == "database level") && !testsupport::EngineHas(30)) {
+            std::cout << "left out: " << s.name << ", which needs Firebird 3\n";
+            continue;
+        }
         const std::string original = dir.file(s.name + ".fdb"), copy = dir.file(s.name + "-copy.fdb");
         const std::string script = dir.file(s.name + ".sql");
         if (!s.build(original)) {
@@ -98,13 +108,15 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
             std::cout << "left out: " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
             continue;
         }
-        const auto exported = Fbschema({"export", original, "-o", script, "--password", "Pw-Da-Linha"},
-                                       {"ISC_PASSWORD=Pw-Do-Ambiente"});
+        const std::string line = testsupport::PasswordOr("Pw-Da-Linha"),
+                          environment = testsupport::PasswordOr("Pw-Do-Ambiente");
+        const auto exported =
+            Fbschema({"export", original, "-o", script, "--password", line}, {"ISC_PASSWORD=" + environment});
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
         EXPECT_TRUE(Has(exported.out, "Exported ")) << exported.out;
         const std::string text = ReadFile(script);
         for (const std::string* t : {&text, &exported.out, &exported.err})
-            for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente"}) EXPECT_FALSE(Has(*t, pw));
+            for (const std::string& pw : {line, environment}) EXPECT_FALSE(Has(*t, pw));
         EXPECT_FALSE(Has(text, "CREATE DATABASE"));
         EXPECT_FALSE(Has(text, "CONNECT"));
         EXPECT_FALSE(Has(text, "RDB$")) << "an export never writes system tables";
@@ -154,9 +166,9 @@ TEST_F(FbSchemaExport, HeaderAndSelections) {
     const std::vector<Case> cases = {
         {{}, {"SET NAMES UTF8;", "SET SQL DIALECT 3;", "COMMENT ON TABLE CLIENTE IS", "CREATE VIEW V_CLIENTE"},
          {"CREATE DATABASE", "CONNECT"}},
-        {{"--connect", "--user", "SYSDBA", "--password", "Pw-Da-Linha"},
-         {"CREATE DATABASE '" + store + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
-         {"PASSWORD", "Pw-Da-Linha"}},
+        {{"--connect", "--user", "SYSDBA", "--password", testsupport::PasswordOr("Pw-Da-Linha")},
+         {"CREATE DATABASE '" + testsupport::Engine().Dsn(store) + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
+         {"PASSWORD", testsupport::PasswordOr("Pw-Da-Linha")}},
         {{"--only", "table,primarykey"}, {"CREATE TABLE VENDA", "PRIMARY KEY"}, {"V_CLIENTE", "P_TOTAL", "FOREIGN KEY"}},
         {{"--no-descriptions"}, {"CREATE TABLE CLIENTE"}, {"COMMENT ON"}},
         {{"--exclude", "V*"}, {"CREATE TABLE CLIENTE", "P_TOTAL"}, {"CREATE TABLE VENDA", "V_CLIENTE"}},

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,13 +76,15 @@ TEST_F(FbSchemaLoad, NoPasswordIsEverPrintedAndAConnectDoesNotTakeTheScriptElsew
     const std::string script = Script("connect.sql", "CONNECT '" + elsewhere +
                                                          "' USER 'SYSDBA' PASSWORD 'Pw-Do-Script';\n"
                                                          "CREATE TABLE T (A INTEGER);\nCREATE TABLE T (A INTEGER);\n");
+    const std::string line = testsupport::PasswordOr("Pw-Da-Linha"),
+                      environment = testsupport::PasswordOr("Pw-Do-Ambiente");
     const std::vector<testsupport::ProcessResult> runs = {
-        Fbschema({"load", script, db, "--password", "Pw-Da-Linha"}),
-        Fbschema({"load", script, db}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
-        Fbschema({"load", script, dir.file("missing.fdb"), "--password", "Pw-Da-Linha"}),
+        Fbschema({"load", script, db, "--password", line}),
+        Fbschema({"load", script, db}, {"ISC_PASSWORD=" + environment}),
+        Fbschema({"load", script, dir.file("missing.fdb"), "--password", line}),
     };
     for (const auto& r : runs)
-        for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente", "Pw-Do-Script"}) {
+        for (const std::string& pw : {line, environment, std::string("Pw-Do-Script")}) {
             EXPECT_FALSE(Has(r.out, pw)) << r.out;
             EXPECT_FALSE(Has(r.err, pw)) << r.err;
         }
@@ -158,9 +161,15 @@ COMMENT ON PARAMETER PK.RENAME.N IS 'new name';
              return true;
          }},
     };
+    // What came with Firebird 3 is left out on the engines before it.
+    const std::set<std::string> firebird3 = {"routines and collations", "packages"};
     for (const auto& [name, build] : sources) {
         SCOPED_TRACE(name);
         const std::string original = dir.file(name + ".fdb"), copy = dir.file(name + "-copy.fdb");
+        if (firebird3.count(name) && !testsupport::EngineHas(30)) {
+            std::cout << "left out: " << name << ", which needs Firebird 3\n";
+            continue;
+        }
         if (!build(original)) {
             // Not the runner's skip mark: the other sources ran, and a failure
             // of theirs must not be reported as a skip.

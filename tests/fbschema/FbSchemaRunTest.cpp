@@ -143,18 +143,20 @@ TEST_F(FbSchemaRun, ThePasswordIsNeverPrinted) {
     Make();
     const std::string missing = dir.file("nao-existe.fdb");
     const std::string file = dir.file("update.sql");
+    const std::string line = testsupport::PasswordOr("Pw-Da-Linha"),
+                      environment = testsupport::PasswordOr("Pw-Do-Ambiente");
     const std::vector<testsupport::ProcessResult> runs = {
-        Fbschema({"diff", reference, live, "-o", file, "--password", "Pw-Da-Linha"}),
-        Fbschema({"diff", reference, live}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
-        Fbschema({"apply", reference, missing, "--password", "Pw-Da-Linha"}),
-        Fbschema({"apply", reference, live}, {"ISC_PASSWORD=Pw-Do-Ambiente"}),
+        Fbschema({"diff", reference, live, "-o", file, "--password", line}),
+        Fbschema({"diff", reference, live}, {"ISC_PASSWORD=" + environment}),
+        Fbschema({"apply", reference, missing, "--password", line}),
+        Fbschema({"apply", reference, live}, {"ISC_PASSWORD=" + environment}),
     };
     for (const auto& r : runs)
-        for (const char* pw : {"Pw-Da-Linha", "Pw-Do-Ambiente"}) {
+        for (const std::string& pw : {line, environment}) {
             EXPECT_FALSE(Has(r.out, pw)) << r.out;
             EXPECT_FALSE(Has(r.err, pw)) << r.err;
         }
-    EXPECT_FALSE(Has(ReadFile(file), "Pw-Da"));
+    EXPECT_FALSE(Has(ReadFile(file), line));
 }
 
 // Runs fbschema with its standard error on a pseudo-terminal and returns what
@@ -164,10 +166,10 @@ std::string OnTerminal(const std::vector<std::string>& args) {
     winsize ws{};
     ws.ws_col = 100;
     ws.ws_row = 30;
+    testsupport::Engine().ApplyProgramEnv();
+    std::vector<std::string> full = fbschematest::FbschemaCommand(args);
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
-        std::vector<std::string> full = {ATUALIZA_BIN_DIR "/fbschema"};
-        full.insert(full.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : full) argv.push_back(a.data());
         argv.push_back(nullptr);

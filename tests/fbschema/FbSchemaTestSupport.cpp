@@ -35,12 +35,17 @@ const char* const kReferenceDescription = "COMMENT ON TABLE CLIENTE IS 'Clientes
 
 std::string ReferenceWithDescription() { return std::string(kReferenceScript) + kReferenceDescription; }
 
-testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+std::vector<std::string> FbschemaCommand(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {ATUALIZA_BIN_DIR "/fbschema"};
     for (const std::string& a : args) {
         const bool database = a.size() > 4 && a[0] == '/' && dbc::UpperCase(a.substr(a.size() - 4)) == ".FDB";
         argv.push_back(database ? testsupport::Engine().Dsn(a) : a);
     }
+    return argv;
+}
+
+testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    const std::vector<std::string> argv = FbschemaCommand(args);
     std::vector<std::string> fullEnv = {"ASAN_OPTIONS=detect_leaks=0"};
     // A test's own setting (a wrong password, say) takes the engine's place.
     for (const std::string& e : testsupport::Engine().ProgramEnv()) {

@@ -12,6 +12,8 @@ namespace fbschematest {
 // on the test engine: an argument that is the absolute path of a .fdb file
 // names the database as the engine reaches it (Engine().Dsn).
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// The command line Fbschema runs.
+std::vector<std::string> FbschemaCommand(const std::vector<std::string>& args);
 
 // A live store database and the newer reference it is updated to: a column
 // widened and one added, a table with a foreign key, a view, a generator and

@@ -86,7 +86,9 @@ TEST_F(UpdaterServer, UpdatesThroughAtualizaHostNeedsServer) {
     const std::string live = pdvLive().string();
     const std::string before = testsupport::IsqlExtract(live);
     const auto held = HeldOpen(server.Url(live));
-    env = std::string("ISC_PASSWORD=") + server.Password();
+    // No host: on an engine whose databases a server always holds, the
+    // engine's own would otherwise stand in.
+    env = std::string("ISC_PASSWORD=") + server.Password() + " ATUALIZA_HOST=";
 
     ASSERT_EQ(Run({"-s"}).status, 0);
     std::string text = ReadFile(log().string());

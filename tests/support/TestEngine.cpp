@@ -82,6 +82,17 @@ TestEngine::TestEngine() {
 
 TestEngine::~TestEngine() = default;
 
+std::string PasswordOr(const std::string& embedded) {
+    return Engine().ThroughServer() ? std::string(kDbPassword) : embedded;
+}
+
+void TestEngine::ApplyProgramEnv() {
+    for (const std::string& e : ProgramEnv()) {
+        const size_t eq = e.find('=');
+        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+}
+
 FirebirdServer* TestEngine::Server() {
     if (!ThroughServer()) return nullptr;
     if (!fServer) fServer = FirebirdServer::OfInstallation(fHome, fVersion);

@@ -44,6 +44,9 @@ public:
     // NAME=VALUE settings of the programs a test runs (the updater, fbschema,
     // isql) on this engine's databases.
     std::vector<std::string> ProgramEnv();
+    // Sets them in this process, for components that run here as the
+    // updater runs them.
+    void ApplyProgramEnv();
     // The engine's private server, when databases go through one.
     FirebirdServer* Server();
 
@@ -56,6 +59,10 @@ private:
 };
 
 inline TestEngine& Engine() { return TestEngine::Current(); }
+
+// A password for a test that shows a password is never printed: this one on
+// an embedded engine, which checks none; the server's own on one that does.
+std::string PasswordOr(const std::string& embedded);
 
 // Whether the engine in use has what came with this Firebird version (30 for
 // packages, functions, BOOLEAN, identity columns, DDL triggers and COMMENT
