@@ -274,6 +274,9 @@ void TFldAlteration::TypeChange() {
 void TFldAlteration::DomainReplacement() {
     if (Fb3()) return StatementConversion();
     if (OldServer() || fADC) {
+        // Firebird 2.5 refuses to change the source of a column that a key's
+        // index holds: the keys and indices on it go first and come back.
+        if (GuardedServer()) T.DoBeforeDrop();
         TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
                                    " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
                                    " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
