@@ -25,13 +25,15 @@ constexpr int kSysProcedure = 5;
 constexpr int kSysUser = 8;
 constexpr int kSysRole = 13;
 // Firebird 3 records a DDL privilege on a kind of objects as one on a system
-// object of that kind (SQL$TABLES), with these type codes.
-constexpr int kSysFirstDdlKind = 20;
+// object of that kind (SQL$TABLES), with type codes from 20 in the order of
+// TGntData::DdlKinds; Firebird 4 took 20 for a kind of its own and moved them
+// up by one (ODS 13).
+int FirstDdlKindCode(int odsMajor) { return odsMajor >= 13 ? 21 : 20; }
 
 // The kind words of a DDL privilege row, or empty for any other row.
-std::string DdlKindOfRow(int objectType, const std::string& letter) {
+std::string DdlKindOfRow(int objectType, const std::string& letter, int firstCode) {
     const auto& kinds = TGntData::DdlKinds();
-    const int at = objectType - kSysFirstDdlKind;
+    const int at = objectType - firstCode;
     if (at < 0 || at >= static_cast<int>(kinds.size())) return {};
     if (letter != "C" && letter != "L" && letter != "O") return {};
     return kinds[static_cast<size_t>(at)];
@@ -143,10 +145,13 @@ void TIBDBExtract::ExtractGrants() {
     select({" FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC", " WHERE", "  PRV.RDB$OBJECT_TYPE = 5 AND ",
             "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
             "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER "});
-    if (Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion >= 12) {
+    const int ods = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion;
+    const int firstDdlCode = FirstDdlKindCode(ods);
+    const std::string ddlCodes = "  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(firstDdlCode) + " AND " +
+                                 IntToStr(firstDdlCode + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND";
+    if (ods >= 12) {
         lines.emplace_back(" UNION");
-        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE", "  PRV.RDB$OBJECT_TYPE BETWEEN 20 AND 32 AND",
-                "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
+        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE", ddlCodes.c_str(), "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
     }
     lines.emplace_back(" ORDER BY  9, 1, 6, 4");
     fQ->Close();
@@ -171,7 +176,7 @@ void TIBDBExtract::ExtractGrants() {
         const int userType = fUserType->AsInteger();
         const int objectType = fObjectType->AsInteger();
         const std::string letter = Trim(fPrivilege->AsString());
-        const std::string ddlKind = DdlKindOfRow(objectType, letter);
+        const std::string ddlKind = DdlKindOfRow(objectType, letter, firstDdlCode);
         if (!Writable(fGrantor->IsNull(), userType, objectType, !ddlKind.empty())) continue;
         const std::string user = SystemName(fUser);
         const std::string object = ddlKind.empty() ? SystemName(fObject) : std::string();
