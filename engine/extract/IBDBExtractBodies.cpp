@@ -303,6 +303,9 @@ void TIBDBExtract::ExtractGenerators() {
     db::TField* fDescription = fRdbGnrDescription ? fQ->FieldByName("RDB$DESCRIPTION") : nullptr;
     db::TField* fIncrement = fQ->Fields().FindField("RDB$GENERATOR_INCREMENT");  // Firebird 3
     db::TField* fInitial = fQ->Fields().FindField("RDB$INITIAL_VALUE");          // Firebird 3
+    // A sequence declared without a start starts at 0 on Firebird 3 and at 1
+    // from Firebird 4 on (ODS 13): only another start is the declaration's.
+    const long long defaultStart = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion >= 13 ? 1 : 0;
     int done = 0;
     for (; !fQ->Eof(); fQ->Next()) {
         auto gnr = std::make_unique<TGnrData>(&Objs());
@@ -310,7 +313,7 @@ void TIBDBExtract::ExtractGenerators() {
         if (fDescription) gnr->Description = fDescription->AsString();
         if (fIncrement && !fIncrement->IsNull() && fIncrement->AsInt64() != 1)
             gnr->IncrementBy = std::to_string(fIncrement->AsInt64());
-        if (fInitial && !fInitial->IsNull() && fInitial->AsInt64() != 0)
+        if (fInitial && !fInitial->IsNull() && fInitial->AsInt64() != defaultStart)
             gnr->StartWith = std::to_string(fInitial->AsInt64());
         DoProgressUpdateEx(true, gnr->ObjName, ++done, count);
         if (ShowFullLog) DoLogNextLine("---" + gnr->ObjName);
