@@ -183,20 +183,8 @@ protected:
 };
 
 TEST_F(ScriptRoundTrip, TheEmployeeExample) {
-    const std::string sample = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
-    if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no " << sample << " (firebird3.0-examples)";
-    auto unzipped = testsupport::RunProcess({"gzip", "-dc", sample});
-    ASSERT_EQ(unzipped.exitCode, 0);
-    // The example creates its database in the current folder; here it goes
-    // where the test keeps its files.
     const std::string original = dir.file("employee.fdb");
-    std::string sql = unzipped.out;
-    const std::string create = "create database 'employee.fdb'";
-    const size_t at = sql.find(create);
-    ASSERT_NE(at, std::string::npos);
-    sql.replace(at, create.size(), "create database '" + testsupport::Engine().Dsn(original) + "'");
-    auto built = testsupport::RunIsql({}, sql);
-    ASSERT_EQ(built.exitCode, 0) << built.err;
+    if (!testsupport::BuildEmployee(original)) GTEST_SKIP() << "no EMPLOYEE example (firebird3.0-examples)";
     RoundTrip(original, "NONE");
 }
 

@@ -80,7 +80,7 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
              testsupport::CreateTestDatabase(path, fbschematest::ReferenceWithDescription());
              return true;
          }},
-        {"employee", "NONE", fbschematest::BuildEmployee},
+        {"employee", "NONE", testsupport::BuildEmployee},
         {"routines and collations", "UTF8",
          [](const std::string& path) {
              testsupport::CreateTestDatabase(path, fbschematest::kRoutinesAndCollations);
@@ -105,7 +105,7 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
         if (!s.build(original)) {
             // Not the runner's skip mark: the other sources ran, and a failure
             // of theirs must not be reported as a skip.
-            std::cout << "left out: " << fbschematest::kEmployeeSql << " is not installed (firebird3.0-examples)\n";
+            std::cout << "left out: the EMPLOYEE example is not here (firebird3.0-examples)\n";
             continue;
         }
         const std::string line = testsupport::PasswordOr("Pw-Da-Linha"),

@@ -107,7 +107,7 @@ TEST_F(FbSchemaLoad, AnExportLoadsIntoAnEmptyDatabase) {
              testsupport::CreateTestDatabase(path, fbschematest::ReferenceWithDescription());
              return true;
          }},
-        {"employee", fbschematest::BuildEmployee},
+        {"employee", testsupport::BuildEmployee},
         {"routines and collations",
          [](const std::string& path) {
              testsupport::CreateTestDatabase(path, fbschematest::kRoutinesAndCollations);

@@ -86,19 +86,6 @@ CREATE FUNCTION NOME_DE (C TYPE OF COLUMN CLIENTE.NOME) RETURNS VARCHAR(30) AS B
 SET TERM ; ^
 )";
 
-const char* const kEmployeeSql = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
-bool BuildEmployee(const std::string& path) {
-    if (!std::filesystem::exists(kEmployeeSql)) return false;
-    std::string sql = testsupport::RunProcess({"zcat", kEmployeeSql}).out;
-    const std::string create = "create database 'employee.fdb'";
-    const size_t at = sql.find(create);
-    EXPECT_NE(at, std::string::npos);
-    if (at == std::string::npos) return false;
-    sql.replace(at, create.size(), "create database '" + testsupport::Engine().Dsn(path) + "'");
-    const auto r = testsupport::RunIsql({}, sql);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return true;
-}
 
 }  // namespace fbschematest

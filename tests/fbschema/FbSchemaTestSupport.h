@@ -30,10 +30,6 @@ std::string ReferenceWithDescription();
 // of them taking a column's type.
 extern const char* const kRoutinesAndCollations;
 
-// Builds the Firebird EMPLOYEE example (firebird3.0-examples) at path, a
-// database of character set NONE; false when the example is not installed.
-bool BuildEmployee(const std::string& path);
-extern const char* const kEmployeeSql;
 
 // The pages of two images of one database file that differ, leaving out the
 // header page and the transaction inventory pages: the engine writes its

@@ -174,13 +174,6 @@ Figure CompareWithServer(const std::string& db) {
     return f;
 }
 
-std::string EmployeeScript() {
-    const char* path = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
-    if (!std::filesystem::exists(path)) return {};
-    auto r = testsupport::RunProcess({"zcat", path});
-    return r.out;
-}
-
 void Report(const char* what, const Figure& f) {
     std::cout << what << ": links found / links listed = " << f.found << " / " << f.listed << std::endl;
     for (const std::string& m : f.missing) ADD_FAILURE() << "missing link: " << m;
@@ -189,18 +182,9 @@ void Report(const char* what, const Figure& f) {
 }  // namespace
 
 TEST(ServerDependencies, EveryDependencyOfTheEmployeeExampleIsALink) {
-    const std::string script = EmployeeScript();
-    if (script.empty()) GTEST_SKIP() << "firebird3.0-examples is not installed";
     testsupport::TempDir dir;
     const std::string db = dir.file("employee.fdb");
-    // isql runs the example as it ships, with its own terminators and
-    // comments; only the database it would create is ours.
-    testsupport::CreateTestDatabase(db);
-    std::string body = script;
-    const size_t create = body.find("create database");
-    if (create != std::string::npos) body.erase(create, body.find('\n', create) - create);
-    auto r = testsupport::RunIsql({testsupport::Engine().Dsn(db)}, body);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (!testsupport::BuildEmployee(db)) GTEST_SKIP() << "no EMPLOYEE example (firebird3.0-examples)";
     Figure f = CompareWithServer(db);
     EXPECT_GT(f.listed, 50);
     Report("EMPLOYEE", f);

@@ -93,7 +93,18 @@ void FirebirdServer::StartInstalled(const std::string& home, int version) {
     for (const auto& e : fs::directory_iterator(home)) {
         const std::string name = e.path().filename().string();
         if (name == "firebird.conf" || name == security) continue;
-        fs::create_symlink(e.path(), root / name);
+        if (name != "plugins") {
+            fs::create_symlink(e.path(), root / name);
+            continue;
+        }
+        // Firebird 4 refuses a plugin whose path leads elsewhere through a
+        // link: the plugins are hard links (or copies) in a folder of its own.
+        fs::create_directory(root / name);
+        for (const auto& p : fs::directory_iterator(e.path())) {
+            std::error_code linked;
+            fs::create_hard_link(p.path(), root / name / p.path().filename(), linked);
+            if (linked) fs::copy(p.path(), root / name / p.path().filename(), fs::copy_options::recursive);
+        }
     }
     fs::copy_file(fs::path(home) / security, root / security);
     fPort = FreePort();

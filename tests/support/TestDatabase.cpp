@@ -149,6 +149,26 @@ void CreateTestDatabase(const std::string& path, const std::string& script) {
     RunScript(path, script);
 }
 
+bool BuildEmployee(const std::string& path) {
+    if (Engine().Version() >= 40) {
+        const std::filesystem::path shipped = std::filesystem::path(Engine().Home()) / "examples/empbuild/employee.fdb";
+        if (!std::filesystem::exists(shipped)) return false;
+        std::filesystem::copy_file(shipped, path, std::filesystem::copy_options::overwrite_existing);
+        return true;
+    }
+    const char* const script = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+    if (!std::filesystem::exists(script)) return false;
+    std::string sql = RunProcess({"zcat", script}).out;
+    // The example creates its database in the current folder.
+    const std::string create = "create database 'employee.fdb'";
+    const size_t at = sql.find(create);
+    if (at == std::string::npos) throw std::runtime_error(std::string(script) + " creates no employee.fdb");
+    sql.replace(at, create.size(), "create database '" + Engine().Dsn(path) + "'");
+    const ProcessResult r = RunIsql({}, sql);
+    if (r.exitCode != 0) throw std::runtime_error("the EMPLOYEE example did not build: " + r.err);
+    return true;
+}
+
 std::string GeneratedSchemaGenerator() {
     const char* fromEnv = std::getenv("ATUALIZA_GEN_SCHEMA");
     return fromEnv ? fromEnv : ATUALIZA_SOURCE_DIR "/../shared/tools/gen_schema.py";

@@ -37,6 +37,12 @@ void RunIsqlScript(const std::string& path, const std::string& script);
 // CREATE DATABASE line. The database must not be open in this process.
 std::string IsqlExtract(const std::string& path);
 
+// Builds the Firebird EMPLOYEE example at path, a database of character set
+// NONE: from the script of the machine's examples (firebird3.0-examples), or,
+// on Firebird 4 and later, which refuse a statement of that script, as a copy
+// of the database the engine ships. False when neither is there.
+bool BuildEmployee(const std::string& path);
+
 // The large schema of the workplace's generator (../shared/tools/gen_schema.py
 // or ATUALIZA_GEN_SCHEMA) with the kinds it leaves out: roles, grants,
 // descriptions, an external function, a check, a computed column and a
