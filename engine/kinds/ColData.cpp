@@ -225,8 +225,10 @@ std::string TColData::OwnAttributes(const std::string& stored) {
         size_t end = stored.find(';', start);
         if (end == std::string::npos) end = stored.size();
         const std::string item = Trim(stored.substr(start, end - start));
-        if (!item.empty() && !SameText(item.substr(0, std::min<size_t>(item.size(), 13)), "COLL-VERSION="))
-            kept += (kept.empty() ? "" : ";") + item;
+        const std::string key = UpperCase(item.substr(0, item.find('=')));
+        // The version of the library the server sorts with: Firebird 3 calls
+        // it COLL-VERSION, Firebird 5 ICU-VERSION.
+        if (!item.empty() && key != "COLL-VERSION" && key != "ICU-VERSION") kept += (kept.empty() ? "" : ";") + item;
         start = end + 1;
     }
     return kept;

@@ -122,4 +122,5 @@ TEST(CollationScript, SpecificAttributesWithoutTheLibraryVersion) {
     EXPECT_EQ(TColData::OwnAttributes("COLL-VERSION=153.120;NUMERIC-SORT=1"), "NUMERIC-SORT=1");
     EXPECT_EQ(TColData::OwnAttributes("COLL-VERSION=153.120"), "");
     EXPECT_EQ(TColData::OwnAttributes("NUMERIC-SORT=1;coll-version=1;LOCALE=pt_BR"), "NUMERIC-SORT=1;LOCALE=pt_BR");
+    EXPECT_EQ(TColData::OwnAttributes("ICU-VERSION=72.1;NUMERIC-SORT=1"), "NUMERIC-SORT=1");
 }
