@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DATUALIZA_SANITIZE=ON -DATUALIZA_WERROR=ON >/dev/null
+# Which Firebird engines the tests run on, and which were not found.
+cat build-test/engines.txt
 ninja -C build-test
 # The embedded Firebird engine's threads make LeakSanitizer crash at exit.
 export ASAN_OPTIONS=detect_leaks=0
