@@ -10,4 +10,6 @@ cat build-test/engines.txt
 ninja -C build-test
 # The embedded Firebird engine's threads make LeakSanitizer crash at exit.
 export ASAN_OPTIONS=detect_leaks=0
-ctest --test-dir build-test -j2 --output-on-failure "$@"
+# Four at once on two cores: much of a test's time is spent waiting (each
+# updater run waits a second before it starts, servers start and stop).
+ctest --test-dir build-test -j4 --output-on-failure "$@"

@@ -6,8 +6,11 @@
 
 set(ATUALIZA_ENGINE_CACHE "/var/cache/atualiza-engines" CACHE PATH
     "Where the test engines are unpacked, outside the clone so that a new build tree finds them")
-set(ATUALIZA_ENGINE_ARCHIVES "${CMAKE_SOURCE_DIR}/../shared/engines" CACHE PATH
-    "Where the archives of the test engines are")
+set(default_archives "${CMAKE_SOURCE_DIR}/../shared/engines")
+if(DEFINED ENV{ATUALIZA_ENGINE_ARCHIVES})
+  set(default_archives "$ENV{ATUALIZA_ENGINE_ARCHIVES}")
+endif()
+set(ATUALIZA_ENGINE_ARCHIVES "${default_archives}" CACHE PATH "Where the archives of the test engines are")
 
 # A cache this user may not write (a build as another user) gives way to one
 # in the build tree.
