@@ -1069,6 +1069,9 @@ void TZQuery::SetSQLText(const std::string& text) {
         lines.push_back(text.substr(i, e - i));
         i = e + ((text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1);
     }
+    // A text that ends with a line break is sent with it: the server keeps
+    // the source of a view as sent.
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) lines.emplace_back();
     if (lines == fImpl->sql) return;
     fImpl->Close();
     fImpl->sql = std::move(lines);

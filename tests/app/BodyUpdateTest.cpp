@@ -316,3 +316,25 @@ TEST_P(BodyUpdate, LiveReadsLikeTheReferenceAndASecondRunDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, BodyUpdate, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<BodyCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+class SourceMargins : public testsupport::UpdaterRun {};
+
+}  // namespace
+
+// A source keeps the blanks and line breaks the reference stores around it:
+// Firebird 2.5 stores the text after AS as it was sent, and the live database
+// must read like the reference under isql -x. Whitespace alone never makes a
+// body differ: the second run does nothing.
+TEST_F(SourceMargins, CreatedBodiesStoreWhatTheReferenceStores) {
+    const std::string table = "CREATE TABLE T (A INTEGER);";
+    MakePdv(table, table);
+    // Sent as they stand, not through a script runner that trims statements.
+    for (const char* statement :
+         {"CREATE VIEW V (A) AS\n  SELECT A FROM T",
+          "CREATE PROCEDURE P RETURNS (X INTEGER) AS\n\tDECLARE VARIABLE Y INTEGER;\nBEGIN\n  X = 1;\n  SUSPEND;\nEND\n\n ",
+          "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = COALESCE(NEW.A, 0);\nEND\n"})
+        testsupport::RunStatement(pdvReference().string(), statement);
+    RunTwiceConverging();
+}

@@ -112,8 +112,10 @@ std::vector<std::string> SplitDdlScript(const std::string& script) {
     return result;
 }
 
-void RunScript(const std::string& path, const std::string& script) {
-    std::vector<std::string> statements = SplitDdlScript(script);
+namespace {
+
+// Runs each statement as it stands, each committed on its own.
+void RunStatements(const std::string& path, const std::vector<std::string>& statements) {
     if (statements.empty()) return;
     zeos::TZConnection conn;
     conn.Database = Engine().Dsn(path);
@@ -133,6 +135,12 @@ void RunScript(const std::string& path, const std::string& script) {
         }
     }
 }
+
+}  // namespace
+
+void RunScript(const std::string& path, const std::string& script) { RunStatements(path, SplitDdlScript(script)); }
+
+void RunStatement(const std::string& path, const std::string& statement) { RunStatements(path, {statement}); }
 
 void CreateEmptyDatabase(const std::string& path, const std::string& charset, int pageSize) {
     zeos::TZConnection::CreateDatabase(Engine().Dsn(path), kDbUser, kDbPassword, pageSize, charset);

@@ -23,6 +23,9 @@ std::vector<std::string> SplitDdlScript(const std::string& script);
 // statement committed on its own. Throws std::runtime_error naming the failing
 // statement and the server's message.
 void CreateTestDatabase(const std::string& path, const std::string& script = "");
+// Runs one statement on an existing database exactly as it stands, blanks and
+// line breaks at its end included.
+void RunStatement(const std::string& path, const std::string& statement);
 // An empty database of this character set and page size.
 void CreateEmptyDatabase(const std::string& path, const std::string& charset, int pageSize = 8192);
 // Runs a script on an existing database, as CreateTestDatabase does.
