@@ -129,7 +129,8 @@ TDBCQuery::~TDBCQuery() = default;
 
 void TDBCQuery::SetDatabase(TDBCDatabase* value) { fDatabase = value; }
 
-void TDBCQuery::SetSQLText(const std::string& text) { GetSQL() = rtl::SplitLines(text); }
+// The text goes as it is, with the line break it may end with.
+void TDBCQuery::SetSQLText(const std::string& text) { GetSQL() = rtl::SplitLines(text, true); }
 
 std::vector<std::string>& TDBCQuery::GetSQL() { return fSQL; }
 

@@ -79,12 +79,11 @@ TStatement* TCustomSQLExec::Add(const std::string& aText, TStatType aTyp, const 
                                 const std::string& aTerm) {
     if (aText.empty() && aTyp != stComment) return nullptr;
     std::unique_ptr<TStatement> st = NewStatement();
-    st->Text = rtl::SplitLines(aText);
     // A body ends as its source does, line break and all (Firebird 2.5 keeps
     // it); the engine's own statements end at their last line.
     const bool body = aObjType == dboView || aObjType == dboProcedure || aObjType == dboTrigger ||
                       aObjType == dboFunction;
-    if (body && !aText.empty() && (aText.back() == '\n' || aText.back() == '\r')) st->Text.emplace_back();
+    st->Text = rtl::SplitLines(aText, body);
     st->Typ = aTyp;
     st->ObjName = aObjName;
     st->OwnName = aOwnName;

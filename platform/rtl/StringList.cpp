@@ -9,7 +9,7 @@
 
 namespace rtl {
 
-std::vector<std::string> SplitLines(std::string_view s) {
+std::vector<std::string> SplitLines(std::string_view s, bool keepFinalBreak) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -19,7 +19,8 @@ std::vector<std::string> SplitLines(std::string_view s) {
             start = i + 1;
         }
     }
-    if (start < s.size()) lines.emplace_back(s.substr(start));
+    if (start < s.size() || (keepFinalBreak && !s.empty() && (s.back() == '\n' || s.back() == '\r')))
+        lines.emplace_back(s.substr(start));
     return lines;
 }
 

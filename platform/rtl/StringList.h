@@ -12,7 +12,9 @@ namespace rtl {
 
 // The lines of a text; lines end at CR LF, LF or CR, and a break at the very
 // end starts no further line.
-std::vector<std::string> SplitLines(std::string_view s);
+// With keepFinalBreak a text that ends with a line break gets an empty last
+// line, so that joining the lines gives the break back.
+std::vector<std::string> SplitLines(std::string_view s, bool keepFinalBreak = false);
 
 class TStringList {
 public:

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "platform/rtl/StringList.h"
+
 // Older client headers lack the Firebird 3 boolean type.
 #ifndef SQL_BOOLEAN
 #define SQL_BOOLEAN 32764
@@ -1058,20 +1060,9 @@ TZConnection* TZQuery::Connection() const { return fImpl->conn.get(); }
 std::vector<std::string>& TZQuery::SQL() { return fImpl->sql; }
 
 void TZQuery::SetSQLText(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find_first_of("\r\n", i);
-        if (e == std::string::npos) {
-            lines.push_back(text.substr(i));
-            break;
-        }
-        lines.push_back(text.substr(i, e - i));
-        i = e + ((text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1);
-    }
     // A text that ends with a line break is sent with it: the server keeps
     // the source of a view as sent.
-    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) lines.emplace_back();
+    std::vector<std::string> lines = rtl::SplitLines(text, true);
     if (lines == fImpl->sql) return;
     fImpl->Close();
     fImpl->sql = std::move(lines);

@@ -99,3 +99,24 @@ TEST(StringList, FileErrorsRaise) {
     EXPECT_THROW(list.SaveToFile(dir.path().string()), rtl::EFCreateError);
     EXPECT_THROW(list.SaveToFile(dir.file("falta/x.txt")), rtl::EFCreateError);
 }
+
+// A statement's text keeps the line break it ends with when asked: joined
+// again, its lines give the same text.
+TEST(StringList, SplitLinesKeepsAFinalBreakWhenAsked) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines, keeping;
+    } cases[] = {
+        {"", {}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\n", {"a"}, {"a", ""}},
+        {"a\r\n\r\n ", {"a", "", " "}, {"a", "", " "}},
+        {"END\r\n\r\n", {"END", ""}, {"END", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rtl::SplitLines(c.text), c.lines);
+        EXPECT_EQ(rtl::SplitLines(c.text, true), c.keeping);
+    }
+}
