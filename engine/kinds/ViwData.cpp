@@ -86,10 +86,36 @@ void TViwData::ProvideFor(TDbObj& user, TDependObj& L) {
     L.Active = false;
 }
 
-void TViwData::ReleaseFor(TDbObj&, TDependObj& L) {
+void TViwData::ReleaseFor(TDbObj& used, TDependObj& L) {
+    // Two views that read each other cannot be dropped: the server follows
+    // the cycle until its request depth runs out. This one stops reading the
+    // other instead, which then goes; this one goes in its own turn.
+    bool cycle = false;
+    for (const auto& e : used.UseOf()) cycle = cycle || e.Obj->Obj == this;
+    if (cycle && used.ObjType() == dboView && !Flds.Empty()) {
+        const std::string cut = ReadingNothingDef();
+        AddStatement(cut, stStatement, ObjName, dboView, odbAlter);
+        CurrentDefinition = cut;
+        L.Active = false;
+        return;
+    }
     DropDependDef();
     SetObjCreated(false);
     L.Active = false;
+}
+
+// The view with its columns as typed NULLs of one row of RDB$DATABASE, as the
+// empty bodies of procedures read nothing.
+std::string TViwData::ReadingNothingDef() const {
+    std::string s = "ALTER VIEW " + QuoteIdent(ObjName) + GetFlds() + CRLF + " AS" + CRLF + "SELECT ";
+    // The view goes, or is made again, in this script: a column whose type
+    // the structure does not hold reads as an INTEGER meanwhile.
+    for (int i = 0; i < Flds.Count(); ++i) {
+        const TFldData* f = Flds[i];
+        const std::string type = f && f->FieldType != iftUnknown ? f->FieldTypeWithCharSetDef() : "INTEGER";
+        s += std::string(i ? ", " : "") + "CAST(NULL AS " + type + ")";
+    }
+    return s + " FROM RDB$DATABASE";
 }
 
 void TViwData::DoBeforeCreate() {

@@ -21,6 +21,8 @@ public:
     bool ReCreate() const { return fReCreate; }
     void SetReCreate(bool v);  // also on the counterpart
     std::string GetFlds() const;
+    // ALTER VIEW to columns that read nothing, which cuts a cycle of views.
+    std::string ReadingNothingDef() const;
     TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
 
     // Comparison passes. CreateViews runs twice: views whose creation failed or

@@ -256,6 +256,21 @@ CREATE EXCEPTION E_PRICE 'can''t sell at ''0''';
      nullptr,
      {"E_GONE: drop", "E_PRICE: create", "E_STOCK: alter"}},
 
+    // Two views that read each other: the server cannot drop either while
+    // the other reads it, so one reads nothing first.
+    {"ViewsThatReadEachOther",
+     R"(
+CREATE VIEW V1 AS SELECT ID FROM ITEMS;
+CREATE VIEW V2 AS SELECT ID FROM V1;
+ALTER VIEW V1 AS SELECT ID FROM V2;
+)",
+     R"(
+CREATE VIEW V1 AS SELECT ID FROM ITEMS;
+)",
+     "",
+     nullptr,
+     {"V1: alter", "V2: drop", "V1: drop", "V1: create"}},
+
     // The store's counter goes on from where it is, whatever the reference's;
     // a new one starts where the reference's was declared to start.
     {"GeneratorKeepsItsValue",
