@@ -178,18 +178,28 @@ bool TSQLExec::ExecuteScript() {
     DoProgressUpdate(0, maxValue);
     bool result = true;
     fStopped = false;
+    fStopReason.clear();
     for (int i = 0; i < StatementsCount(); ++i) {
         if (!result && BreakOnError) {
             DoLogNextLine("< Break on Error! >");
             break;
         }
+        TStatement* st = GetStatement(i);
+        if (!fStopped && !st->Disabled && OnCheckBeforeRun && SentToDatabase(st)) {
+            const std::string why = OnCheckBeforeRun(st);
+            if (!why.empty()) {
+                fStatement = st;
+                DoErrorMessage(why);
+                fStopReason = why;
+                fStopped = true;
+            }
+        }
         if (fStopped) {
-            DoLogNextLine("< Execution stopped: the database could not be reopened; " +
-                          IntToStr(StatementsCount() - i) + " statements not run >");
+            DoLogNextLine("< Execution stopped: " + fStopReason + "; " + IntToStr(StatementsCount() - i) +
+                          " statements not run >");
             break;
         }
         DoBeforeStatementExecute(i);
-        TStatement* st = GetStatement(i);
         if (!st->Disabled) {
             bool ok = ExecStatement(st);
             result = result && ok;
@@ -222,17 +232,20 @@ bool TSQLExec::ExecuteScript() {
     return ret;
 }
 
+bool TSQLExec::SentToDatabase(const TStatement* st) {
+    switch (st->Typ) {
+        case stStatement: case stProcedure: case stTrigger: case stDescription: case stInsert: case stUpdate:
+        case stDelete: case stExecuteBlock:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TSQLExec::ExecStatement(TStatement* st) {
     fStatement = st;
     TDBCCustomConnection* conn = fConnection.get();
-    switch (st->Typ) {
-        case stStatement: case stProcedure: case stTrigger: case stDescription:
-        case stInsert: case stUpdate: case stDelete: case stExecuteBlock:
-            if (conn && !conn->Connected()) conn->SetConnected(true);
-            break;
-        default:
-            break;
-    }
+    if (SentToDatabase(st) && conn && !conn->Connected()) conn->SetConnected(true);
     switch (st->Typ) {
         case stConnect: return ExecConnect(st);
         case stReconnect: return ExecReconnect(st);
@@ -413,7 +426,10 @@ bool TSQLExec::ExecReconnect(TStatement*) {
         return false;
     });
     // Every statement after it would fail against a database it cannot reach.
-    if (!ok) fStopped = true;
+    if (!ok) {
+        fStopped = true;
+        fStopReason = "the database could not be reopened";
+    }
     return ok;
 }
 

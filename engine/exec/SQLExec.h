@@ -34,6 +34,11 @@ public:
     // How long a reconnect in the middle of a script keeps trying: another
     // program may take the database in the moment it is let go.
     int ReconnectSeconds = 60;
+    // Asked before each statement that is sent to the database: a non-empty
+    // answer (why) stops the script there, as a failure, and the statements
+    // left are not run. The caller knows what the executor cannot (the free
+    // space of the disk that holds the database).
+    std::function<std::string(TStatement* st)> OnCheckBeforeRun;
 
     TStatement* AddComment(const std::string& Comment) override;
     void Add_Commit() override;
@@ -64,6 +69,10 @@ protected:
     // Set when the rest of the script cannot run (the database could not be
     // reopened): the statements left are not tried.
     bool fStopped = false;
+    std::string fStopReason;
+    // Statements whose text goes to the database, as opposed to client
+    // settings, comments and commits.
+    static bool SentToDatabase(const TStatement* st);
     // Runs the statement's text in a transaction of its own (committed, or
     // rolled back with the error reported); parameters are bound on request.
     bool RunInTransaction(TStatement* st, bool withParams);
