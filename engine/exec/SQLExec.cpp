@@ -4,19 +4,22 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/access/DBCConnection.h"
 #include "engine/model/Objs.h"
 #include "engine/parse/IbParser.h"
 #include "engine/parse/SQLParser.h"
+#include "engine/core/Settings.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/core/IbReservedWords.h"
 #include "engine/core/SystemTables.h"
 
 namespace dbc {
 
-TSQLExec::TSQLExec(TComponent* owner) : TCustomSQLExec(owner) {}
+TSQLExec::TSQLExec(TComponent* owner)
+    : TCustomSQLExec(owner), InUseSeconds(SettingInt("ATUALIZA_IN_USE_WAIT", 30)) {}
 
 TSQLExec::~TSQLExec() = default;
 
@@ -268,7 +271,7 @@ bool TSQLExec::ExecSQLStatement(TStatement* st) {
     }
     LogExecSQL(st);
     if (st->ObjType == dboTable && st->Operation == odbDrop) WarnRowsDropped(st);
-    return RunInTransaction(st, false);
+    return RunText(st, false);
 }
 
 void TSQLExec::WarnRowsDropped(TStatement* st) {
@@ -294,31 +297,89 @@ bool TSQLExec::ExecDML(TStatement* st) {
         DoErrorMessage("Disconnected from database...");
         return false;
     }
-    return RunInTransaction(st, true);
+    return RunText(st, true);
 }
 
-bool TSQLExec::RunInTransaction(TStatement* st, bool withParams) {
-    TDBCCustomConnection* conn = fConnection.get();
-    if (!conn->InTransaction()) conn->StartTransaction();
-    bool ok = true;
-    try {
+bool TSQLExec::RunText(TStatement* st, bool withParams) {
+    return RunInTransaction([this, st, withParams] {
         fQuery->SetParamCheck(withParams);
         fQuery->Params().Clear();
         fQuery->SetSQLText(st->FullText());
-        if (withParams && fQuery->Params().Count() > 0 && !BindParams()) {
-            ok = false;
-        } else {
-            fQuery->ExecSQL();
-            if (conn->InTransaction()) conn->Commit();
+        return !withParams || fQuery->Params().Count() == 0 || BindParams();
+    });
+}
+
+struct TSQLExec::TTries {
+    int reconnects = 0;
+    int waited = 0;  // seconds
+    int nextWait = 1;
+};
+
+bool TSQLExec::RunInTransaction(const std::function<bool()>& prepare) {
+    TTries tries;
+    while (true) {
+        TDBCCustomConnection* conn = fConnection.get();
+        std::optional<db::EDatabaseError> failure;
+        bool ok = true;
+        try {
+            if (!conn->InTransaction()) conn->StartTransaction();
+            ok = prepare();
+            if (ok) {
+                fQuery->ExecSQL();
+                if (conn->InTransaction()) conn->Commit();
+            }
+        } catch (const db::EDatabaseError& e) {
+            failure = e;
+        } catch (const std::exception& e) {
+            failure = db::EDatabaseError(e.what());
         }
-    } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
-        if (conn->InTransaction()) conn->Rollback();
-        ok = false;
+        if (failure || !ok) {
+            // A connection that is gone has nothing left to roll back.
+            try {
+                if (conn->InTransaction()) conn->Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+        fQuery->SQL().clear();
+        fQuery->SetParamCheck(true);
+        if (!failure) return ok;
+        std::string why;
+        if (TryAgain(*failure, tries, why)) continue;
+        DoErrorMessage(why.empty() ? std::string(failure->what()) : std::string(failure->what()) + " (" + why + ")");
+        return false;
     }
-    fQuery->SQL().clear();
-    fQuery->SetParamCheck(true);
-    return ok;
+}
+
+bool TSQLExec::TryAgain(const db::EDatabaseError& e, TTries& tries, std::string& why) {
+    // A statement the server takes down with it each time is not tried forever.
+    const int kReconnects = 3;
+    switch (e.Cause) {
+        case db::TErrorCause::ConnectionLost:
+            if (tries.reconnects++ >= kReconnects) return false;
+            DoLogNextLine(std::string("Connection lost: ") + e.what());
+            DoLogNextLine("ReConnect...");
+            if (Reconnect()) return true;
+            why = "the database could not be reopened";
+            fStopped = true;
+            fStopReason = why;
+            return false;
+        case db::TErrorCause::ObjectInUse: {
+            // Waits double, none longer than ten seconds, and all within the
+            // time allowed.
+            const int wait = std::min({tries.nextWait, 10, InUseSeconds - tries.waited});
+            if (wait <= 0) {
+                if (tries.waited > 0) why = "still in use after " + IntToStr(tries.waited) + " s";
+                return false;
+            }
+            DoLogNextLine("Object in use, trying again in " + IntToStr(wait) + " s: " + e.what());
+            std::this_thread::sleep_for(std::chrono::seconds(wait));
+            tries.waited += wait;
+            tries.nextWait *= 2;
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // A blob slice parameter is named H<offset:8 hex>_<length:8 hex>.
@@ -409,28 +470,29 @@ bool TSQLExec::ExecConnect(TStatement* st) {
     });
 }
 
-bool TSQLExec::ExecReconnect(TStatement*) {
-    if (!fConnection.get()) return false;
-    DoLogNextLine("ReConnect...");
-    const bool ok = Reported([&] {
+bool TSQLExec::Reconnect() {
+    return Reported([&] {
         // Waits grow from one second up to fifteen, within the time allowed.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ReconnectSeconds);
         for (int wait = 1;; wait = std::min(wait * 2, 15)) {
             if (ReopenConnection()) return true;
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
+            if (left.count() <= 0) return false;
             DoLogNextLine("ReConnect failed, trying again...");
             std::this_thread::sleep_for(std::chrono::seconds(std::min<long long>(wait, left.count())));
         }
-        DoErrorMessage("ReConnect failed.");
-        return false;
     });
+}
+
+bool TSQLExec::ExecReconnect(TStatement*) {
+    if (!fConnection.get()) return false;
+    DoLogNextLine("ReConnect...");
+    if (Reconnect()) return true;
+    DoErrorMessage("ReConnect failed.");
     // Every statement after it would fail against a database it cannot reach.
-    if (!ok) {
-        fStopped = true;
-        fStopReason = "the database could not be reopened";
-    }
-    return ok;
+    fStopped = true;
+    fStopReason = "the database could not be reopened";
+    return false;
 }
 
 bool TSQLExec::ExecCreateDatabase(TStatement*) {
@@ -495,46 +557,36 @@ bool TIBSQLExec::ExecDescription(TStatement* st) {
         DoErrorMessage("Disconnected from database...");
         return false;
     }
-    bool ok = true;
-    try {
+    return RunInTransaction([this, st] {
         fQuery->SetParamCheck(true);
-        if (!conn->InTransaction()) conn->StartTransaction();
         fQuery->Params().Clear();
         if (fIBServerOptions.IBCompareOptions.UpdateDescriptionMode == udComment) {
             fQuery->SetParamCheck(false);
             fQuery->SetSQLText(st->FullText());
-        } else {
-            // The description goes in as a parameter, whatever it holds.
-            std::vector<std::string> lines;
-            if (const TSystemTable* t = SystemTableOf(st->ObjType)) {
-                lines.push_back(std::string("UPDATE ") + t->Table);
-                lines.push_back("SET RDB$DESCRIPTION = :DESCRIPTION");
-                if (t->OwnerColumn) lines.push_back(std::string("WHERE ") + t->OwnerColumn + " = :OWNNAME AND");
-                else if (t->NameColumn) lines.push_back("WHERE");
-                if (t->NameColumn) lines.push_back(std::string(t->NameColumn) + " = :OBJNAME");
-            }
-            fQuery->SetSQLText(JoinLines(lines, "\n"));
-            auto set = [this](const char* name, const std::string& v) {
-                if (db::TParam* p = fQuery->Params().FindParam(name)) p->SetAsString(v);
-            };
-            set("DESCRIPTION", st->Description);
-            // No description is NULL, as COMMENT ON ... IS '' leaves it: an
-            // empty text would read as a description of its own.
-            if (st->Description.empty())
-                if (db::TParam* p = fQuery->Params().FindParam("DESCRIPTION")) p->Clear();
-            set("OWNNAME", st->OwnName);
-            set("OBJNAME", st->ObjName);
+            return true;
         }
-        fQuery->ExecSQL();
-        conn->Commit();
-    } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
-        if (conn->InTransaction()) conn->Rollback();
-        ok = false;
-    }
-    fQuery->SQL().clear();
-    fQuery->SetParamCheck(true);
-    return ok;
+        // The description goes in as a parameter, whatever it holds.
+        std::vector<std::string> lines;
+        if (const TSystemTable* t = SystemTableOf(st->ObjType)) {
+            lines.push_back(std::string("UPDATE ") + t->Table);
+            lines.push_back("SET RDB$DESCRIPTION = :DESCRIPTION");
+            if (t->OwnerColumn) lines.push_back(std::string("WHERE ") + t->OwnerColumn + " = :OWNNAME AND");
+            else if (t->NameColumn) lines.push_back("WHERE");
+            if (t->NameColumn) lines.push_back(std::string(t->NameColumn) + " = :OBJNAME");
+        }
+        fQuery->SetSQLText(JoinLines(lines, "\n"));
+        auto set = [this](const char* name, const std::string& v) {
+            if (db::TParam* p = fQuery->Params().FindParam(name)) p->SetAsString(v);
+        };
+        set("DESCRIPTION", st->Description);
+        // No description is NULL, as COMMENT ON ... IS '' leaves it: an
+        // empty text would read as a description of its own.
+        if (st->Description.empty())
+            if (db::TParam* p = fQuery->Params().FindParam("DESCRIPTION")) p->Clear();
+        set("OWNNAME", st->OwnName);
+        set("OBJNAME", st->ObjName);
+        return true;
+    });
 }
 
 void TIBSQLExec::ExecuteStatement(TStatement* st) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/Options.h"
 #include "engine/exec/CustomSQLExec.h"
+#include "platform/db/DataSet.h"
 
 namespace dbc {
 
@@ -34,6 +35,10 @@ public:
     // How long a reconnect in the middle of a script keeps trying: another
     // program may take the database in the moment it is let go.
     int ReconnectSeconds = 60;
+    // How long a statement refused because another attachment holds what it
+    // changes (a table in use, a locked row) is tried again before it counts
+    // as failed: the store's programs let go within moments.
+    int InUseSeconds;
     // Asked before each statement that is sent to the database: a non-empty
     // answer (why) stops the script there, as a failure, and the statements
     // left are not run. The caller knows what the executor cannot (the free
@@ -73,9 +78,22 @@ protected:
     // Statements whose text goes to the database, as opposed to client
     // settings, comments and commits.
     static bool SentToDatabase(const TStatement* st);
-    // Runs the statement's text in a transaction of its own (committed, or
-    // rolled back with the error reported); parameters are bound on request.
-    bool RunInTransaction(TStatement* st, bool withParams);
+    // Runs what prepare puts into the query in a transaction of its own:
+    // committed, or rolled back with the error reported. A lost connection is
+    // opened again and the statement tried again on it; a statement refused
+    // because another attachment holds what it changes is tried again after
+    // growing waits, within InUseSeconds. prepare answers false when it
+    // failed itself (and said why).
+    bool RunInTransaction(const std::function<bool()>& prepare);
+    // The statement's own text, its parameters bound on request.
+    bool RunText(TStatement* st, bool withParams);
+    // Whether a failure is worth another try, after what that needs (a new
+    // connection, a wait); why says what stood in its way when it is not.
+    struct TTries;
+    bool TryAgain(const db::EDatabaseError& e, TTries& tries, std::string& why);
+    // Opens the connection again, trying within ReconnectSeconds; logs each
+    // failed try.
+    bool Reconnect();
     // Logs how many rows a table about to be dropped holds.
     void WarnRowsDropped(TStatement* st);
     void CopyOptionsToConnection();

@@ -11,13 +11,22 @@
 
 namespace db {
 
+// What a failure says about trying again: the connection went (a server
+// restart, a network fault), so the statement may run on a new one; or
+// another attachment holds what the statement changes (a table in use, a
+// locked row), so it may run once that lets go. The access components, which
+// know the client's codes, tell them apart.
+enum class TErrorCause { Other, ConnectionLost, ObjectInUse };
+
 // Raised by the access components; what() is the server's message text.
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const std::string& msg, long sqlCode = 0, long gdsCode = 0)
-        : std::runtime_error(msg), SQLCode(sqlCode), GDSCode(gdsCode) {}
+    explicit EDatabaseError(const std::string& msg, long sqlCode = 0, long gdsCode = 0,
+                            TErrorCause cause = TErrorCause::Other)
+        : std::runtime_error(msg), SQLCode(sqlCode), GDSCode(gdsCode), Cause(cause) {}
     long SQLCode;
-    long GDSCode;
+    long GDSCode;  // the first code of the client's status
+    TErrorCause Cause;
 };
 
 enum class TFieldKind { Null, Text, Integer, Float, Date, Time, DateTime, Blob, Boolean };

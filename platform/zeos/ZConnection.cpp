@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/rtl/StringList.h"
@@ -41,9 +42,34 @@ std::string StatusText(const ISC_STATUS* status) {
     return out;
 }
 
-[[noreturn]] void RaiseStatus(const ISC_STATUS* status) {
-    throw db::EDatabaseError(StatusText(status), isc_sqlcode(status), static_cast<long>(status[1]));
+// The client reports a lost connection and a held object under several
+// codes, each of which may stand first or further down the status.
+db::TErrorCause CauseOf(const ISC_STATUS* status) {
+    static const ISC_STATUS kLost[] = {isc_network_error,    isc_net_read_err, isc_net_write_err,
+                                       isc_lost_db_connection, isc_conn_lost,  isc_shutdown,
+                                       isc_shutinprog,       isc_att_shutdown, isc_net_server_shutdown};
+    static const ISC_STATUS kInUse[] = {isc_obj_in_use,  isc_lock_conflict,          isc_deadlock,
+                                        isc_update_conflict, isc_concurrent_transaction, isc_lock_timeout,
+                                        isc_read_conflict};
+    auto among = [](ISC_STATUS code, const auto& codes) {
+        return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    };
+    db::TErrorCause cause = db::TErrorCause::Other;
+    // Pairs of kind and value up to the end or the warnings; a counted string
+    // takes one more.
+    for (const ISC_STATUS* p = status; *p != isc_arg_end && *p != isc_arg_warning; p += *p == isc_arg_cstring ? 3 : 2) {
+        if (*p != isc_arg_gds) continue;
+        if (among(p[1], kLost)) return db::TErrorCause::ConnectionLost;
+        if (among(p[1], kInUse)) cause = db::TErrorCause::ObjectInUse;
+    }
+    return cause;
 }
+
+db::EDatabaseError ErrorOf(const ISC_STATUS* status, const std::string& text) {
+    return db::EDatabaseError(text, isc_sqlcode(status), static_cast<long>(status[1]), CauseOf(status));
+}
+
+[[noreturn]] void RaiseStatus(const ISC_STATUS* status) { throw ErrorOf(status, StatusText(status)); }
 
 class SqlDa {
 public:
@@ -305,7 +331,7 @@ struct TZConnection::Impl {
             ISC_STATUS_ARRAY st2;
             if (commit) isc_rollback_transaction(st2, &tr);
             tr = 0;
-            throw db::EDatabaseError(msg, isc_sqlcode(st), static_cast<long>(st[1]));
+            throw ErrorOf(st, msg);
         }
         tr = 0;
     }

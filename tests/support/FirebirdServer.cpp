@@ -143,7 +143,15 @@ void FirebirdServer::StartPackaged() {
     Launch(kPackagedServer, dir);
 }
 
+void FirebirdServer::Restart() {
+    if (fShared) return TestEngine::Current().Server()->Restart();
+    Stop();
+    Launch(fProgram, fRoot);
+}
+
 void FirebirdServer::Launch(const std::string& program, const fs::path& root) {
+    fProgram = program;
+    fRoot = root;
     const fs::path lock = fDir.path() / "lock", tmp = fDir.path() / "tmp";
     fs::create_directories(lock);
     fs::create_directories(tmp);

@@ -43,6 +43,9 @@ public:
     std::filesystem::path Folder() const { return fDir.path() / "db"; }
     // SYSDBA's password on this server (the test databases' own).
     static const char* Password();
+    // Stops the server as a store's restart does (its attachments are cut)
+    // and starts it again on the same port; returns once it listens.
+    void Restart();
 
 private:
     struct Installation {};
@@ -53,6 +56,9 @@ private:
     void Launch(const std::string& program, const std::filesystem::path& root);
     void Stop();
     TempDir fDir;
+    // What Launch started, for a restart.
+    std::string fProgram;
+    std::filesystem::path fRoot;
     pid_t fPid = -1;
     int fPort = 0;
     bool fShared = false;
