@@ -72,6 +72,9 @@ public:
     TStatement* Add(const std::string& aText, TStatType aTyp, const std::string& aObjName, TDbObject aObjType,
                     TDbOperation aOperation, const std::string& aOwnName, const std::string& aTerm) override;
     TStatement* AddComment(const std::string&) override { return nullptr; }
+    void AddValueLoss(TStatement* st, const TValueLoss& loss) override {
+        if (st) st->ValueLosses.push_back(loss);
+    }
     void AddReConnect() override {}
     virtual void ParseConnect(const std::string&) {}
     virtual void Clear();

@@ -89,6 +89,9 @@ void TSQLExec::GetScript(std::vector<std::string>& sList, bool LineReNumber) {
             if (LineReNumber) st->Line = static_cast<int>(sList.size());
             termBlock = false;
         }
+        for (const TValueLoss& loss : st->ValueLosses)
+            sList.push_back("/* Warning: " + ReplaceAll(loss.Line(), "*/", "* /") + " */");
+        if (LineReNumber && !st->ValueLosses.empty()) st->Line = static_cast<int>(sList.size());
         const std::string text = Trim(st->FullText());
         if (body || (st->Typ == stStatement && st->ObjType == dboPackage && st->Operation == odbCreate)) {
             std::string t;
@@ -271,25 +274,45 @@ bool TSQLExec::ExecSQLStatement(TStatement* st) {
     }
     LogExecSQL(st);
     if (st->ObjType == dboTable && st->Operation == odbDrop) WarnRowsDropped(st);
+    WarnValueLosses(st);
     return RunText(st, false);
+}
+
+long long TSQLExec::CountRows(const std::string& query, std::string& why) {
+    long long rows = -1;
+    try {
+        fQuery->Close();
+        fQuery->SetParamCheck(false);
+        fQuery->SetSQLText(query);
+        fQuery->Open();
+        rows = fQuery->Eof() ? 0 : fQuery->Fields().Items(0)->AsInt64();
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    fQuery->Close();
+    fQuery->SQL().clear();
+    fQuery->SetParamCheck(true);
+    return rows;
 }
 
 void TSQLExec::WarnRowsDropped(TStatement* st) {
     // The rows of a table the reference no longer has go with it: the log says
     // how many, so that a wrong reference can be told from an intended drop.
-    try {
-        fQuery->Close();
-        fQuery->SetParamCheck(false);
-        fQuery->SetSQLText("SELECT COUNT(*) FROM " + QuoteObjName(st->ObjName));
-        fQuery->Open();
-        const long long rows = fQuery->Eof() ? 0 : fQuery->Fields().Items(0)->AsInt64();
-        fQuery->Close();
-        if (rows > 0) DoMsgWrn("table " + QuoteObjName(st->ObjName) + " is dropped with its " + IntToStr(rows) + " rows", nullptr);
-    } catch (const std::exception&) {
-        // A table that cannot be counted cannot have rows to lose.
-        fQuery->Close();
+    // A table that cannot be counted cannot have rows to lose.
+    std::string why;
+    const long long rows = CountRows("SELECT COUNT(*) FROM " + QuoteObjName(st->ObjName), why);
+    if (rows > 0) DoMsgWrn("table " + QuoteObjName(st->ObjName) + " is dropped with its " + IntToStr(rows) + " rows", nullptr);
+}
+
+void TSQLExec::WarnValueLosses(TStatement* st) {
+    // A count that fails (a value too large for the new type, which the
+    // statement will meet as well) is said, and the statement still runs: the
+    // count only informs, it never fails the run.
+    for (TValueLoss& loss : st->ValueLosses) {
+        std::string why;
+        loss.Rows = CountRows(loss.CountQuery, why);
+        DoMsgWrn(loss.Rows >= 0 ? loss.Line() : loss.Line() + "; the rows could not be counted: " + why, nullptr);
     }
-    fQuery->SQL().clear();
 }
 
 bool TSQLExec::ExecDML(TStatement* st) {

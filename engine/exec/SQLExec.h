@@ -96,6 +96,11 @@ protected:
     bool Reconnect();
     // Logs how many rows a table about to be dropped holds.
     void WarnRowsDropped(TStatement* st);
+    // Logs, before a statement that changes columns' values, how many rows
+    // hold a value that changes.
+    void WarnValueLosses(TStatement* st);
+    // The number a SELECT COUNT(*) gives; why (and -1) when it cannot run.
+    long long CountRows(const std::string& query, std::string& why);
     void CopyOptionsToConnection();
     // Closes the connection when open, gives it the executor's options, opens
     // it; true when it is open afterwards (the adapter reports a failure itself).

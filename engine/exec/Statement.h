@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Types.h"
+#include "engine/model/ValueLoss.h"
 #include "platform/rtl/Classes.h"
 
 namespace dbc {
@@ -29,6 +30,8 @@ public:
     std::string OwnName;
     std::string Shema;
     std::string Description;
+    // What it costs the values of columns, said before it runs.
+    std::vector<TValueLoss> ValueLosses;
     bool Select = false;
     std::string ErrMsg;
     std::string Term;

@@ -237,9 +237,12 @@ private:
         if (collations && (!MD.Collation.empty() || !TD.Collation.empty()) && MD.FieldTypeDef() != TD.FieldTypeDef())
             return Refused("type of a domain with a collation");
         T.DoBeforeDrop();
-        if (MD.FieldTypeDef() != TD.FieldTypeDef())
-            Warned("ALTER DOMAIN " + q + " TYPE " + MD.FieldTypeDef(),
-                   "DataType conversion " + T.TypeDef() + " -> " + MD.FieldTypeDef());
+        if (MD.FieldTypeDef() == TD.FieldTypeDef()) return;
+        TStatement* st = Statement("ALTER DOMAIN " + q + " TYPE " + MD.FieldTypeDef());
+        Warn("DataType conversion " + T.TypeDef() + " -> " + MD.FieldTypeDef(), st);
+        // The domain's type is every column's that it types.
+        for (auto& [table, f] : Columns())
+            if (const std::optional<TValueLoss> loss = f->ValueLossTo(MD)) c.SQLExec()->AddValueLoss(st, *loss);
     }
 
     // Firebird 3 changes none of these in place and a domain has no rows of

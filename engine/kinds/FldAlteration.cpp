@@ -202,6 +202,10 @@ TStatement* TFldAlteration::CommentStatement(const std::string& text) {
 
 void TFldAlteration::Warn(const std::string& text, TStatement* st) { c.AddWarning(text, st); }
 
+void TFldAlteration::WarnValueLoss(TStatement* st) {
+    if (const std::optional<TValueLoss> loss = T.ValueLossTo(M)) c.SQLExec()->AddValueLoss(st, *loss);
+}
+
 void TFldAlteration::RecreateViews() { fTable.SetViewsReCreateFlag(); }
 
 void TFldAlteration::Alter() {
@@ -280,6 +284,7 @@ void TFldAlteration::DomainReplacement() {
         TStatement* st = Statement("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + QuoteLiteral(M.DomainName) +
                                    " WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
                                    " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName) + CRLF);
+        WarnValueLoss(st);
         Warn("DataType conversion: replace DOMAIN /" + fTableName + " (" + fColumn + ")" + "/", st);
     } else {
         TypeAlteration();
@@ -475,9 +480,13 @@ void TFldAlteration::StatementConversion() {
     // A collation other than the set's default comes only with a new column;
     // a column of a domain that names its own collation loses it in place.
     const bool collationKept = M.Collation == T.Collation;
-    TStatement* st = Fb3ConvertsInPlace(ts, ms) && collationKept
-                         ? Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to)
-                         : CopyThroughTemporary(to);
+    TStatement* st = nullptr;
+    if (Fb3ConvertsInPlace(ts, ms) && collationKept) {
+        st = Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " TYPE " + to);
+        WarnValueLoss(st);
+    } else {
+        st = CopyThroughTemporary(to);
+    }
     Warn(loss.empty() ? what : what + ": " + loss, st);
     RecreateViews();
 }
@@ -501,7 +510,7 @@ TStatement* TFldAlteration::CopyThroughTemporary(const std::string& type) {
     std::vector<TTrgData*> triggers;
     if (const TDbObj* live = fTable.RefObj(); live && T.Objs()) triggers = TTrgData::UpdateTriggersOf(*T.Objs(), *live);
     for (TTrgData* t : triggers) t->AddActivityStatement(false);
-    Statement("UPDATE " + table + " SET " + temp + " = " + column);
+    WarnValueLoss(Statement("UPDATE " + table + " SET " + temp + " = " + column));
     TStatement* swap = c.SQLExec()->Add(
         std::string("EXECUTE BLOCK AS") + CRLF + "BEGIN" + CRLF + "  IF (NOT EXISTS(SELECT 1 FROM " + table +
             " WHERE " + column + " IS NOT NULL AND " + temp + " IS NULL)) THEN" + CRLF + "  BEGIN" + CRLF +
@@ -565,7 +574,10 @@ void TFldAlteration::TypeAlteration() {
                 return;
             }
             if (M.ArrayBoundsDiff(T)) written = CommentStatement(std::string("Array conversion not supported:") + CRLF + alter);
-            else written = Statement(alter);
+            else {
+                written = Statement(alter);
+                WarnValueLoss(written);
+            }
             newType = to;
         }
     }
@@ -578,6 +590,7 @@ void TFldAlteration::SystemTableConversion() {
     if (mDomain && !tDomain) {
         TStatement* st = Statement("Update rdb$Relation_Fields set Rdb$Field_Source = " + QuoteLiteral(M.DomainName) + CRLF +
                                    "WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName));
+        WarnValueLoss(st);
         Warn("SimpleType > Domain conversion", st);
         RecreateViews();
     } else if (!mDomain && tDomain) {
@@ -595,6 +608,7 @@ void TFldAlteration::SystemTableConversion() {
                                    "where R.Rdb$Relation_Name = " + QuoteLiteral(fTableName) + " and R.Rdb$Field_Name='IBCTEMP')" + CRLF +
                                    "WHERE RDB$FIELD_NAME=" + QuoteLiteral(fColumn) +
                                    " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName));
+        WarnValueLoss(st);
         Statement("Alter Table " + Q(fTableName) + " DROP " + "IBCTEMP");
         Warn("Domain > SimpleType conversion", st);
         RecreateViews();
@@ -670,9 +684,12 @@ void TFldAlteration::PlainTypeConversion() {
     // An array has no cast to read its values through; its bounds go as the
     // Part writes them.
     if (GuardedServer() && !updates.empty() && M.ArrayBounds.empty() && T.ArrayBounds.empty()) {
-        GuardedUpdate(updates, M.FieldTypeWithCharSetDef(), false);
+        WarnValueLoss(GuardedUpdate(updates, M.FieldTypeWithCharSetDef(), false));
     } else {
-        for (const std::string& u : updates) Statement(u);
+        for (size_t i = 0; i < updates.size(); ++i) {
+            TStatement* st = Statement(updates[i]);
+            if (i == 0) WarnValueLoss(st);
+        }
     }
     if (fLast) {
         Warn(heading, fLast);

@@ -60,6 +60,9 @@ private:
     void Comment(const std::string& text);
     TStatement* CommentStatement(const std::string& text);
     void Warn(const std::string& text, TStatement* st);
+    // Says before the statement that changes the column's values what the
+    // change costs them, when it costs any.
+    void WarnValueLoss(TStatement* st);
     void RecreateViews();
     std::string Q(const std::string& ident) const;
     std::string Tag() const;  // "/TABLE(COLUMN)/"

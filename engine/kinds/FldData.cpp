@@ -355,6 +355,52 @@ int TFldData::CompareDataType(const TFldData& master, const TFldData& target) {
     }
 }
 
+namespace {
+
+bool IsExactNumber(TDBFieldType storage) {
+    return storage == iftSmallInt || storage == iftInteger || storage == iftBigInt;
+}
+
+bool IsFloating(TDBFieldType storage) { return storage == iftFloat || storage == iftDoublePrecision; }
+
+// What the server does to a value of type from when it converts it to type
+// to, where that changes the value without failing; empty when it does not.
+std::string LossOfConversion(const TFldData& from, const TFldData& to) {
+    const TDBFieldType f = StorageType(from), t = StorageType(to);
+    if (f == iftTimeStamp && t == iftDate) return "the time of day is lost";
+    if (f == iftTimeStamp && t == iftTime) return "the date is lost";
+    if (IsExactNumber(t) && (IsFloating(f) || (IsExactNumber(f) && to.Scale < from.Scale)))
+        return to.Scale == 0   ? "values are rounded to whole numbers"
+               : to.Scale == 1 ? "values are rounded to 1 decimal"
+                               : "values are rounded to " + IntToStr(to.Scale) + " decimals";
+    if (t == iftFloat && (f == iftDoublePrecision || f == iftInteger || f == iftBigInt))
+        return "values keep only the 7 digits of FLOAT";
+    if (t == iftDoublePrecision && f == iftBigInt) return "values keep only the 15 digits of DOUBLE PRECISION";
+    return "";
+}
+
+}  // namespace
+
+std::optional<TValueLoss> TFldData::ValueLossTo(const TFldData& to) const {
+    const TFldData* from = EffectiveType(*this);
+    const TFldData* into = EffectiveType(to);
+    if (!from || !into || Computed() || !from->ArrayBounds.empty() || !into->ArrayBounds.empty()) return std::nullopt;
+    TValueLoss loss;
+    loss.What = LossOfConversion(*from, *into);
+    if (loss.What.empty()) return std::nullopt;
+    const std::string column = QuoteIdent(ObjName), oldType = from->FieldTypeDef(), newType = into->FieldTypeDef();
+    loss.Column = QuoteIdent(OwnName) + "." + column;
+    loss.Conversion = oldType + " -> " + newType;
+    // A value changes when it does not come back from the new type as it was;
+    // a time keeps no date to come back with.
+    const std::string changed = StorageType(*into) == iftTime
+                                    ? column + " IS NOT NULL"
+                                    : column + " IS DISTINCT FROM CAST(CAST(" + column + " AS " + newType + ") AS " +
+                                          oldType + ")";
+    loss.CountQuery = "SELECT COUNT(*) FROM " + QuoteIdent(OwnName) + " WHERE " + changed;
+    return loss;
+}
+
 void TFldData::DoBeforeCreate() {
     TDbObj::DoBeforeCreate();
     if (FieldType == iftDomain) {

@@ -2,10 +2,12 @@
 // TFldData: a column of a table or view, a parameter of a procedure or external
 // function, or the data type of a domain.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/model/DbObj.h"
+#include "engine/model/ValueLoss.h"
 
 namespace dbc {
 
@@ -110,6 +112,10 @@ public:
     // 1: the target converts into the master without loss, 0: no change,
     // -1: the conversion is not safe.
     static int CompareDataType(const TFldData& master, const TFldData& target);
+    // What this column's values lose when it takes to's type (a domain's
+    // column, the domain's): none when each value reads back as it was, or
+    // when a value that does not fit fails the change instead.
+    std::optional<TValueLoss> ValueLossTo(const TFldData& to) const;
 
     std::string GetCaption() const override { return ObjName; }
     TDbObj* OwnerObj() const override { return OwnObj; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Types.h"
+#include "engine/model/ValueLoss.h"
 #include "platform/rtl/Classes.h"
 
 namespace dbc {
@@ -27,6 +28,8 @@ public:
                             TDbObject aObjType, TDbOperation aOperation, const std::string& aOwnName,
                             const std::string& aTerm) = 0;
     virtual TStatement* AddComment(const std::string& aText) = 0;
+    // Attaches to a statement (none: nothing) what it costs a column's values.
+    virtual void AddValueLoss(TStatement* st, const TValueLoss& loss) = 0;
     virtual void AddReConnect() = 0;
     // The statement that sets the object's description.
     virtual TStatement* AddDescription(TDbObj* dbObj) = 0;

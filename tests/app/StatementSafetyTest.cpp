@@ -129,3 +129,59 @@ TEST_F(StatementSafety, AStatementWaitsForAnObjectInUseNeedsServer) {
     EXPECT_THAT(text, HasSubstr("Object in use, trying again in 2 s: "));
     ExpectConverged(server, text);
 }
+
+// A change of type that alters values the rows hold is said before it runs,
+// with the rows it alters, in the log and in the script.
+TEST_F(StatementSafety, LossyConversionsAreCountedBeforeTheyRun) {
+    struct Case {
+        const char* table;
+        const char* from;
+        const char* to;
+        const char* rows;  // values, those that change first
+        int changing;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"T_DATE", "TIMESTAMP", "DATE", "'2024-05-02 13:45:00', '2024-05-02 00:00:00', NULL", 1,
+         "the time of day is lost"},
+        {"T_CENTS", "NUMERIC(15,4)", "NUMERIC(15,2)", "1.2345, 3.0001, 1.25, 2", 2, "values are rounded to 2 decimals"},
+        {"T_WHOLE", "DOUBLE PRECISION", "INTEGER", "3.5, -2.25, 3", 2, "values are rounded to whole numbers"},
+        {"T_TENTHS", "NUMERIC(18,4)", "NUMERIC(18,1)", "10.15, 10.1, 7", 1, "values are rounded to 1 decimal"},
+    };
+    std::string live, reference;
+    for (const Case& c : cases) {
+        live += std::string("CREATE TABLE ") + c.table + " (ID INTEGER NOT NULL, V " + c.from + ");\n";
+        reference += std::string("CREATE TABLE ") + c.table + " (ID INTEGER NOT NULL, V " + c.to + ");\n";
+        std::string values = c.rows;
+        for (int id = 1; !values.empty(); ++id) {
+            const size_t comma = values.find(", ");
+            live += std::string("INSERT INTO ") + c.table + " VALUES (" + std::to_string(id) + ", " +
+                    values.substr(0, comma) + ");\n";
+            values = comma == std::string::npos ? "" : values.substr(comma + 2);
+        }
+    }
+    MakePdv(live, reference);
+    std::vector<std::string> programEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+    for (const std::string& e : testsupport::Engine().ProgramEnv()) programEnv.push_back(e);
+    const auto diff = testsupport::RunProcess({ATUALIZA_BIN_DIR "/fbschema", "diff",
+                                               testsupport::Engine().Dsn(pdvReference().string()),
+                                               testsupport::Engine().Dsn(pdvLive().string())},
+                                              programEnv);
+    ASSERT_EQ(diff.exitCode, 0) << diff.err;
+
+    const RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string warning =
+            std::string("column ") + c.table + ".V " + c.from + " -> " + c.to + ": " + c.what;
+        EXPECT_THAT(diff.out, HasSubstr("/* Warning: " + warning + " */\n")) << diff.out;
+        const std::string rows =
+            c.changing == 1 ? "1 row holds" : std::to_string(c.changing) + " rows hold";
+        EXPECT_THAT(text, HasSubstr("] : Warning: " + warning + "; " + rows + " a value that changes"));
+        EXPECT_EQ(testsupport::Rows(pdvLive().string(), std::string("SELECT 'n=' || COUNT(*) FROM ") + c.table),
+                  "n=" + std::to_string(Count(c.rows, ", ") + 1) + "\n")
+            << "every row stays";
+    }
+}

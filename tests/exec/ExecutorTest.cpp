@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/access/DBCConnectionZEOS.h"
 #include "engine/exec/SQLExec.h"
 #include "tests/support/TempDir.h"
@@ -237,4 +239,44 @@ TEST(ParseConnect, ValuesByPositionAndNoPasswordInTheLog) {
     EXPECT_THAT(all, HasSubstr("Connect: \"x.fdb\""));
     EXPECT_THAT(all, HasSubstr("Disconnected from database..."));
     EXPECT_THAT(all, ::testing::Not(HasSubstr("S3cr3t!")));
+}
+
+// Before a statement that changes values a column holds, the log says how
+// many rows hold one that changes, and so does the script written after the
+// run. A value the count cannot convert (too large for the new type) leaves
+// the rows uncounted, said as such: the statement still runs, and the count
+// is no failure of the run.
+TEST_F(ExecutorTest, ValueLossesAreCountedBeforeTheirStatement) {
+    Add("CREATE TABLE V (D DOUBLE PRECISION, N NUMERIC(15,4))", "V");
+    for (const char* row : {"1.5, 1.2345", "2, 2", "3e15, 1.5"})
+        exec.Add(std::string("INSERT INTO V VALUES (") + row + ")", stInsert, "V", dboTable, odbInsert, "", "");
+    TStatement* rounded = Add("COMMENT ON COLUMN V.N IS 'rounded'", "N", stStatement, dboField, odbAlter);
+    rounded->OwnName = "V";
+    exec.AddValueLoss(rounded, {"V.N", "NUMERIC(15,4) -> NUMERIC(15,2)", "values are rounded to 2 decimals",
+                                "SELECT COUNT(*) FROM V WHERE N IS DISTINCT FROM CAST(CAST(N AS NUMERIC(15,2)) AS "
+                                "NUMERIC(15,4))"});
+    TStatement* whole = Add("COMMENT ON COLUMN V.D IS 'whole'", "D", stStatement, dboField, odbAlter);
+    whole->OwnName = "V";
+    exec.AddValueLoss(whole, {"V.D", "DOUBLE PRECISION -> INTEGER", "values are rounded to whole numbers",
+                              "SELECT COUNT(*) FROM V WHERE D IS DISTINCT FROM CAST(CAST(D AS INTEGER) AS DOUBLE "
+                              "PRECISION)"});
+
+    EXPECT_TRUE(exec.ExecuteScript()) << ::testing::PrintToString(errors);
+    const auto at = [this](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    const std::string counted =
+        "Warning: column V.N NUMERIC(15,4) -> NUMERIC(15,2): values are rounded to 2 decimals; 1 row holds a value "
+        "that changes";
+    EXPECT_EQ(at(counted), at("< Exec SQL >: V (N): alter") + 1) << ::testing::PrintToString(log);
+    const auto uncounted = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.rfind("Warning: column V.D DOUBLE PRECISION -> INTEGER: values are rounded to whole numbers; the rows "
+                       "could not be counted: ",
+                       0) == 0;
+    });
+    EXPECT_NE(uncounted, log.end()) << ::testing::PrintToString(log);
+    EXPECT_EQ(exec.Errors, 0);
+    EXPECT_EQ(Query("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'D'"), "whole");
+
+    std::vector<std::string> script;
+    exec.GetScript(script, false);
+    EXPECT_THAT(script, ::testing::Contains("/* " + counted + " */"));
 }
