@@ -25,8 +25,26 @@ static const char* OperationText(TDbOperation op) {
     }
 }
 
+static bool IsConstraint(TDbObject kind) {
+    return kind == dboConstraint || kind == dboPKey || kind == dboFKey || kind == dboUnique || kind == dboCheck;
+}
+
+// A key or check without a name is known by its table and what it holds:
+// ALTER TABLE CLIENTES ADD PRIMARY KEY (ID) reads CLIENTES PRIMARY KEY (ID).
+static std::string UnnamedConstraintTitle(const std::vector<std::string>& text) {
+    if (text.empty()) return "";
+    static const std::regex form(
+        R"(^\s*(?:/\*\s*drop constraint:\s*)?ALTER\s+TABLE\s+(.+?)\s+(?:ADD|DROP)\s+(.+?)(?:\s*\*/)?\s*$)",
+        std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(text.front(), m, form)) return text.front();
+    return m[1].str() + " " + m[2].str();
+}
+
 std::string TStatement::Caption() const {
-    std::string c = ObjName + OperationText(Operation);
+    const bool unnamed = ObjName.empty() && IsConstraint(ObjType);
+    const std::string name = unnamed ? UnnamedConstraintTitle(Text) : ObjName;
+    std::string c = name + OperationText(Operation);
     if (ObjType == dboField) c = OwnName + " (" + ObjName + ")" + ": alter";
     if (c.empty() && !Text.empty()) {
         c = Text.front();

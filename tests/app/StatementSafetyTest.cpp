@@ -185,3 +185,14 @@ TEST_F(StatementSafety, LossyConversionsAreCountedBeforeTheyRun) {
             << "every row stays";
     }
 }
+
+// A key without a name is logged by its table and columns.
+TEST_F(StatementSafety, AnUnnamedKeyIsLoggedByItsTableAndColumns) {
+    MakePdv(kShop, "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));");
+    env = "ATUALIZA_SAFETY_COPY=0";
+    const RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log().string());
+    EXPECT_THAT(text, HasSubstr("< Exec SQL >: CLIENTES PRIMARY KEY (ID): create")) << text;
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("< Exec SQL >: : ")));
+}

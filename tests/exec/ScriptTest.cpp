@@ -46,6 +46,35 @@ TEST(Script, AddRulesAndCaptions) {
     EXPECT_EQ(exec.Line, line);
 }
 
+// A key or check the database named itself is known in the log by its table
+// and what it holds, whichever form its statement takes.
+TEST(Script, CaptionsOfUnnamedConstraints) {
+    struct Case {
+        const char* text;
+        TDbObject kind;
+        TDbOperation op;
+        const char* caption;
+    } cases[] = {
+        {"ALTER TABLE CLIENTES ADD PRIMARY KEY (ID)\r\nUSING INDEX PK_CLIENTES", dboPKey, odbCreate,
+         "CLIENTES PRIMARY KEY (ID): create"},
+        {"ALTER TABLE \"Itens\" ADD UNIQUE (\"Código\", LOJA)", dboUnique, odbCreate,
+         "\"Itens\" UNIQUE (\"Código\", LOJA): create"},
+        {"ALTER TABLE ITENS ADD FOREIGN KEY (ID_CLIENTE) REFERENCES CLIENTES (ID)", dboFKey, odbCreate,
+         "ITENS FOREIGN KEY (ID_CLIENTE) REFERENCES CLIENTES (ID): create"},
+        {"ALTER TABLE ITENS DROP CONSTRAINT INTEG_12", dboCheck, odbDrop, "ITENS CONSTRAINT INTEG_12: drop"},
+        {"/* drop constraint: ALTER TABLE ITENS ADD PRIMARY KEY (ID) */\r\nDelete from Rdb$Relation_Constraints",
+         dboPKey, odbDrop, "ITENS PRIMARY KEY (ID): drop"},
+    };
+    TIBSQLExec exec;
+    for (const Case& c : cases)
+        EXPECT_EQ(exec.Add(c.text, stStatement, "", c.kind, c.op, "", "")->Caption(), c.caption) << c.text;
+    EXPECT_EQ(exec.Add("ALTER TABLE ITENS ADD CONSTRAINT PK_ITENS PRIMARY KEY (ID)", stStatement, "PK_ITENS", dboPKey,
+                       odbCreate, "", "")
+                  ->Caption(),
+              "PK_ITENS: create")
+        << "a named one keeps its name";
+}
+
 TEST(Script, TermBlocksCommentsAndCommits) {
     TIBSQLExec exec;
     exec.Add("CREATE TABLE A (X INTEGER)", stStatement, "A", dboTable, odbCreate, "", "");
