@@ -62,6 +62,10 @@ public:
     virtual void DoAfterStatementExecute(int index);
     virtual std::unique_ptr<TStatement> NewStatement();
     void SetCurrentSchema(const std::string& v) override { fCurrentSchema = v; }
+    void SetRowWork(TStatement* st, const std::string& table, unsigned bytesPerRow) override {
+        st->WorkTable = table;
+        st->WorkBytesPerRow = bytesPerRow;
+    }
     virtual void ConnectToDatabase() {}
     virtual void DisconnectFromDatabase() {}
     virtual void ExecuteIxStatement(int) {}

@@ -35,6 +35,10 @@ public:
     bool Select = false;
     std::string ErrMsg;
     std::string Term;
+    // What running it writes for each row of a table besides the rows
+    // themselves (an index's keys): the disk check multiplies it by the rows.
+    std::string WorkTable;
+    unsigned WorkBytesPerRow = 0;
 
     // The text lines joined with CR LF.
     std::string FullText() const;

@@ -6,6 +6,7 @@
 #include "engine/core/TextHelpers.h"
 #include "engine/model/ScriptHolder.h"
 #include "engine/kinds/FldData.h"
+#include "engine/kinds/IdxData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
 
@@ -118,6 +119,12 @@ std::string TCtrData::DropDef() const {
         s += std::string("Delete from Rdb$Relation_Constraints") + CRLF + "where Rdb$Relation_Name = " +
              QuoteLiteral(TblName) + CRLF + "and Rdb$Constraint_Type = " + "'PRIMARY KEY'";
     return s;
+}
+
+TDbObj::TRowWork TCtrData::CreateWork() const {
+    // Keys are indexed; a foreign key also reads every row against its target.
+    if (fCtType != ctPKey && fCtType != ctUnique && fCtType != ctFKey) return {};
+    return {TblName, TIdxData::KeyBytes(Objs(), TblName, Flds)};
 }
 
 void TCtrData::DoBeforeCreate() {

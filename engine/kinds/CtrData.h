@@ -58,6 +58,7 @@ public:
         return true;
     }
     std::string GetCaption() const override;
+    TRowWork CreateWork() const override;
     std::string ObjKeyDef() const override;
     std::string Def() const override;
     std::string CreateDef() override;

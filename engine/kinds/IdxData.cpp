@@ -36,6 +36,27 @@ std::string TIdxData::Def() const {
     return s;
 }
 
+unsigned TIdxData::KeyBytes(const TCustomObjs* objs, const std::string& table,
+                            const std::vector<std::string>& columns) {
+    // A record number and the node's header beside the key; a column the
+    // structure does not know (an expression's) counts as a wide one.
+    const unsigned kEntryOverhead = 12, kUnknownColumn = 64;
+    unsigned bytes = kEntryOverhead;
+    for (const std::string& c : columns) {
+        const TFldData* f = objs ? objs->GetTableField(table, c) : nullptr;
+        bytes += f && f->FieldLength > 0 ? static_cast<unsigned>(f->FieldLength) + 1 : kUnknownColumn;
+    }
+    return bytes;
+}
+
+TDbObj::TRowWork TIdxData::CreateWork() const {
+    std::vector<std::string> columns;
+    for (int i = 0; i < Flds.Count(); ++i) columns.push_back(Flds.Key(i));
+    // A computed index keys one expression.
+    if (columns.empty()) columns.emplace_back();
+    return {TblName, KeyBytes(Objs(), TblName, columns)};
+}
+
 void TIdxData::DoBeforeDrop() {
     TDbObj::DoBeforeDrop();
     if (DatabaseType() == dbInterBase) AddReConnect();

@@ -26,6 +26,9 @@ public:
 
     void ClearFlds();
     std::string FieldsSeq() const;
+    // The bytes an index entry over those columns of the table takes on disk:
+    // the columns' stored lengths and the engine's own per-entry overhead.
+    static unsigned KeyBytes(const TCustomObjs* objs, const std::string& table, const std::vector<std::string>& columns);
 
     // Comparison passes.
     static void DropIndices(TCompareContext& c);
@@ -37,6 +40,7 @@ public:
     std::string OwnerName() const override { return TblName; }
     std::string ObjKeyDef() const override { return TDbObj::ObjKeyDef(); }
     std::string Def() const override;
+    TRowWork CreateWork() const override;
     void DoBeforeDrop() override;
     std::string DropDef() const override;
 };

@@ -179,8 +179,10 @@ void TDbObj::CreateDependDef() {
 }
 
 void TDbObj::AddCreateStatement() {
-    AddStatement(CreateDef(), stStatement, ObjFullName(), ObjType(), odbCreate,
-                 ObjType() == dboField ? OwnerName() : std::string());
+    TStatement* st = AddStatement(CreateDef(), stStatement, ObjFullName(), ObjType(), odbCreate,
+                                  ObjType() == dboField ? OwnerName() : std::string());
+    const TRowWork work = CreateWork();
+    if (st && !work.Table.empty()) SQLExec()->SetRowWork(st, work.Table, work.BytesPerRow);
     SetObjCreated(true);
 }
 

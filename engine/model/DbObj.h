@@ -121,6 +121,13 @@ public:
     // The margins the database keeps around the object's source, for kinds
     // whose source a statement sends as it is (views, routines, triggers).
     virtual struct TSourceMargins* SourceMargins() { return nullptr; }
+    // What creating it writes for each row of a table (an index's keys), so
+    // that an update can be sized before it fills a disk; nothing by default.
+    struct TRowWork {
+        std::string Table;
+        unsigned BytesPerRow = 0;
+    };
+    virtual TRowWork CreateWork() const { return {}; }
     // The create text with a body that uses nothing (procedures, triggers), so
     // that the object can exist before what its real body reads; empty for
     // kinds without a body.

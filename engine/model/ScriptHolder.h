@@ -34,6 +34,9 @@ public:
     // The statement that sets the object's description.
     virtual TStatement* AddDescription(TDbObj* dbObj) = 0;
     virtual void SetCurrentSchema(const std::string& v) = 0;
+    // What running the statement writes for each row of a table besides the
+    // rows themselves (an index's keys), for the disk check of a run.
+    virtual void SetRowWork(TStatement* st, const std::string& table, unsigned bytesPerRow) = 0;
 };
 
 }  // namespace dbc

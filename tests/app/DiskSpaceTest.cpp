@@ -1,0 +1,99 @@
+// The disk check of a run: what a script writes by the rows of its tables,
+// and the stop before the statement that the disk left could not take.
+
+#include "app/DiskSpace.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/access/DBCConnectionZEOS.h"
+#include "engine/exec/SQLExec.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr std::uintmax_t kMiB = 1u << 20;
+
+class DiskSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("live.fdb");
+        testsupport::CreateTestDatabase(path, "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));");
+        zconn.Database = testsupport::Engine().Dsn(path);
+        zconn.User = testsupport::kDbUser;
+        zconn.Password = testsupport::kDbPassword;
+        adapter.SetConnection(&zconn);
+        exec.SetDBCConnection(&adapter);
+        exec.OnLogNextLine = [this](dbc::TObject*, const std::string& t) { log.push_back(t); };
+        exec.OnErrorMessage = [this](dbc::TObject*, const std::string& t) { errors.push_back(t); };
+    }
+    dbc::TStatement* Add(const std::string& text, const std::string& name, const std::string& table = "",
+                         unsigned bytesPerRow = 0) {
+        dbc::TStatement* st = exec.Add(text, dbc::stStatement, name, dbc::dboIndex, dbc::odbCreate, "", "");
+        if (!table.empty()) exec.SetRowWork(st, table, bytesPerRow);
+        return st;
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    zeos::TZConnection zconn;
+    dbc::TDBCConnectionZEOS adapter;
+    dbc::TIBSQLExec exec;
+    std::vector<std::string> log, errors;
+};
+
+}  // namespace
+
+// Each table's rows are counted once however many statements work on it, and
+// a statement that writes nothing by rows needs only the margin.
+TEST_F(DiskSpaceTest, TheScriptIsSizedByTheRowsOfItsTables) {
+    Add("CREATE INDEX A ON T (ID)", "A", "T", 20);
+    Add("CREATE INDEX B ON T (NAME)", "B", "T", 100);
+    Add("CREATE INDEX C ON U (X)", "C", "U", 10);
+    Add("CREATE TABLE V (X INTEGER)", "V");
+    std::vector<std::string> counted;
+    TDiskSpace disk(path, kMiB, [](const std::filesystem::path&) { return 10 * kMiB; });
+    const std::uintmax_t needs = disk.ScriptNeeds(exec, [&](const std::string& t) -> std::uintmax_t {
+        counted.push_back(t);
+        return t == "T" ? 1000 : 0;
+    });
+    EXPECT_EQ(needs, 1000u * 120);
+    EXPECT_EQ(counted, (std::vector<std::string>{"T", "U"}));
+    EXPECT_EQ(disk.StatementNeeds(*exec.GetStatement(1)), 100000u);
+    EXPECT_EQ(disk.Refusal(9 * kMiB, "the update"), "");
+    EXPECT_EQ(disk.Refusal(9 * kMiB + 1, "the update"),
+              "not enough disk space for the update: 10 MiB needed and 1 MiB kept free for the store, 10 MiB free");
+}
+
+// The store's own programs fill the disk while the script runs: the run stops
+// before the statement the disk can no longer take, logged and counted, and
+// the statements after it are not tried.
+TEST_F(DiskSpaceTest, TheRunStopsBeforeAStatementTheDiskCannotTake) {
+    Add("CREATE INDEX IX_ID ON T (ID)", "IX_ID", "T", 16);
+    Add("CREATE INDEX IX_NAME ON T (NAME)", "IX_NAME", "T", 100);
+    Add("CREATE TABLE OUTRA (X INTEGER)", "OUTRA");
+    std::uintmax_t free = 100 * kMiB;
+    TDiskSpace disk(path, 8 * kMiB, [&](const std::filesystem::path&) { return free; });
+    disk.ScriptNeeds(exec, [](const std::string&) -> std::uintmax_t { return 50000; });
+    exec.OnCheckBeforeRun = [&](dbc::TStatement* st) { return disk.BeforeStatement(*st); };
+    exec.OnAfterStatementExecute = [&](dbc::TObject*, int) { free = 9 * kMiB; };
+    EXPECT_FALSE(exec.ExecuteScript());
+    EXPECT_EQ(exec.Errors, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("not enough disk space for IX_NAME: create: 5 MiB needed and 8 MiB kept free"));
+    EXPECT_THAT(log, Contains(HasSubstr("< Execution stopped: not enough disk space for IX_NAME")));
+    EXPECT_THAT(log, Contains(HasSubstr("; 2 statements not run >")));
+    zconn.Disconnect();
+    EXPECT_EQ(testsupport::Rows(path, "SELECT 'n=' || COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'IX_'"),
+              "n=1\n");
+    EXPECT_EQ(testsupport::Rows(path, "SELECT 'n=' || COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OUTRA'"),
+              "n=0\n");
+}
