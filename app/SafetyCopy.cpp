@@ -61,6 +61,8 @@ bool TSafetyCopy::IsLeftover(const fs::path& p) const {
 
 fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
     std::error_code ec;
+    // A copy a kill cut short takes room the new copy needs.
+    RemoveLeftovers();
     const std::uintmax_t size = fs::file_size(fDatabase, ec);
     if (ec) throw ESafetyCopy("cannot read the size of \"" + fDatabase.string() + "\": " + ec.message());
     std::uintmax_t available = 0;
@@ -69,7 +71,7 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
     } catch (const std::exception& e) {
         throw ESafetyCopy(std::string("cannot read the free disk space: ") + e.what());
     }
-    const std::uintmax_t needed = size + Reserve(size);
+    const std::uintmax_t needed = size + std::max(Reserve(size), fUpdateNeeds);
     if (available < needed)
         throw ESafetyCopy("not enough disk space for a safety copy: " + std::to_string(needed >> 20) +
                           " MiB needed, " + std::to_string(available >> 20) + " MiB free");
@@ -97,6 +99,7 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
         }
         Flush(partial);
         fs::rename(partial, target);
+        if (KeptCopy().empty()) Keep(target);
     } catch (const ESafetyCopy&) {
         fs::remove(partial, ec);
         throw;
@@ -128,15 +131,54 @@ void TSafetyCopy::FixUpHeldCopy(const fs::path& copy) {
         throw ESafetyCopy("cannot write the header of \"" + copy.string() + "\"");
 }
 
+fs::path TSafetyCopy::KeptMark() const { return fDatabase.string() + ".kept-copy"; }
+
+fs::path TSafetyCopy::KeptCopy() const {
+    std::ifstream in(KeptMark());
+    std::string name;
+    if (!in || !std::getline(in, name) || name.empty()) return {};
+    // Only a copy of this database, by its bare name, beside it.
+    const fs::path copy = fDatabase.parent_path() / fs::path(name).filename();
+    std::error_code ec;
+    return IsCopy(copy) && fs::is_regular_file(copy, ec) ? copy : fs::path();
+}
+
+void TSafetyCopy::Keep(const fs::path& copy) const {
+    // Written whole beside its place, so a kill never leaves half a name. A
+    // mark that cannot be written costs only the longer keeping: the copy
+    // itself is whole, and the update may go on.
+    const fs::path mark = KeptMark(), part = mark.string() + kPartial;
+    std::error_code ec;
+    bool written;
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << copy.filename().string() << '\n';
+        written = static_cast<bool>(out.flush());
+    }
+    if (written) fs::rename(part, mark, ec);
+    if (!written || ec) fs::remove(part, ec);
+}
+
+void TSafetyCopy::UpdateSucceeded() const {
+    std::error_code ec;
+    fs::remove(KeptMark(), ec);
+}
+
+void TSafetyCopy::RemoveLeftovers() const {
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(fDatabase.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (IsLeftover(it->path())) leftovers.push_back(it->path());
+    for (const fs::path& p : leftovers) fs::remove(p, ec);
+}
+
 void TSafetyCopy::RemoveOldCopies(const fs::path& kept) const {
     std::error_code ec;
     std::vector<fs::path> copies;
+    const fs::path release = KeptCopy();
     for (fs::directory_iterator it(fDatabase.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path p = it->path();
-        if (IsLeftover(p))
-            fs::remove(p, ec);  // a copy that a kill cut short
-        else if (IsCopy(p) && p != kept)
-            copies.push_back(p);
+        if (IsCopy(p) && p != kept && p != release) copies.push_back(p);
     }
     // The time stamp in the name sorts the copies by age.
     std::sort(copies.begin(), copies.end());

@@ -2,7 +2,10 @@
 // The way back from what no rerun can mend: before the first statement of an
 // update changes a live database, its file is copied beside it, as
 // DATPDV.before-update-20261215-103000.fdb. Only the newest copies are kept,
-// so that the copies of many updates do not fill the disk.
+// so that the copies of many updates do not fill the disk; but the copy taken
+// before the first change of an update that has not yet run without a failed
+// statement stays until one does, so that days of failing runs never rotate
+// away the last copy without their half-applied changes.
 
 #include <cstdint>
 #include <ctime>
@@ -38,6 +41,17 @@ public:
     // copy fails.
     std::filesystem::path Make(std::time_t now, const TServerHold* hold = nullptr) const;
 
+    // Room the update after the copy needs on the same disk beyond the
+    // least it is always given (what its statements write, and what is kept
+    // free for the store).
+    void SetUpdateNeeds(std::uintmax_t bytes) { fUpdateNeeds = bytes; }
+
+    // The copy kept until an update ends without a failed statement, or empty.
+    std::filesystem::path KeptCopy() const;
+    // The update has run without a failed statement: the kept copy becomes one
+    // of the others and rotates with them.
+    void UpdateSucceeded() const;
+
     // A file copied while its server held it still carries the "stalled"
     // backup state, and the engine would look for a delta file beside the
     // copy that does not exist. Returns it to the normal state, as
@@ -51,8 +65,13 @@ private:
     bool IsCopy(const std::filesystem::path& p) const;
     bool IsLeftover(const std::filesystem::path& p) const;
     void RemoveOldCopies(const std::filesystem::path& kept) const;
+    void RemoveLeftovers() const;
+    std::filesystem::path KeptMark() const;
+    // Marks the copy as the one kept; never raises.
+    void Keep(const std::filesystem::path& copy) const;
 
     std::filesystem::path fDatabase;
     int fKeep;
     TFreeSpace fFreeSpace;
+    std::uintmax_t fUpdateNeeds = 0;
 };
