@@ -1,9 +1,9 @@
 #include "app/fbschema/FbSchema.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
+#include "app/ScriptFile.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/model/Objs.h"
 
@@ -130,19 +130,13 @@ int TFbSchema::Diff() {
     if (!ReadAndCompare()) return exDatabase;
     fLive->Disconnect();
     fReference->Disconnect();
-    std::vector<std::string> lines;
-    fExec->GetScript(lines, false);
-    std::string script;
-    for (const std::string& l : lines) script += Hide(l) + "\n";
+    const std::string script = ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
     fProgress.Clear();
     if (fCL.Output.empty()) {
         fOut << script << std::flush;
-    } else {
-        std::ofstream f(fCL.Output, std::ios::binary | std::ios::trunc);
-        if (!(f << script) || !f.flush()) {
-            Error(fCL.Output + ": cannot write the script");
-            return exDatabase;
-        }
+    } else if (!WriteScriptFile(fCL.Output, script)) {
+        Error(fCL.Output + ": cannot write the script");
+        return exDatabase;
     }
     if (!fCL.Quiet) {
         std::ostream& s = fCL.Output.empty() ? fErr : fOut;
@@ -234,8 +228,7 @@ int TFbSchema::Export() {
     std::string script;
     for (const std::string& l : lines) script += l + "\r\n";
     if (!fCL.Output.empty()) {
-        std::ofstream f(fCL.Output, std::ios::binary | std::ios::trunc);
-        if (!(f << script) || !f.flush()) {
+        if (!WriteScriptFile(fCL.Output, script)) {
             Error(fCL.Output + ": cannot write the script");
             return exDatabase;
         }
