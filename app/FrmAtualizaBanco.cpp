@@ -1,9 +1,11 @@
 #include "app/FrmAtualizaBanco.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <tuple>
 #include <iostream>
 
@@ -132,6 +134,7 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         ConexaoNovo->Database = win::MapWindowsPath(bancoNovo);
 
         atual = &Conexao->Database;
+        if (!TravarBanco()) return;
         Conexao->Connect();
         atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
@@ -255,6 +258,39 @@ void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, 
     for (size_t at; !senha.empty() && (at = motivo.find(senha)) != std::string::npos;) motivo.replace(at, senha.size(), "***");
     GravarLog("Atualização " + Tipo + (executando ? " interrompida" : " abandonada, nada foi alterado") + ": banco " +
               (banco.empty() ? std::string("(nenhum)") : banco) + ": " + motivo);
+}
+
+// Two updaters on one database (two copies of the program in two folders)
+// would each run the whole script over the other's changes and take a safety
+// copy of their own. The lock file beside the database stops every copy on
+// this machine that reaches the file by this path; a server also knows the
+// copies that reach it otherwise.
+bool TfrmAtualizaBanco::TravarBanco() {
+    const std::string& banco = Conexao->Database;
+    // Nothing to hold: the connection says what is missing.
+    if (!rtl::FileExists(banco)) return true;
+    const int espera = dbc::SettingInt("ATUALIZA_LOCK_WAIT", 600);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(espera);
+    TravaBanco = std::make_unique<TInstanceLock>(banco + ".lock");
+    if (!TravaBanco->Acquire(0)) {
+        GravarLog("Outra atualização do banco " + banco + " está em andamento; aguardando que termine...");
+        if (!TravaBanco->Acquire(espera)) {
+            Abandonar(banco, "outra atualização deste banco continua em andamento", false);
+            return false;
+        }
+    }
+    if (Conexao->HostName.empty()) return true;
+    Conexao->Connect();
+    std::string outra = OtherUpdaterAttached(*Conexao);
+    if (outra.empty()) return true;
+    GravarLog("Outra atualização (" + outra + ") está conectada ao banco " + banco + "; aguardando que termine...");
+    while (!outra.empty() && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        outra = OtherUpdaterAttached(*Conexao);
+    }
+    if (outra.empty()) return true;
+    Abandonar(banco, "outra atualização (" + outra + ") continua conectada ao banco", false);
+    return false;
 }
 
 void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string& LogText) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/EngineWiring.h"
+#include "app/InstanceLock.h"
 #include "app/TerminalProgress.h"
 #include "engine/access/DBCConnectionZEOS.h"
 #include "engine/compare/DBComparer.h"
@@ -33,6 +34,10 @@ public:
     std::unique_ptr<vcl::TProgressBar> pbprogresso;
     std::unique_ptr<vcl::TStatusBar> statSB;
 
+    // The live database's own lock, held from before the first connection
+    // until the window goes; declared before the connections so that it is
+    // let go after they close.
+    std::unique_ptr<TInstanceLock> TravaBanco;
     std::unique_ptr<zeos::TZConnection> Conexao;      // live database (target)
     std::unique_ptr<zeos::TZConnection> ConexaoNovo;  // reference database (master)
     std::unique_ptr<dbc::TDBCConnectionZEOS> Zconn;
@@ -69,6 +74,10 @@ private:
     // The log line of a run that stops, before changing anything or (executando)
     // while its script ran.
     void Abandonar(const std::string& banco, std::string motivo, bool executando);
+    // Takes the live database for this run, waiting for another updater on
+    // it as the installation's lock does; false when the run is abandoned
+    // (logged).
+    bool TravarBanco();
     std::string TabelaComLinhas();
     bool CopiaDeSeguranca();
     // The component settings of the window: every engine event goes to the

@@ -1,8 +1,20 @@
 #pragma once
-// Keeps two updaters from working on one installation at the same time: the
-// second would find the databases held, or change them under the first.
+// Keeps two updaters from working at the same time: on one installation
+// (beside the executable: one writer of its log) or on one database (beside
+// the database file: a second updater would run the whole script again over
+// the first's changes).
 
+#include <stdexcept>
 #include <string>
+
+#include "platform/zeos/ZConnection.h"
+
+// A lock file that cannot be created or locked: a folder the program may not
+// write to is no sign of another update.
+class ELockFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TInstanceLock {
 public:
@@ -14,7 +26,8 @@ public:
     TInstanceLock& operator=(const TInstanceLock&) = delete;
 
     // Takes the lock, waiting up to that many seconds for another holder;
-    // false when it is still held then (or the file cannot be opened).
+    // false when it is still held then. Raises ELockFile, naming the file and
+    // the system's reason, when the file cannot be opened or locked.
     bool Acquire(int waitSeconds);
     const std::string& Path() const { return fPath; }
 
@@ -22,3 +35,9 @@ private:
     std::string fPath;
     int fFd = -1;
 };
+
+// Another updater attached to the database that c is connected to through
+// its server (from another computer, or by another path to the file, so
+// that no lock file of ours stands between us), as "processo PID, PROGRAM";
+// empty when there is none. The server names each attachment's program.
+std::string OtherUpdaterAttached(zeos::TZConnection& c);

@@ -1,0 +1,294 @@
+// What surrounds a run at a store: other copies of the program started at
+// the same time, a folder the program cannot write to, a support person's
+// command line, a log that many starts write at once. The store's databases
+// are changed by one run at a time, or not at all, and the log keeps every
+// line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/InstanceLock.h"
+#include "platform/rtl/StringList.h"
+#include "platform/zeos/ZConnection.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace fs = std::filesystem;
+using testsupport::Count;
+using testsupport::FirebirdServer;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::Rows;
+
+namespace {
+
+const char* const kShop = R"(
+CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));
+INSERT INTO CLIENTES VALUES (1, 'Ana');
+INSERT INTO CLIENTES VALUES (2, 'Bia');
+)";
+
+// A release long enough that a run is still executing it while another
+// program starts: every table brings its key and an index.
+std::string ShopWithTables(int count) {
+    std::string s = kShop;
+    for (int i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T_%03d", i);
+        s += std::string("CREATE TABLE ") + name + " (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));\n" +
+             "CREATE INDEX IX_" + name + " ON " + name + " (NOME);\n";
+    }
+    return s;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A shell command run in the background; waited for when the object goes.
+class Background {
+public:
+    explicit Background(const std::string& command) {
+        fPid = ::fork();
+        if (fPid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Background() { Wait(); }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    bool Running() {
+        int raw = 0;
+        if (fPid <= 0 || ::waitpid(fPid, &raw, WNOHANG) == 0) return fPid > 0;
+        fPid = -1;
+        fStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return false;
+    }
+    int Wait() {
+        if (fPid <= 0) return fStatus;
+        int raw = 0;
+        ::waitpid(fPid, &raw, 0);
+        fPid = -1;
+        return fStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+private:
+    pid_t fPid = -1;
+    int fStatus = -1;
+};
+
+// Waits until the file holds the text; false after that many seconds.
+bool WaitForText(const fs::path& file, const std::string& text, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(file) && Has(ReadFile(file.string()), text)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class RunSafety : public testsupport::UpdaterRun {
+protected:
+    // The shell command that runs another copy of the updater, in a folder
+    // of its own, over the same installation root.
+    std::string CommandIn(const fs::path& folder, const std::vector<std::string>& args) const {
+        std::string cmd = Command(args);
+        const std::string here = "cd '" + dir.path().string() + "'";
+        EXPECT_EQ(cmd.rfind(here, 0), 0u) << cmd;
+        return "cd '" + folder.string() + "'" + cmd.substr(here.size());
+    }
+    fs::path SecondCopy() {
+        const fs::path folder = dir.path() / "segunda";
+        fs::create_directory(folder);
+        fs::copy_file(exe(), folder / "atualiza-banco");
+        return folder;
+    }
+    // The safety copies beside the live database.
+    int Copies() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(pdvLive().parent_path()))
+            if (Has(e.path().filename().string(), ".before-update-")) ++n;
+        return n;
+    }
+    // The second copy is started while the first executes its script; it
+    // waits for the database and then finds nothing left to do.
+    void TwoFoldersOneDatabase() {
+        const std::string reference = ShopWithTables(80);
+        MakePdv(kShop, reference);
+        const fs::path second = SecondCopy();
+        env += " ATUALIZA_LOCK_WAIT=300";
+        Background first(Command({"-s"}) + " >out1.txt 2>err1.txt </dev/null");
+        ASSERT_TRUE(WaitForText(log(), "< Exec SQL >", 120)) << ReadFile(log().string());
+        Background other(CommandIn(second, {"-s"}) + " >out2.txt 2>err2.txt </dev/null");
+        EXPECT_EQ(first.Wait(), 0);
+        EXPECT_EQ(other.Wait(), 0) << ReadFile((second / "err2.txt").string());
+
+        const std::string text1 = ReadFile(log().string());
+        const std::string text2 = ReadFile((second / "logUpdate.txt").string());
+        EXPECT_TRUE(Has(text1, "Atualização PDV concluída sem erros.")) << text1;
+        EXPECT_TRUE(Has(text2, "Outra atualização do banco " + pdvLive().string() +
+                                   " está em andamento; aguardando que termine..."))
+            << text2;
+        EXPECT_TRUE(Has(text2, "Atualização PDV concluída sem erros.")) << text2;
+        EXPECT_EQ(Count(text2, "< Exec SQL >"), 0) << text2;
+        EXPECT_EQ(Copies(), 1) << text1 << text2;
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()));
+        EXPECT_EQ(Rows(pdvLive().string(), "SELECT 'n=' || COUNT(*) FROM CLIENTES"), "n=2\n");
+    }
+    // The settings of runs that go through a private server.
+    void ThroughServer(const FirebirdServer& server) {
+        env = std::string("ISC_PASSWORD=") + server.Password() + " ATUALIZA_HOST=127.0.0.1/" +
+              std::to_string(server.Port());
+    }
+};
+
+}  // namespace
+
+TEST_F(RunSafety, TwoCopiesInTwoFoldersUpdateOneDatabaseOnce) { TwoFoldersOneDatabase(); }
+
+TEST_F(RunSafety, TwoCopiesInTwoFoldersUpdateOneDatabaseOnceNeedsServer) {
+    FirebirdServer server;
+    SKIP_WITHOUT_SERVER(server);
+    ThroughServer(server);
+    TwoFoldersOneDatabase();
+}
+
+namespace {
+
+// A program called atualiza-banco that stays attached to a database through
+// a server, as another copy of the updater would from another computer (or
+// by another path to the same file), where the lock file beside the database
+// is not the one it takes: isql under that name.
+class AttachedUpdater {
+public:
+    AttachedUpdater(const fs::path& folder, const std::string& url) {
+        const std::string isql = Program(testsupport::Engine().Isql());
+        // An engine's own isql finds its libraries beside its folder.
+        fs::create_directories(folder / "bin");
+        const fs::path home = fs::path(isql).parent_path().parent_path();
+        if (!testsupport::Engine().Home().empty())
+            for (const char* sub : {"lib", "intl"}) fs::create_directory_symlink(home / sub, folder / sub);
+        fExe = folder / "bin" / "atualiza-banco";
+        fs::copy_file(isql, fExe);
+        // Other programs the test starts must not keep its input open.
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        fPid = ::fork();
+        if (fPid == 0) {
+            ::dup2(fds[0], 0);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::execl(fExe.c_str(), "atualiza-banco", "-q", "-user", "SYSDBA", "-password", FirebirdServer::Password(),
+                    url.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        fInput = fds[1];
+    }
+    ~AttachedUpdater() { Detach(); }
+    // Ends the program: its input ends, and isql with it.
+    void Detach() {
+        if (fInput >= 0) ::close(fInput);
+        fInput = -1;
+        if (fPid > 0) ::waitpid(fPid, nullptr, 0);
+        fPid = -1;
+    }
+    pid_t Pid() const { return fPid; }
+
+private:
+    static std::string Program(const std::string& name) {
+        if (name.find('/') != std::string::npos) return name;
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+        for (size_t start = 0; start <= path.size();) {
+            size_t end = path.find(':', start);
+            if (end == std::string::npos) end = path.size();
+            const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+            if (fs::exists(candidate)) return candidate.string();
+            start = end + 1;
+        }
+        return name;
+    }
+    fs::path fExe;
+    pid_t fPid = -1;
+    int fInput = -1;
+};
+
+// How many attachments of programs called atualiza-banco the database has.
+int UpdaterAttachments(const std::string& url) {
+    zeos::TZConnection c;
+    c.Database = url;
+    c.User = "SYSDBA";
+    c.Password = FirebirdServer::Password();
+    c.Connect();
+    zeos::TZQuery q;
+    q.SetConnection(&c);
+    q.SetSQLText("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS CONTAINING 'atualiza-banco'");
+    q.Open();
+    const int n = q.Fields().Items(0)->AsInteger();
+    q.Close();
+    return n;
+}
+
+}  // namespace
+
+// A copy of the program that reaches the database through the server but
+// not by this installation's path (another computer of the store) holds no
+// lock file here: the server's list of attachments shows it, and a run waits
+// for it or gives up without touching anything.
+TEST_F(RunSafety, AnotherUpdaterAttachedThroughTheServerIsWaitedForNeedsServer) {
+    FirebirdServer server;
+    SKIP_WITHOUT_SERVER(server);
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const std::string url = server.Url(pdvLive().string());
+    const std::string before = testsupport::IsqlExtract(url);
+    ThroughServer(server);
+    std::optional<AttachedUpdater> other;
+    other.emplace(dir.path() / "outro", url);
+    const pid_t pid = other->Pid();
+    for (int i = 0; i < 200 && UpdaterAttachments(url) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(UpdaterAttachments(url), 1);
+
+    env += " ATUALIZA_LOCK_WAIT=2";
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(log().string());
+    EXPECT_TRUE(Has(text, "Atualização PDV abandonada, nada foi alterado: banco " + pdvLive().string() +
+                              ": outra atualização (processo " + std::to_string(pid)))
+        << text;
+    EXPECT_EQ(Count(text, "Comparing databases..."), 0) << text;
+    EXPECT_EQ(testsupport::IsqlExtract(url), before);
+    EXPECT_EQ(Copies(), 0);
+
+    fs::remove(log());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        other.reset();
+    });
+    env += " ATUALIZA_LOCK_WAIT=60";
+    r = Run({"-s"});
+    release.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    text = ReadFile(log().string());
+    EXPECT_TRUE(Has(text, "está conectada ao banco " + pdvLive().string() + "; aguardando que termine...")) << text;
+    EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text;
+}
+
+
+
+
+
