@@ -19,5 +19,5 @@ int main() {
     } catch (...) {
         return 1;
     }
-    return 0;
+    return Form1 ? Form1->ExitCode : 0;
 }

@@ -58,6 +58,12 @@ std::string ShopWithTables(int count) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::string ShellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 // A shell command run in the background; waited for when the object goes.
 class Background {
 public:
@@ -288,7 +294,129 @@ TEST_F(RunSafety, AnotherUpdaterAttachedThroughTheServerIsWaitedForNeedsServer) 
     EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text;
 }
 
+// A folder the program cannot write to holds no lock and, unless the log
+// file is there and open to it, no log: the program says so and ends with a
+// failure status, instead of passing for "another update is running".
+TEST_F(RunSafety, AFolderThatCannotBeWrittenIsSaidSo) {
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    // The administrator writes everywhere: the program then runs as nobody,
+    // and the folder is the administrator's.
+    const bool administrator = ::geteuid() == 0;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    struct Case {
+        const char* what;
+        bool logThere;
+    } cases[] = {{"no log file", false}, {"a log file open to the program", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log());
+        if (c.logThere) {
+            testsupport::WriteFile(log().string(), "");
+            fs::permissions(log(), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                      fs::perms::others_exec));
+        }
+        if (!administrator) fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+        std::string cmd = Command({"-s"});
+        if (administrator) cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c " + ShellQuoted(cmd);
+        const fs::path out = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+        const int raw = std::system((cmd + " >/dev/null 2>'" + out.string() + "' </dev/null").c_str());
+        if (!administrator) fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+        const std::string err = ReadFile(out.string());
+        fs::remove(out);
+        EXPECT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+        EXPECT_TRUE(Has(err, dir.path().string())) << err;
+        EXPECT_TRUE(Has(err, "Permission denied")) << err;
+        EXPECT_TRUE(Has(err, "nenhum banco foi atualizado")) << err;
+        EXPECT_FALSE(Has(err, "Outra atualização")) << err;
+        const std::string text = fs::exists(log()) ? ReadFile(log().string()) : std::string();
+        EXPECT_EQ(Has(text, "nenhum banco foi atualizado"), c.logThere) << text;
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), before);
+    }
+}
 
 
 
+// Programs started while an update runs in the same folder give up, and say
+// so in the log the running one writes: every line of both stays.
+TEST_F(RunSafety, StartsDuringAnUpdateLoseNoLogLine) {
+    const int tables = 60;
+    MakePdv(kShop, ShopWithTables(tables));
+    // The update stays in the installation after its PDV run, waiting for the
+    // SERVER database, until every other start has come and gone.
+    const fs::path server = root() / "Vantriso/Server/bd/base.fdb";
+    fs::create_directories(server.parent_path());
+    testsupport::WriteFile(server.string(), "");
+    std::optional<TInstanceLock> serverHeld;
+    serverHeld.emplace(server.string() + ".lock");
+    ASSERT_TRUE(serverHeld->Acquire(0));
+    env = "ATUALIZA_LOCK_WAIT=300";
+    Background first(Command({"-s"}) + " >out1.txt 2>err1.txt </dev/null");
+    ASSERT_TRUE(WaitForText(log(), "< Exec SQL >", 120)) << ReadFile(log().string());
+    env = "ATUALIZA_LOCK_WAIT=0";
+    int starts = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::unique_ptr<Background>> batch;
+        for (int i = 0; i < 4; ++i, ++starts)
+            batch.push_back(std::make_unique<Background>(Command({"-s"}) + " >/dev/null 2>&1 </dev/null"));
+    }
+    EXPECT_TRUE(first.Running());
+    serverHeld.reset();
+    EXPECT_EQ(first.Wait(), 0);
+    const std::string text = ReadFile(log().string());
+    EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text;
+    EXPECT_EQ(Count(text, "Outra atualização está em andamento; aguardando que termine..."), starts) << text;
+    EXPECT_EQ(Count(text, "Outra atualização continua em andamento; esta termina sem alterar nada."), starts)
+        << text;
+    for (int i = 1; i <= tables; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T_%03d", i);
+        EXPECT_EQ(Count(text, std::string("< Exec SQL >: ") + name + ": create"), 1) << name;
+    }
+    EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), testsupport::IsqlExtract(pdvReference().string()));
+}
 
+// The 3000-line cap never empties the log during a run: the line that names
+// the safety copy and the run's first lines stay; the log is cut back when
+// the next run starts.
+TEST_F(RunSafety, TheLineCapKeepsTheRunsLines) {
+    const std::string reference = ShopWithTables(10);
+    MakePdv(kShop, reference);
+    RunResult r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> alone = rtl::SplitLines(ReadFile(log().string()));
+    size_t copyLine = 0;
+    while (copyLine < alone.size() && !Has(alone[copyLine], "Cópia de segurança do banco")) ++copyLine;
+    ASSERT_LT(copyLine, alone.size());
+    ASSERT_LT(copyLine + 1, alone.size() - 1);
+
+    // The same run again, on a log that reaches the cap just after the copy.
+    for (const auto& e : fs::directory_iterator(pdvLive().parent_path()))
+        if (Has(e.path().filename().string(), ".before-update-")) fs::remove(e.path());
+    fs::remove(pdvLive());
+    fs::remove(pdvReference());
+    MakePdv(kShop, reference);
+    std::string earlier;
+    const size_t prefilled = 3000 - (copyLine + 1);
+    for (size_t i = 1; i <= prefilled; ++i) earlier += "[01/01/2026 00:00:00] : linha " + std::to_string(i) + "\r\n";
+    testsupport::WriteFile(log().string(), earlier);
+    r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(log().string());
+    const std::vector<std::string> lines = rtl::SplitLines(text);
+    ASSERT_EQ(lines.size(), prefilled + alone.size()) << text.substr(text.size() / 2);
+    EXPECT_EQ(Count(text, "Limite de Linhas Atingido!"), 0);
+    EXPECT_TRUE(Has(lines[prefilled - 1], "] : linha " + std::to_string(prefilled)));
+    EXPECT_TRUE(Has(text, "Cópia de segurança do banco " + pdvLive().string())) << text.substr(text.size() / 2);
+    EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text.substr(text.size() / 2);
+
+    // Past the cap, the next run starts the log anew.
+    r = Run({"-s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    text = ReadFile(log().string());
+    EXPECT_EQ(text.find("] : Limite de Linhas Atingido! Limpando log...\r\n"), 20u) << text.substr(0, 200);
+    EXPECT_EQ(Count(text, "linha "), 0);
+    EXPECT_TRUE(Has(text, "Atualização PDV concluída sem erros.")) << text;
+}

@@ -66,12 +66,14 @@ TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
     }
 }
 
-// Something already holds the log's name: the runs and the message go on.
+// Something already holds the log's name: with no record of it, nothing is
+// updated, and the program says why instead of its final message.
 TEST_F(Updater, LogPathTakenByAFolder) {
     fs::create_directory(log());
     RunResult r = Run({});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "atualiza-banco: " + std::string(kFinalMessage) + "\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("não é possível gravar o log " + log().string()), std::string::npos) << r.err;
 }
 
 // The PDV databases are missing and the SERVER pair is present: the PDV run

@@ -1,4 +1,5 @@
 #include "app/FrmAtualizaBanco.h"
+#include "app/LogFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -77,8 +78,8 @@ TEST_F(UpdateWindow, FirstMessageCreatesTheLogWithOneLine) {
     EXPECT_EQ(ReadFile(LogPath()).substr(0, 1), "[");  // no byte-order mark on a new file
 }
 
-// The cap is checked before the message is added: 3000 lines or more are
-// replaced by the limit line, and the message follows it.
+// The cap is checked when a run starts, before its first message: 3000 lines
+// or more are replaced by the limit line, and the message follows it.
 TEST_F(UpdateWindow, LogIsCappedAtThreeThousandLines) {
     struct Case {
         int existing;
@@ -93,6 +94,7 @@ TEST_F(UpdateWindow, LogIsCappedAtThreeThousandLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.existing);
         WriteFile(LogPath(), NumberedLines(c.existing));
+        LimitarLogEm(form->LogFolder);
         form->GravarLog("mensagem nova");
         std::vector<std::string> lines = LogLines(LogPath());
         ASSERT_EQ(lines.size(), c.expectedLines);
@@ -105,7 +107,8 @@ TEST_F(UpdateWindow, LogIsCappedAtThreeThousandLines) {
 }
 
 // A message with line breaks of its own adds several lines to the file, and
-// the next message counts them all toward the cap.
+// the next run counts them all toward the cap; during a run the log only
+// grows, so that the run keeps every line it wrote.
 TEST_F(UpdateWindow, EmbeddedLineBreaksCountTowardTheCap) {
     WriteFile(LogPath(), NumberedLines(2998));
     form->GravarLog("primeira parte\r\nsegunda parte");
@@ -114,8 +117,11 @@ TEST_F(UpdateWindow, EmbeddedLineBreaksCountTowardTheCap) {
     EXPECT_EQ(lines.back(), "segunda parte");
 
     form->GravarLog("depois");
+    ASSERT_EQ(LogLines(LogPath()).size(), 3001u);
+
+    LimitarLogEm(form->LogFolder);
     lines = LogLines(LogPath());
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Message(lines[0]), kLimitText);
 }
 
@@ -123,6 +129,7 @@ TEST_F(UpdateWindow, EmbeddedLineBreaksCountTowardTheCap) {
 TEST_F(UpdateWindow, ClearedLogKeepsItsEncoding) {
     const rtl::TEncoding utf16(rtl::TEncoding::UTF16LE);
     WriteFile(LogPath(), utf16.Preamble() + utf16.GetBytes(NumberedLines(3000)));
+    LimitarLogEm(form->LogFolder);
     form->GravarLog("ação");
     std::string bytes = ReadFile(LogPath());
     ASSERT_EQ(bytes.substr(0, 2), utf16.Preamble());
