@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "app/LogFile.h"
+#include "app/RunOptions.h"
 #include "engine/core/Settings.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/win/WinApi.h"
 
 TForm1* Form1 = nullptr;
@@ -23,6 +23,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(dbc::TObject*) {
     try {
+        const TRunOptions& options = ProcessRunOptions();
         const std::string pasta = std::filesystem::path(vcl::TApplication::ExeName()).parent_path().string();
         // The log is the only record of an unattended run: a store changed
         // with no line of it would leave nobody able to tell what happened.
@@ -43,10 +44,11 @@ void TForm1::FormCreate(dbc::TObject*) {
         for (const char* tipo : {"PDV", "SERVER"}) {
             frmAtualizaBanco = vcl::NewForm<TfrmAtualizaBanco>(this);
             frmAtualizaBanco->Tipo = tipo;
+            frmAtualizaBanco->DryRun = options.DryRun;
             frmAtualizaBanco->ExecutarComparer();
             frmAtualizaBanco.reset();
         }
-        if (rtl::ParamStr(1) != "-s")
+        if (!options.Silent)
             vcl::Application->MessageBox("Bancos comparados! Qualquer eventualidade, consultar o arquivo de LOG.",
                                          vcl::Application->Title, win::MB_OK | win::MB_ICONINFORMATION);
         vcl::Application->Terminate();
@@ -74,6 +76,6 @@ void TForm1::NaoPodeRodar(const std::string& pasta, const std::string& motivo, b
     const std::string texto = "Atualização não iniciada: " + motivo + "; nenhum banco foi atualizado.";
     std::cerr << vcl::Application->Title << ": " << texto << std::endl;
     if (comLog) GravarLogEm(pasta, texto);
-    ExitCode = 2;
+    ExitCode = kExitCannotRun;
     vcl::Application->Terminate();
 }

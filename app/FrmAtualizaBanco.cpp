@@ -11,7 +11,9 @@
 
 #include "app/EngineWiring.h"
 #include "app/LogFile.h"
+#include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
+#include "app/ScriptFile.h"
 #include "engine/core/Settings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -35,7 +37,7 @@ TfrmAtualizaBanco::TfrmAtualizaBanco(dbc::TComponent* Owner)
       ExtractNovo(std::make_unique<dbc::TIBDBExtract>(this)),
       Comparador(std::make_unique<dbc::TDBComparer>(this)),
       SQLExec(std::make_unique<dbc::TIBSQLExec>(this)),
-      Barra(2, rtl::ParamStr(1) != "-s"),
+      Barra(2, !ProcessRunOptions().Silent),
       LogFolder(std::filesystem::path(vcl::TApplication::ExeName()).parent_path().string()) {
     Name = "frmAtualizaBanco";
     Caption = "Atualização de Banco de Dados";
@@ -161,6 +163,7 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         }
         atual = &Conexao->Database;
         Comparador->CompareDatabases();
+        if (DryRun) return GravarScript();
         if (!CopiaDeSeguranca()) return;
         executando = true;
         const bool executado = SQLExec->ExecuteScript();
@@ -251,13 +254,15 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
     return true;
 }
 
-void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, bool executando) {
-    // A server message may repeat what it was given; the password never
-    // reaches the log.
+std::string TfrmAtualizaBanco::OcultarSenha(std::string texto) {
     const std::string senha = dbc::AdminPassword();
-    for (size_t at; !senha.empty() && (at = motivo.find(senha)) != std::string::npos;) motivo.replace(at, senha.size(), "***");
+    for (size_t at; !senha.empty() && (at = texto.find(senha)) != std::string::npos;) texto.replace(at, senha.size(), "***");
+    return texto;
+}
+
+void TfrmAtualizaBanco::Abandonar(const std::string& banco, std::string motivo, bool executando) {
     GravarLog("Atualização " + Tipo + (executando ? " interrompida" : " abandonada, nada foi alterado") + ": banco " +
-              (banco.empty() ? std::string("(nenhum)") : banco) + ": " + motivo);
+              (banco.empty() ? std::string("(nenhum)") : banco) + ": " + OcultarSenha(motivo));
 }
 
 // Two updaters on one database (two copies of the program in two folders)
@@ -291,6 +296,17 @@ bool TfrmAtualizaBanco::TravarBanco() {
     if (outra.empty()) return true;
     Abandonar(banco, "outra atualização (" + outra + ") continua conectada ao banco", false);
     return false;
+}
+
+void TfrmAtualizaBanco::GravarScript() {
+    Conexao->Disconnect();
+    ConexaoNovo->Disconnect();
+    const std::string arquivo = (std::filesystem::path(LogFolder) / ("update" + Tipo + ".sql")).string();
+    if (!WriteScriptFile(arquivo, ScriptText(*SQLExec, OcultarSenha)))
+        return Abandonar(Conexao->Database, "o script não pôde ser gravado em " + arquivo, false);
+    GravarLog("Simulação " + Tipo + ": script gravado em " + arquivo + " (" +
+              std::to_string(SQLExec->StatementsCount()) + " comandos); nada foi alterado.");
+    win::PostMessage(Handle(), win::WM_CLOSE, 0, 0);
 }
 
 void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string& LogText) {

@@ -28,6 +28,10 @@ public:
     // runs with no database names and fails at the connection.
     std::string Tipo;
 
+    // Reads and compares only: the script goes beside the log, as
+    // "update" + Tipo + ".sql", and nothing is changed or copied.
+    bool DryRun = false;
+
     std::unique_ptr<vcl::TPanel> pnl1;
     std::unique_ptr<vcl::TImage> img1;
     std::unique_ptr<vcl::TImage> img2;
@@ -78,6 +82,11 @@ private:
     // it as the installation's lock does; false when the run is abandoned
     // (logged).
     bool TravarBanco();
+    // A server message may repeat what it was given; the password never
+    // reaches the log.
+    static std::string OcultarSenha(std::string texto);
+    // The dry run's end: the script written beside the log.
+    void GravarScript();
     std::string TabelaComLinhas();
     bool CopiaDeSeguranca();
     // The component settings of the window: every engine event goes to the

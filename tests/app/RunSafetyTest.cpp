@@ -337,7 +337,81 @@ TEST_F(RunSafety, AFolderThatCannotBeWrittenIsSaidSo) {
     }
 }
 
+// Only -s, or no argument, runs the update; anything else opens nothing:
+// help and version on stdout, a wrong argument the usage on stderr.
+TEST_F(RunSafety, OnlyARunArgumentRunsTheUpdate) {
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "--dry-run", ""},
+        {{"-s", "--help"}, 0, "Uso: atualiza-banco", ""},
+        {{"--version"}, 0, "Firebird", ""},
+        {{"-S"}, 3, "", "Uso: atualiza-banco"},
+        {{"--dry"}, 3, "", "--dry"},
+        {{"-s", "x"}, 3, "", "Uso: atualiza-banco"},
+        {{"-s", "-s"}, 3, "", "Uso: atualiza-banco"},
+        {{""}, 3, "", "Uso: atualiza-banco"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+        EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+        if (!*c.err) {
+            EXPECT_EQ(r.err, "");
+        }
+        if (!*c.out) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_FALSE(fs::exists(log())) << ReadFile(log().string());
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), before);
+    }
+    // The version names the program and the client library it loaded.
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.out.rfind("atualiza-banco ", 0), 0u) << version.out;
+}
 
+// A dry run reads and compares both pairs and leaves their scripts beside
+// the log, whatever the order of its arguments; the databases stay as they
+// were and no copy is taken.
+TEST_F(RunSafety, ADryRunWritesTheScriptsAndChangesNothing) {
+    MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+    const fs::path server = root() / "Vantriso/Server/bd/base.fdb";
+    const fs::path serverReference = root() / "Vantriso/Server/bd/Update/basenovo.fdb";
+    fs::create_directories(serverReference.parent_path());
+    testsupport::CreateTestDatabase(server.string(), kShop);
+    testsupport::CreateTestDatabase(serverReference.string(),
+                                    std::string(kShop) + "CREATE TABLE NO_SERVIDOR (Y INTEGER);");
+    const std::string before = testsupport::IsqlExtract(pdvLive().string());
+    const std::string serverBefore = testsupport::IsqlExtract(server.string());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--dry-run", "-s"}, {"-s", "--dry-run"}, {"--dry-run"}}) {
+        SCOPED_TRACE(args[0]);
+        fs::remove(dir.path() / "updatePDV.sql");
+        fs::remove(dir.path() / "updateSERVER.sql");
+        RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = ReadFile(log().string());
+        const std::string pdvScript = ReadFile((dir.path() / "updatePDV.sql").string());
+        const std::string serverScript = ReadFile((dir.path() / "updateSERVER.sql").string());
+        EXPECT_TRUE(Has(pdvScript, "CREATE TABLE NOVA")) << pdvScript << text;
+        EXPECT_FALSE(Has(pdvScript, "NO_SERVIDOR")) << pdvScript;
+        EXPECT_TRUE(Has(serverScript, "CREATE TABLE NO_SERVIDOR")) << serverScript << text;
+        EXPECT_TRUE(Has(text, (dir.path() / "updatePDV.sql").string())) << text;
+        EXPECT_EQ(Count(text, "< Exec SQL >"), 0) << text;
+        EXPECT_EQ(Count(text, "Cópia de segurança"), 0) << text;
+        EXPECT_EQ(Copies(), 0);
+        EXPECT_EQ(testsupport::IsqlExtract(pdvLive().string()), before);
+        EXPECT_EQ(testsupport::IsqlExtract(server.string()), serverBefore);
+        // Without -s the program still ends with its message.
+        EXPECT_EQ(Has(r.out, "Bancos comparados!"), args.size() == 1) << r.out;
+    }
+}
 
 // Programs started while an update runs in the same folder give up, and say
 // so in the log the running one writes: every line of both stays.

@@ -35,8 +35,8 @@ using Updater = testsupport::UpdaterRun;
 
 }  // namespace
 
-// Only an exact "-s" as the first argument keeps the final message away. With
-// no database anywhere both runs fail at their connection, each after its
+// "-s" keeps the final message away (other arguments are refused, see
+// RunSafetyTest). With no database anywhere both runs fail at their connection, each after its
 // one-second wait, each saying so in the log, and the program still ends
 // normally.
 TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
@@ -46,9 +46,6 @@ TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
     } cases[] = {
         {{}, true},
         {{"-s"}, false},
-        {{"-S"}, true},
-        {{"x", "-s"}, true},
-        {{"-s", "x"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
