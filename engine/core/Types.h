@@ -103,9 +103,11 @@ enum TGrantPrivilege {
     gntDropTrigger, gntDropProcedure, gntDropSequence, gntDropType, gntDropIndexType,
     gntForceAnyTransaction,
     // Firebird 3 DDL privileges on every object of one kind: CREATE, ALTER ANY, DROP ANY.
-    gntCreate, gntAlterAny, gntDropAny
+    gntCreate, gntAlterAny, gntDropAny,
+    // Firebird 3 USAGE on a generator or an exception.
+    gntUsage
 };
-constexpr size_t kGrantPrivilegeCount = 46;
+constexpr size_t kGrantPrivilegeCount = 47;
 
 using TDatabaseSetType = EnumSet<TDatabaseType, kDatabaseTypeCount>;
 using TConnectionSetType = EnumSet<TconnectionType, kConnectionTypeCount>;

@@ -126,6 +126,33 @@ bool TCustomExtract::AcceptObjName(const std::string& name, TDbObject kind) {
     return accept;
 }
 
+namespace {
+
+// Whether the run reads objects of a kind; a kind that is no category of its
+// own comes with what it belongs to.
+bool ExtractedKind(const TCmpObjSetType& extracted, TDbObject kind) {
+    switch (kind) {
+        case dboDomain: return extracted.Contains(coDomain);
+        case dboFunction: return extracted.Contains(coFunction);
+        case dboGenerator: return extracted.Contains(coGenerator);
+        case dboException: return extracted.Contains(coException);
+        case dboTable: return extracted.Contains(coTable);
+        case dboView: return extracted.Contains(coView);
+        case dboProcedure: return extracted.Contains(coProcedure);
+        case dboTrigger: return extracted.Contains(coTrigger);
+        case dboRole: return extracted.Contains(coRole);
+        case dboPackage: return extracted.Contains(coPackage);
+        case dboCollation: return extracted.Contains(coCollation);
+        default: return true;
+    }
+}
+
+}  // namespace
+
+bool TCustomExtract::Selected(const std::string& name, TDbObject kind) {
+    return ExtractedKind(ExtractObjects, kind) && AcceptObjName(name, kind);
+}
+
 bool TCustomExtract::AcceptDbObj(TDbObj* obj) {
     if (OnAccept_Obj) {
         bool accept = true;

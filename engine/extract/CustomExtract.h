@@ -54,6 +54,10 @@ public:
     void AddObj(std::unique_ptr<TDbObj> aObj);
     bool AcceptObjName(const std::string& name, TDbObject kind) override;
     bool AcceptDbObj(TDbObj* obj);
+    // Whether the object of this kind and name is among those the run reads:
+    // its kind is extracted and its name passes the masks. What refers to an
+    // object outside (a grant, a column's domain) cannot be written against it.
+    bool Selected(const std::string& name, TDbObject kind);
 
     // A mask matches with one "*" or "%" as its first or last character only.
     static bool MaskMatches(const std::string& mask, const std::string& name);

@@ -26,6 +26,7 @@ namespace dbc {
 class TCtrData;
 class TCustomObjs;
 class TFldData;
+class TGntData;
 class TPrcData;
 class TTblData;
 
@@ -147,6 +148,11 @@ protected:
     void ExtractPackages();
     // Privilege rows folded into grants of one grantee, object and option.
     void ExtractGrants();
+    // The text of the grant query for this on-disk structure.
+    std::vector<std::string> GrantQuery(int odsMajor) const;
+    // Whether a grant's object and its grantee, when that is an object of
+    // the database, are in the selection of the run.
+    bool GrantSelected(const TGntData& g);
 
     TCustomObjs& Objs() const;
     bool IgnoreIBEObjects() const;

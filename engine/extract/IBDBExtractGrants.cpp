@@ -1,5 +1,6 @@
-// Readers of roles and of the privileges granted on tables, views and
-// procedures, of DDL privileges and of role memberships.
+// Readers of roles and of every privilege a grant statement can give: on
+// relations and their columns, procedures, functions, packages, generators
+// and exceptions, the DDL privileges and the role memberships.
 
 #include <algorithm>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "engine/extract/IBDBExtract.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/RolData.h"
+#include "engine/kinds/TblData.h"
 #include "engine/kinds/ViwData.h"
 #include "engine/model/Objs.h"
 #include "platform/db/DataSet.h"
@@ -17,17 +19,18 @@ namespace dbc {
 
 namespace {
 
-// Type codes of RDB$USER_PRIVILEGES (RDB$USER_TYPE, RDB$OBJECT_TYPE).
+// Type codes of RDB$USER_PRIVILEGES (RDB$USER_TYPE, RDB$OBJECT_TYPE), alike
+// from Firebird 2.5 to 5.
 constexpr int kSysRelation = 0;
 constexpr int kSysView = 1;
 constexpr int kSysTrigger = 2;
 constexpr int kSysProcedure = 5;
+constexpr int kSysException = 7;
 constexpr int kSysUser = 8;
 constexpr int kSysRole = 13;
-// Firebird 3 records a DDL privilege on a kind of objects as one on a system
-// object of that kind (SQL$TABLES), with type codes from 20 in the order of
-// TGntData::DdlKinds; Firebird 4 took 20 for a kind of its own and moved them
-// up by one (ODS 13).
+constexpr int kSysGenerator = 14;
+constexpr int kSysFunction = 15;
+constexpr int kSysPackage = 18;
 int FirstDdlKindCode(int odsMajor) { return odsMajor >= 13 ? 21 : 20; }
 
 // The kind words of a DDL privilege row, or empty for any other row.
@@ -64,20 +67,32 @@ TGrantPrivilegeSet PrivilegeOfLetter(char letter) {
         case 'D': return {gntDelete};
         case 'X': return {gntExecute};
         case 'R': return {gntReferences};
+        case 'G': return {gntUsage};
         default: return {};  // 'M': a role membership
     }
 }
 
+// Objects whose privileges are recorded from Firebird 3 on, each with the
+// system table that names its owner: the owner's own rows are no grant.
+struct TOwnedKind {
+    int Code;
+    const char* Table;
+    const char* NameColumn;
+    const char* Condition;  // further condition on OBJ, or empty
+};
+constexpr TOwnedKind kOwnedKinds[] = {
+    {kSysException, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", ""},
+    {kSysGenerator, "RDB$GENERATORS", "RDB$GENERATOR_NAME", ""},
+    // A packaged function is granted through its package.
+    {kSysFunction, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND OBJ.RDB$PACKAGE_NAME IS NULL"},
+    {kSysPackage, "RDB$PACKAGES", "RDB$PACKAGE_NAME", ""},
+};
+
 // Rows the statements of a grant cannot stand for, taken as they are alike on
-// both sides and never revoked or granted:
-// - privileges the server gave itself (no grantor): from Firebird 3 on, every
-//   user may read the system tables through grants to PUBLIC;
-// - grantees that a GRANT of these statements cannot name (Firebird 3
-//   functions and packages), and objects that are neither relations,
-//   procedures nor roles (Firebird 3 USAGE on generators and exceptions,
-//   privileges on functions and packages), which the query lets through
-//   when such an object shares a relation's name. DDL privileges come
-//   through as a kind of their own.
+// both sides and never revoked or granted: privileges the server gave itself
+// (no grantor; from Firebird 3 on, every user may read the system tables
+// through grants to PUBLIC), and grantees a GRANT cannot name (user groups,
+// Firebird 4 system privileges).
 bool Writable(bool systemGrant, int userType, int objectType, bool ddl) {
     if (systemGrant) return false;
     switch (userType) {
@@ -85,11 +100,22 @@ bool Writable(bool systemGrant, int userType, int objectType, bool ddl) {
         case kSysTrigger:
         case kSysProcedure:
         case kSysUser:
-        case kSysRole: break;
+        case kSysRole:
+        case kSysFunction:
+        case kSysPackage: break;
         default: return false;
     }
-    return ddl || objectType == kSysRelation || objectType == kSysView || objectType == kSysProcedure ||
-           objectType == kSysRole;
+    switch (objectType) {
+        case kSysRelation:
+        case kSysView:
+        case kSysProcedure:
+        case kSysException:
+        case kSysRole:
+        case kSysGenerator:
+        case kSysFunction:
+        case kSysPackage: return true;
+        default: return ddl;
+    }
 }
 
 }  // namespace
@@ -119,41 +145,71 @@ void TIBDBExtract::ExtractRoles() {
     ResetSharedQuery();
 }
 
-void TIBDBExtract::ExtractGrants() {
-    DoLogNextLine("Extracting grants...");
+std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor) const {
     const bool ibe = IgnoreIBEObjects();
     static const char* const kIBE = " and PRV.RDB$RELATION_NAME not like 'IBE$%' ";
     static const char* const kColumns[] = {" SELECT PRV.RDB$USER, PRV.RDB$GRANTOR, PRV.RDB$PRIVILEGE,",
                                            " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,",
                                            " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT"};
     std::vector<std::string> lines;
-    auto select = [&](std::initializer_list<const char*> rest) {
+    auto select = [&](std::initializer_list<std::string> rest) {
+        if (!lines.empty()) lines.emplace_back(" UNION");
         lines.insert(lines.end(), std::begin(kColumns), std::end(kColumns));
         lines.insert(lines.end(), rest.begin(), rest.end());
         if (ibe) lines.emplace_back(kIBE);
     };
+    // Firebird 4 also makes roles members of roles.
     select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE ", "  PRV.RDB$OBJECT_TYPE = 13 AND ",
-            "  PRV.RDB$USER_TYPE = 8 AND ", "  PRV.RDB$PRIVILEGE = 'M' "});
-    lines.emplace_back(" UNION");
-    select({" FROM RDB$USER_PRIVILEGES PRV, RDB$RELATIONS REL", " WHERE",
+            "  PRV.RDB$USER_TYPE IN (8, 13) AND ", "  PRV.RDB$PRIVILEGE = 'M' "});
+    // The relation is found by its name alone: the object type keeps out a
+    // generator or exception of the same name.
+    select({" FROM RDB$USER_PRIVILEGES PRV, RDB$RELATIONS REL", " WHERE", "  PRV.RDB$OBJECT_TYPE IN (0, 1) AND",
             "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and", "  PRV.RDB$PRIVILEGE <> 'M' AND",
             "  REL.RDB$OWNER_NAME <> PRV.RDB$USER AND", "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' AND",
             // Firebird 2.5 gives PUBLIC SELECT on three system tables whose
             // security classes look like those of user tables.
             "  (REL.RDB$SYSTEM_FLAG = 0 OR REL.RDB$SYSTEM_FLAG IS NULL) "});
-    lines.emplace_back(" UNION");
     select({" FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC", " WHERE", "  PRV.RDB$OBJECT_TYPE = 5 AND ",
             "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
             "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER "});
-    const int ods = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion;
-    const int firstDdlCode = FirstDdlKindCode(ods);
-    const std::string ddlCodes = "  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(firstDdlCode) + " AND " +
-                                 IntToStr(firstDdlCode + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND";
-    if (ods >= 12) {
-        lines.emplace_back(" UNION");
-        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE", ddlCodes.c_str(), "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
+    if (odsMajor >= 12) {
+        for (const TOwnedKind& k : kOwnedKinds)
+            select({std::string(" FROM RDB$USER_PRIVILEGES PRV, ") + k.Table + " OBJ", " WHERE",
+                    "  PRV.RDB$OBJECT_TYPE = " + IntToStr(k.Code) + " AND ",
+                    std::string("  PRV.RDB$RELATION_NAME = OBJ.") + k.NameColumn + " AND ",
+                    std::string("  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER") + k.Condition + " "});
+        const int first = FirstDdlKindCode(odsMajor);
+        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE",
+                "  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(first) + " AND " +
+                    IntToStr(first + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND",
+                "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
     }
     lines.emplace_back(" ORDER BY  9, 1, 6, 4");
+    return lines;
+}
+
+bool TIBDBExtract::GrantSelected(const TGntData& g) {
+    auto selected = [this](const std::string& name, TDbObject kind) {
+        if (kind != dboTable && kind != dboView) return Selected(name, kind);
+        // The server records privileges on views as on tables: a relation
+        // that was not read is of a kind left out only when one of them is.
+        if (Objs().GetTable(name) || Objs().GetView(name)) return true;
+        return Selected(name, dboTable) && Selected(name, dboView);
+    };
+    if (!g.DdlKind.empty() || selected(g.GntObjName, g.GntObjType)) {
+        switch (g.GntUserType) {
+            case dboUser: return true;  // no object of the database
+            default: return selected(g.User, g.GntUserType);
+        }
+    }
+    return false;
+}
+
+void TIBDBExtract::ExtractGrants() {
+    DoLogNextLine("Extracting grants...");
+    const int ods = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion;
+    const int firstDdlCode = FirstDdlKindCode(ods);
+    const std::vector<std::string> lines = GrantQuery(ods);
     fQ->Close();
     fQ->SQL() = lines;
     fQ->Open();
@@ -169,8 +225,8 @@ void TIBDBExtract::ExtractGrants() {
     std::unique_ptr<TGntData> g;
     auto finish = [&] {
         if (!g) return;
-        if (!g->User.empty()) Objs().AddGrant(g);
-        g.reset();  // merged into a grant already listed, or without a grantee
+        if (!g->User.empty() && GrantSelected(*g)) Objs().AddGrant(g);
+        g.reset();  // merged into a grant already listed, without a grantee, or left out
     };
     for (; !fQ->Eof(); fQ->Next()) {
         const int userType = fUserType->AsInteger();
@@ -186,8 +242,15 @@ void TIBDBExtract::ExtractGrants() {
         const char first = letter.empty() ? ' ' : letter[0];
         const TGrantPrivilegeSet privilege = ddlKind.empty() ? PrivilegeOfLetter(first) : DdlPrivilegeOfLetter(first);
 
+        TDbObject objectKind = ddlKind.empty() ? SystemObjectKind(objectType) : dboUnknown;
+        // The server records privileges on views as on tables. Views are read
+        // by now: a grant on one must be linked to it, so that dropping the
+        // view takes the grant along instead of leaving it to be revoked from
+        // a view that no longer exists.
+        if (objectKind == dboTable && Objs().GetView(object)) objectKind = dboView;
+
         if (g && ddlKind.empty() && g->DdlKind.empty() && g->User == user && g->GntObjName == object &&
-            g->Option == option) {
+            g->GntObjType == objectKind && g->Option == option) {
             if (field.empty() && g->Flds.empty()) {
                 g->Privilege += privilege;
                 ProcessMessages();
@@ -205,12 +268,7 @@ void TIBDBExtract::ExtractGrants() {
         g->GntObjName = object;
         g->DdlKind = ddlKind;
         g->GntUserType = SystemObjectKind(userType);
-        g->GntObjType = ddlKind.empty() ? SystemObjectKind(objectType) : dboUnknown;
-        // The server records privileges on views as on tables. Views are read
-        // by now: a grant on one must be linked to it, so that dropping the
-        // view takes the grant along instead of leaving it to be revoked from
-        // a view that no longer exists.
-        if (g->GntObjType == dboTable && Objs().GetView(object)) g->GntObjType = dboView;
+        g->GntObjType = objectKind;
         g->Option = option;
         g->CmpGrantType = userType == kSysUser ? coUserGrant : userType == kSysRole ? coRoleGrant : coObjGrant;
         if (!field.empty()) g->Flds.push_back(field);

@@ -27,6 +27,10 @@ bool TGntData::MergeFrom(const TDbObj& other) {
     // One GRANT says one DDL privilege: two cannot be merged into one statement.
     if (!DdlKind.empty() || !N.DdlKind.empty()) return false;
     if (GntObjName != N.GntObjName || User != N.User || Option != N.Option) return false;
+    // A generator may share its name with a table: USAGE on one and SELECT
+    // on the other are two statements. A script names a view as a table.
+    const auto relation = [](TDbObject k) { return k == dboTable || k == dboView; };
+    if (GntObjType != N.GntObjType && !(relation(GntObjType) && relation(N.GntObjType))) return false;
     if (Flds.empty() && N.Flds.empty()) {
         Privilege += N.Privilege;
         return true;
@@ -74,6 +78,7 @@ std::string TGntData::PrivilegeList() const {
     }
     if (Privilege.Contains(gntConnect)) names.push_back("CONNECT");
     if (Privilege.Contains(gntExecute)) names.push_back("EXECUTE");
+    if (Privilege.Contains(gntUsage)) names.push_back("USAGE");
     return Join(names);
 }
 
@@ -99,28 +104,34 @@ std::string TGntData::DdlPrivilege() const {
     return "CREATE " + DdlKind;
 }
 
-// The word that names an object of a routine kind in GRANT and REVOKE.
-static std::string RoutineWord(TDbObject kind) {
+// The word that names the kind of a granted object in GRANT and REVOKE;
+// relations need none.
+static std::string ObjectWord(TDbObject kind) {
     switch (kind) {
         case dboProcedure: return "PROCEDURE ";
         case dboFunction: return "FUNCTION ";
         case dboPackage: return "PACKAGE ";
+        case dboGenerator: return "SEQUENCE ";
+        case dboException: return "EXCEPTION ";
         default: return "";
     }
 }
 
 std::string TGntData::Grantee() const {
     switch (GntUserType) {
-        case dboProcedure: case dboFunction: case dboPackage: return RoutineWord(GntUserType) + QuoteIdent(User);
+        case dboProcedure: case dboFunction: case dboPackage: return ObjectWord(GntUserType) + QuoteIdent(User);
         case dboTrigger: return "TRIGGER " + QuoteIdent(User);
         case dboView: return "VIEW " + QuoteIdent(User);
+        // A bare name is taken for a user while no role of that name exists:
+        // a grant run before its role is created would go to a user.
+        case dboRole: return "ROLE " + QuoteIdent(User);
         default: return QuoteIdent(User);
     }
 }
 
 std::string TGntData::Def() const {
     if (GntObjType == dboRole) {
-        std::string s = "GRANT " + QuoteIdent(GntObjName) + " TO " + QuoteIdent(User);
+        std::string s = "GRANT " + QuoteIdent(GntObjName) + " TO " + Grantee();
         if (Option == 1) s += " WITH ADMIN OPTION";
         return s;
     }
@@ -129,21 +140,23 @@ std::string TGntData::Def() const {
         return "GRANT " + DdlPrivilege() + " TO " + Grantee() + (Option == 1 ? " WITH GRANT OPTION" : "");
     std::string s = "GRANT " + PrivilegeList() + FldsSeq();
     if (!GntObjName.empty())
-        s += " ON " + RoutineWord(GntObjType) + QuoteIdent(GntObjName);
+        s += " ON " + ObjectWord(GntObjType) + QuoteIdent(GntObjName);
     s += " TO " + Grantee();
     if (Option == 1) s += " WITH GRANT OPTION";
     return s;
 }
 
 std::string TGntData::DropDef() const {
-    if (GntObjType == dboRole) return "REVOKE " + QuoteIdent(GntObjName) + " FROM " + QuoteIdent(User);
+    if (GntObjType == dboRole) return "REVOKE " + QuoteIdent(GntObjName) + " FROM " + Grantee();
     // Without GRANT OPTION FOR: that would revoke the option alone and leave
     // the privilege, which the master does not hold in that form either.
     if (!DdlKind.empty()) return "REVOKE " + DdlPrivilege() + " FROM " + Grantee();
     std::string s;
     if (Privilege.Contains(gntExecute)) {
-        s = "EXECUTE ON " + (GntObjType == dboUnknown ? std::string("PROCEDURE ") : RoutineWord(GntObjType)) +
+        s = "EXECUTE ON " + (GntObjType == dboUnknown ? std::string("PROCEDURE ") : ObjectWord(GntObjType)) +
             QuoteIdent(GntObjName);
+    } else if (Privilege.Contains(gntUsage)) {
+        s = "USAGE ON " + ObjectWord(GntObjType) + QuoteIdent(GntObjName);
     } else {
         std::vector<std::string> names;
         if (GntObjType == dboTable && ExactlyTableFive(Privilege)) {

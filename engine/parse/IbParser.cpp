@@ -446,11 +446,14 @@ void TIbParser::ClassifyGrants() {
     for (auto& e : Objs->Gnt) {
         auto* g = static_cast<TGntData*>(e.Obj.get());
         if (g->CmpGrantType != coGrant) continue;
-        if (Objs->GetRole(g->User)) g->CmpGrantType = coRoleGrant;
-        else if (Objs->GetTable(g->User) || Objs->GetView(g->User) || Objs->GetProcedure(g->User) ||
-                 Objs->GetTrigger(g->User))
-            g->CmpGrantType = coObjGrant;
-        else g->CmpGrantType = coUserGrant;
+        // A bare name the script makes a role of is one, as the server takes
+        // it, even when the role is created further on.
+        if (g->GntUserType == dboUser && Objs->GetRole(g->User)) g->GntUserType = dboRole;
+        switch (g->GntUserType) {
+            case dboRole: g->CmpGrantType = coRoleGrant; break;
+            case dboUser: g->CmpGrantType = coUserGrant; break;
+            default: g->CmpGrantType = coObjGrant; break;
+        }
     }
 }
 

@@ -1541,13 +1541,16 @@ void TIbParser::ReadGrant() {
         } else if ((Sy == syCREATE || Sy == syALTER || Sy == syDROP) && g->Privilege.Empty() && roles.empty()) {
             ReadDdlPrivilege(*g);
             if (g->DdlKind.empty() || Sy != syTO) understood = false;
+        } else if (IsIdent("USAGE")) {
+            g->Privilege.Include(gntUsage);
+            NextSymbol();
         } else if (Sy == syON || Sy == syTO || Sy == syTerm || Sy == syEOF) {
             break;
-        } else if (IsName() && !IsIdent("USAGE")) {
+        } else if (IsName()) {
             roles.push_back(ReadName());
             roleGrant = true;
         } else {
-            // USAGE, CREATE TABLE and the other privileges of newer servers.
+            // The privileges of newer servers.
             understood = false;
             NextSymbol();
         }
@@ -1560,9 +1563,17 @@ void TIbParser::ReadGrant() {
             case syTABLE: g->GntObjType = dboTable; NextSymbol(); break;
             case syTRIGGER: g->GntObjType = dboTrigger; NextSymbol(); break;
             case syVIEW: g->GntObjType = dboView; NextSymbol(); break;
+            case syFUNCTION: g->GntObjType = dboFunction; NextSymbol(); break;
+            case syEXCEPTION: g->GntObjType = dboException; NextSymbol(); break;
+            case syGENERATOR: g->GntObjType = dboGenerator; NextSymbol(); break;
             default:
-                if (Sy == syFUNCTION || Sy == syEXCEPTION || Sy == syGENERATOR || Sy == syDOMAIN ||
-                    IsIdent("PACKAGE") || IsIdent("SEQUENCE")) {
+                if (IsIdent("PACKAGE")) {
+                    g->GntObjType = dboPackage;
+                    NextSymbol();
+                } else if (IsIdent("SEQUENCE")) {
+                    g->GntObjType = dboGenerator;
+                    NextSymbol();
+                } else if (Sy == syDOMAIN) {  // USAGE of later servers
                     understood = false;
                     NextSymbol();
                 }
@@ -1582,11 +1593,15 @@ void TIbParser::ReadGrant() {
         case syTRIGGER: g->GntUserType = dboTrigger; NextSymbol(); break;
         case syVIEW: g->GntUserType = dboView; NextSymbol(); break;
         case syUSER: g->GntUserType = dboUser; NextSymbol(); break;
+        case syFUNCTION: g->GntUserType = dboFunction; NextSymbol(); break;
         default:
             if (IsWord(syROLE)) {
                 g->GntUserType = dboRole;
                 NextSymbol();
-            } else if (Sy == syFUNCTION || IsIdent("PACKAGE") || IsIdent("GROUP")) {
+            } else if (IsIdent("PACKAGE")) {
+                g->GntUserType = dboPackage;
+                NextSymbol();
+            } else if (IsIdent("GROUP")) {
                 understood = false;
                 NextSymbol();
             } else if (IsName() && Objs && Objs->GetRole(NameText())) {

@@ -312,6 +312,8 @@ void TCustomSQLParser::Link_Depend() {
             case dboProcedure: on = Objs->GetProcedure(g->GntObjName); break;
             case dboFunction: on = Objs->GetFunction(g->GntObjName); break;
             case dboPackage: on = Objs->GetPackage(g->GntObjName); break;
+            case dboGenerator: on = Objs->GetGenerator(g->GntObjName); break;
+            case dboException: on = Objs->GetException(g->GntObjName); break;
             case dboTrigger: on = Objs->GetTrigger(g->GntObjName); break;
             case dboView: on = Objs->GetView(g->GntObjName); break;
             case dboRole: on = Objs->GetRole(g->GntObjName); break;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UpdaterRun.h"
@@ -15,6 +16,7 @@ using testsupport::Count;
 using testsupport::ReadFile;
 using testsupport::Rows;
 using testsupport::RunResult;
+using testsupport::EngineHas;
 
 namespace {
 
@@ -101,4 +103,79 @@ TEST_F(GrantUpdate, RolesAndPrivilegesComeToTheReferenceAndSurviveRecreatedObjec
     ASSERT_EQ(second.status, 0) << second.err;
     const std::string log2 = ReadFile(log().string());
     EXPECT_EQ(Count(log2, "< Exec SQL >"), 0) << log2;
+}
+
+namespace {
+
+// The objects every privilege below is on, alike on both sides.
+const char* const kObjects = R"(
+CREATE TABLE STOCK (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER);
+CREATE VIEW V_STOCK AS SELECT ID, QTY FROM STOCK;
+SET TERM ^;
+CREATE PROCEDURE P_STOCK RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^
+SET TERM ;^
+CREATE ROLE R_MEMBER;
+INSERT INTO STOCK VALUES (1, 5);
+)";
+
+enum TChange { chGranted, chOptionGiven, chRevoked };
+
+struct TPrivilegeCase {
+    const char* privilege;  // what GRANT gives, up to TO
+    int since;              // the Firebird version that has it
+    const char* option;     // how its option is written
+};
+
+const TPrivilegeCase kPrivileges[] = {
+    {"INSERT, SELECT ON STOCK", 25, " WITH GRANT OPTION"},
+    {"UPDATE (QTY) ON STOCK", 25, " WITH GRANT OPTION"},
+    {"SELECT ON V_STOCK", 25, " WITH GRANT OPTION"},
+    {"EXECUTE ON PROCEDURE P_STOCK", 25, " WITH GRANT OPTION"},
+    {"R_MEMBER", 25, " WITH ADMIN OPTION"},  // a role membership: users only
+    {"USAGE ON SEQUENCE G_STOCK", 30, " WITH GRANT OPTION"},
+    {"USAGE ON EXCEPTION E_STOCK", 30, " WITH GRANT OPTION"},
+    {"EXECUTE ON FUNCTION F_STOCK", 30, " WITH GRANT OPTION"},
+    {"EXECUTE ON PACKAGE PK_STOCK", 30, " WITH GRANT OPTION"},
+    {"CREATE TABLE", 30, " WITH GRANT OPTION"},
+};
+
+}  // namespace
+
+// Every kind of privilege granted, given its option and revoked, to a role
+// and to a user, each case with a grantee of its own; the roles of the new
+// grants exist only in the reference, so they are made by the same script.
+TEST_F(GrantUpdate, EveryKindOfPrivilegeIsGrantedChangedAndRevoked) {
+    std::string live = kObjects, reference = kObjects;
+    if (EngineHas(30)) {
+        live += testsupport::kFirebird3GrantedObjects;
+        reference += testsupport::kFirebird3GrantedObjects;
+    }
+    std::vector<std::string> captions;  // of the statements each case needs
+    int n = 0;
+    for (const TPrivilegeCase& p : kPrivileges) {
+        if (!EngineHas(p.since)) continue;
+        const bool membership = std::string(p.privilege) == "R_MEMBER";
+        for (bool toRole : {false, true}) {
+            if (toRole && membership) continue;
+            for (TChange change : {chGranted, chOptionGiven, chRevoked}) {
+                const std::string name = (toRole ? "R_" : "U_") + std::to_string(10 + ++n);
+                if (toRole) {
+                    // A role only the reference grants to is new there.
+                    if (change != chGranted) live += "CREATE ROLE " + name + ";\n";
+                    if (change != chRevoked) reference += "CREATE ROLE " + name + ";\n";
+                }
+                const std::string grant = std::string("GRANT ") + p.privilege + " TO " + (toRole ? "ROLE " : "") + name;
+                const std::string withOption = grant + p.option;
+                if (change != chGranted) live += grant + ";\n";
+                if (change != chRevoked) reference += (change == chOptionGiven ? withOption : grant) + ";\n";
+                if (change != chGranted) captions.push_back(grant + ": drop");
+                if (change != chRevoked) captions.push_back((change == chOptionGiven ? withOption : grant) + ": create");
+            }
+        }
+    }
+    MakePdv(live, reference);
+
+    const std::string log1 = RunTwiceConverging();
+    for (const std::string& c : captions) EXPECT_EQ(Count(log1, "< Exec SQL >: " + c), 1) << c << "\n" << log1;
+    EXPECT_EQ(Rows(pdvLive().string(), "SELECT ID || '|' || QTY FROM STOCK"), "1|5\n");
 }

@@ -47,15 +47,22 @@ GRANT SELECT ON ITEMS TO VIEW V_ITEMS;
 GRANT SELECT ON IBE$LOG TO ANA;
 )";
 
-// Functions, USAGE and DDL privileges came with Firebird 3.
+// Functions, packages, USAGE and DDL privileges came with Firebird 3. The
+// generator ITEMS shares its name with the table.
 const char* const kFirebird3Schema = R"(
 SET TERM ^;
 CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END^
+CREATE PACKAGE PK AS BEGIN PROCEDURE PP; END^
+CREATE PACKAGE BODY PK AS BEGIN PROCEDURE PP AS BEGIN END END^
 SET TERM ;^
 GRANT USAGE ON GENERATOR ITEMS TO CAIO;
+GRANT USAGE ON SEQUENCE ITEMS TO ROLE SALES WITH GRANT OPTION;
 GRANT USAGE ON EXCEPTION E_STOCK TO ANA;
 GRANT SELECT ON ITEMS TO FUNCTION F_ONE;
 GRANT EXECUTE ON FUNCTION F_ONE TO ANA;
+GRANT EXECUTE ON FUNCTION F_ONE TO ROLE SALES;
+GRANT EXECUTE ON PACKAGE PK TO SALES;
+GRANT EXECUTE ON PROCEDURE P_TOP TO PACKAGE PK;
 GRANT CREATE TABLE TO ANA;
 GRANT ALTER ANY TABLE TO ANA;
 GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION;
@@ -104,9 +111,8 @@ TEST_F(ExtractGrants, Roles) {
 }
 
 // Every grant of the database, as the keys it is listed under; no grant of
-// the owner, none the server gave itself on the system tables, none of the
-// objects and grantees the statements cannot name. Two DDL privileges of one
-// grantee stay two grants: one GRANT cannot say both.
+// the owner, none the server gave itself on the system tables. Two DDL
+// privileges of one grantee stay two grants: one GRANT cannot say both.
 TEST_F(ExtractGrants, GrantsAsListed) {
     ASSERT_TRUE(ok);
     std::vector<std::string> keys;
@@ -119,7 +125,7 @@ TEST_F(ExtractGrants, GrantsAsListed) {
         "GRANT REFERENCES (ID) ON ITEMS TO BIA WITH GRANT OPTION",
         "GRANT SALES TO ANA WITH ADMIN OPTION",
         "GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION",
-        "GRANT SELECT ON ITEMS TO SALES",
+        "GRANT SELECT ON ITEMS TO ROLE SALES",
         "GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI",
         "GRANT SELECT ON ITEMS TO VIEW V_ITEMS",
         "GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT",
@@ -127,10 +133,16 @@ TEST_F(ExtractGrants, GrantsAsListed) {
         "GRANT UPDATE (PRICE, QTY) ON ITEMS TO BIA",
     };
     if (testsupport::EngineHas(30))
-        expected.insert(expected.begin() + 1,
+        expected.insert(expected.end(),
                         {"GRANT ALTER ANY TABLE TO ANA", "GRANT ALTER DATABASE TO BIA",
                          "GRANT CREATE SEQUENCE TO ANA WITH GRANT OPTION", "GRANT CREATE TABLE TO ANA",
-                         "GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION"});
+                         "GRANT DROP ANY VIEW TO ROLE SALES WITH GRANT OPTION",
+                         "GRANT EXECUTE ON FUNCTION F_ONE TO ANA", "GRANT EXECUTE ON FUNCTION F_ONE TO ROLE SALES",
+                         "GRANT EXECUTE ON PACKAGE PK TO ROLE SALES", "GRANT EXECUTE ON PROCEDURE P_TOP TO PACKAGE PK",
+                         "GRANT SELECT ON ITEMS TO FUNCTION F_ONE", "GRANT USAGE ON EXCEPTION E_STOCK TO ANA",
+                         "GRANT USAGE ON SEQUENCE ITEMS TO CAIO",
+                         "GRANT USAGE ON SEQUENCE ITEMS TO ROLE SALES WITH GRANT OPTION"});
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
 }
 
@@ -140,26 +152,96 @@ TEST_F(ExtractGrants, KindsAndCategories) {
         const char* key;
         TDbObject userType, objType;
         TCmpObjType category;
+        bool firebird3 = false;
     } cases[] = {
         {"GRANT SALES TO ANA WITH ADMIN OPTION", dboUser, dboRole, coUserGrant},
-        {"GRANT SELECT ON ITEMS TO SALES", dboRole, dboTable, coRoleGrant},
+        {"GRANT SELECT ON ITEMS TO ROLE SALES", dboRole, dboTable, coRoleGrant},
         {"GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP", dboProcedure, dboProcedure, coObjGrant},
         {"GRANT SELECT ON ITEMS TO TRIGGER ITEMS_BI", dboTrigger, dboTable, coObjGrant},
         {"GRANT SELECT ON ITEMS TO VIEW V_ITEMS", dboView, dboTable, coObjGrant},
         // Recorded as a relation privilege, like one on a table.
         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", dboProcedure, dboView, coObjGrant},
         // A DDL privilege (Firebird 3) is on no object.
-        {"GRANT DROP ANY VIEW TO SALES WITH GRANT OPTION", dboRole, dboUnknown, coRoleGrant},
-        {"GRANT CREATE TABLE TO ANA", dboUser, dboUnknown, coUserGrant},
+        {"GRANT DROP ANY VIEW TO ROLE SALES WITH GRANT OPTION", dboRole, dboUnknown, coRoleGrant, true},
+        {"GRANT CREATE TABLE TO ANA", dboUser, dboUnknown, coUserGrant, true},
+        // Firebird 3 objects and grantees; the generator shares the table's name.
+        {"GRANT USAGE ON SEQUENCE ITEMS TO CAIO", dboUser, dboGenerator, coUserGrant, true},
+        {"GRANT USAGE ON EXCEPTION E_STOCK TO ANA", dboUser, dboException, coUserGrant, true},
+        {"GRANT EXECUTE ON PACKAGE PK TO ROLE SALES", dboRole, dboPackage, coRoleGrant, true},
+        {"GRANT EXECUTE ON PROCEDURE P_TOP TO PACKAGE PK", dboPackage, dboProcedure, coObjGrant, true},
+        {"GRANT SELECT ON ITEMS TO FUNCTION F_ONE", dboFunction, dboTable, coObjGrant, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        if (c.objType == dboUnknown && !testsupport::EngineHas(30)) continue;
+        if (c.firebird3 && !testsupport::EngineHas(30)) continue;
         auto* g = static_cast<TGntData*>(run->Objs().Gnt.Find(c.key));
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->GntUserType, c.userType);
         EXPECT_EQ(g->GntObjType, c.objType);
         EXPECT_EQ(g->CmpGrantType, c.category);
         EXPECT_EQ(g->Option, std::string(c.key).find(" OPTION") != std::string::npos ? 1 : 0);
+    }
+}
+
+// A grant comes with its object, and with its grantee when that is an object
+// of the database: left out of the run, either would be written against an
+// object the script does not make (a role then taken for a user).
+TEST_F(ExtractGrants, SelectionsTakeTheirGrantsAlong) {
+    ASSERT_TRUE(ok);
+    struct Case {
+        const char* what;
+        std::vector<std::string> exclude;
+        std::vector<TCmpObjType> skipped;
+        std::vector<std::string> kept, gone;
+        bool firebird3 = false;
+    } cases[] = {
+        {"a view by name",
+         {"V_*"},
+         {},
+         {"GRANT SELECT ON ITEMS TO ROLE SALES", "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA"},
+         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", "GRANT SELECT ON ITEMS TO VIEW V_ITEMS"}},
+        {"views as a kind",
+         {},
+         {coView},
+         {"GRANT SELECT ON ITEMS TO ROLE SALES"},
+         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT", "GRANT SELECT ON ITEMS TO VIEW V_ITEMS"}},
+        {"a procedure, on it and to it",
+         {"P_T*"},
+         {},
+         {"GRANT SELECT ON V_ITEMS TO PROCEDURE P_COUNT"},
+         {"GRANT EXECUTE ON PROCEDURE P_COUNT TO PROCEDURE P_TOP", "GRANT EXECUTE ON PROCEDURE P_TOP TO BIA"}},
+        {"the roles",
+         {},
+         {coRole},
+         {"GRANT SELECT ON ITEMS TO ANA WITH GRANT OPTION", "GRANT ALL ON ITEMS TO PUBLIC"},
+         {"GRANT SELECT ON ITEMS TO ROLE SALES", "GRANT SALES TO ANA WITH ADMIN OPTION", "GRANT Sales TO BIA"}},
+        {"one role by name",
+         {"SAL*"},
+         {},
+         {"GRANT Sales TO BIA"},
+         {"GRANT SELECT ON ITEMS TO ROLE SALES", "GRANT SALES TO ANA WITH ADMIN OPTION"}},
+        {"the generators",
+         {},
+         {coGenerator},
+         {"GRANT SELECT ON ITEMS TO ROLE SALES", "GRANT USAGE ON EXCEPTION E_STOCK TO ANA"},
+         {"GRANT USAGE ON SEQUENCE ITEMS TO CAIO"},
+         true},
+        {"the functions and packages",
+         {},
+         {coFunction, coPackage},
+         {"GRANT USAGE ON SEQUENCE ITEMS TO CAIO"},
+         {"GRANT EXECUTE ON FUNCTION F_ONE TO ANA", "GRANT SELECT ON ITEMS TO FUNCTION F_ONE",
+          "GRANT EXECUTE ON PACKAGE PK TO ROLE SALES", "GRANT EXECUTE ON PROCEDURE P_TOP TO PACKAGE PK"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.firebird3 && !testsupport::EngineHas(30)) continue;
+        ExtractRun r(path);
+        r.ex.SetExcludeObjsNames(c.exclude);
+        for (TCmpObjType k : c.skipped) r.ex.ExtractObjects.Exclude(k);
+        ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
+        for (const std::string& k : c.kept) EXPECT_NE(r.Objs().Gnt.Find(k), nullptr) << k;
+        for (const std::string& k : c.gone) EXPECT_EQ(r.Objs().Gnt.Find(k), nullptr) << k;
     }
 }

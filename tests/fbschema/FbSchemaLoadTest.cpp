@@ -153,6 +153,40 @@ COMMENT ON PARAMETER PK.RENAME.N IS 'new name';
 )");
              return true;
          }},
+        {"grants",
+         [](const std::string& path) {
+             std::string script = R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+CREATE VIEW V_T AS SELECT ID FROM T;
+SET TERM ^ ;
+CREATE PROCEDURE P RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^
+CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN END^
+SET TERM ; ^
+CREATE ROLE CASHIER;
+CREATE ROLE "Stock";
+GRANT CASHIER TO ANA WITH ADMIN OPTION;
+GRANT SELECT, INSERT ON T TO ROLE CASHIER WITH GRANT OPTION;
+GRANT UPDATE (NAME) ON T TO "Stock";
+GRANT SELECT ON V_T TO ANA;
+GRANT EXECUTE ON PROCEDURE P TO ROLE CASHIER;
+GRANT SELECT ON T TO TRIGGER T_BI;
+GRANT SELECT ON T TO VIEW V_T;
+GRANT SELECT ON T TO PROCEDURE P;
+)";
+             if (testsupport::EngineHas(30))
+                 script += std::string(testsupport::kFirebird3GrantedObjects) + R"(
+GRANT USAGE ON SEQUENCE G_STOCK TO ROLE CASHIER;
+GRANT USAGE ON SEQUENCE G_STOCK TO ANA WITH GRANT OPTION;
+GRANT USAGE ON EXCEPTION E_STOCK TO "Stock";
+GRANT EXECUTE ON FUNCTION F_STOCK TO ROLE CASHIER;
+GRANT EXECUTE ON PACKAGE PK_STOCK TO BIA;
+GRANT EXECUTE ON PROCEDURE P TO FUNCTION F_STOCK;
+GRANT USAGE ON SEQUENCE G_STOCK TO PACKAGE PK_STOCK;
+GRANT CREATE TABLE TO ROLE CASHIER;
+)";
+             testsupport::CreateTestDatabase(path, script);
+             return true;
+         }},
         {"generated",
          [](const std::string& path) {
              const std::string script = testsupport::GeneratedSchemaScript(40);

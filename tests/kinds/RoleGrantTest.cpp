@@ -76,9 +76,26 @@ TEST(RoleGrantTexts, Grants) {
          "GRANT SELECT ON T TO TRIGGER TR",
          "REVOKE SELECT ON T FROM TRIGGER TR"},
         {{"SELECT", "T", dboTable, "V", dboView}, "GRANT SELECT ON T TO VIEW V", "REVOKE SELECT ON T FROM VIEW V"},
-        {{"SELECT", "T", dboTable, "R", dboRole}, "GRANT SELECT ON T TO R", "REVOKE SELECT ON T FROM R"},
+        // A role is named as one: a bare name is a user while the role is not there yet.
+        {{"SELECT", "T", dboTable, "R", dboRole}, "GRANT SELECT ON T TO ROLE R", "REVOKE SELECT ON T FROM ROLE R"},
         {{"", "R", dboRole, "U", dboUser, 1}, "GRANT R TO U WITH ADMIN OPTION", "REVOKE R FROM U"},
         {{"", "R", dboRole, "U"}, "GRANT R TO U", "REVOKE R FROM U"},
+        {{"", "R", dboRole, "R2", dboRole}, "GRANT R TO ROLE R2", "REVOKE R FROM ROLE R2"},
+        // Firebird 3 objects: the kind is named in both statements.
+        {{"USAGE", "G", dboGenerator, "R", dboRole},
+         "GRANT USAGE ON SEQUENCE G TO ROLE R",
+         "REVOKE USAGE ON SEQUENCE G FROM ROLE R"},
+        {{"USAGE", "E", dboException, "U", dboUser, 1},
+         "GRANT USAGE ON EXCEPTION E TO U WITH GRANT OPTION",
+         "REVOKE GRANT OPTION FOR USAGE ON EXCEPTION E FROM U"},
+        {{"EXECUTE", "F", dboFunction, "R", dboRole},
+         "GRANT EXECUTE ON FUNCTION F TO ROLE R",
+         "REVOKE EXECUTE ON FUNCTION F FROM ROLE R"},
+        {{"EXECUTE", "PK", dboPackage, "F", dboFunction},
+         "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F",
+         "REVOKE EXECUTE ON PACKAGE PK FROM FUNCTION F"},
+        {{"SELECT", "T", dboTable, "PK", dboPackage}, "GRANT SELECT ON T TO PACKAGE PK",
+         "REVOKE SELECT ON T FROM PACKAGE PK"},
         // Dialect 3 quotes in the statement; the key is the dialect-1 text.
         {{"SELECT", "T", dboTable, "user1"}, "GRANT SELECT ON T TO \"user1\"", "REVOKE SELECT ON T FROM \"user1\""},
         {{"", "Sales", dboRole, "ana", dboUser, 1},
@@ -88,8 +105,8 @@ TEST(RoleGrantTexts, Grants) {
         // takes its grant option along: the privilege must not stay behind.
         {{"CREATE TABLE", "", dboUnknown, "U"}, "GRANT CREATE TABLE TO U", "REVOKE CREATE TABLE FROM U"},
         {{"ALTER ANY CHARACTER SET", "", dboUnknown, "R", dboRole, 1},
-         "GRANT ALTER ANY CHARACTER SET TO R WITH GRANT OPTION",
-         "REVOKE ALTER ANY CHARACTER SET FROM R"},
+         "GRANT ALTER ANY CHARACTER SET TO ROLE R WITH GRANT OPTION",
+         "REVOKE ALTER ANY CHARACTER SET FROM ROLE R"},
         {{"DROP ANY SEQUENCE", "", dboUnknown, "PUBLIC"}, "GRANT DROP ANY SEQUENCE TO PUBLIC",
          "REVOKE DROP ANY SEQUENCE FROM PUBLIC"},
         // The database is one object: no ANY.
@@ -198,7 +215,7 @@ TEST(RoleGrantPasses, CategoryFilter) {
     fx.Compare();
     EXPECT_THAT(Script(fx),
                 ElementsAre("/* DROP: -- GRANT INSERT ON T TO PROCEDURE P */", "REVOKE INSERT ON T FROM PROCEDURE P",
-                            "", "/* Create(Add) Crant */", "GRANT SELECT ON T TO R", ""));
+                            "", "/* Create(Add) Crant */", "GRANT SELECT ON T TO ROLE R", ""));
 }
 
 // Objects dropped by the update take their privileges along: the grants on a
@@ -220,4 +237,13 @@ TEST(RoleGrantPasses, GrantsFollowTheirObjects) {
     for (const std::string& s : Script(fx))
         if (StartsStr("GRANT", s) || StartsStr("REVOKE", s)) sql.push_back(s);
     EXPECT_THAT(sql, ElementsAre("GRANT SELECT ON T TO VIEW V", "GRANT SELECT ON V TO CASHIER"));
+}
+
+// Objects of different kinds may share a name: their privileges to one
+// grantee are separate statements, never one.
+TEST(RoleGrantPasses, GrantsOnNamesakesStayApart) {
+    ModelFixture fx;
+    Grant(fx, fx.Master(), {"SELECT", "ITEMS", dboTable, "R", dboRole});
+    Grant(fx, fx.Master(), {"USAGE", "ITEMS", dboGenerator, "R", dboRole});
+    EXPECT_EQ(fx.Master().Gnt.Count(), 2);
 }

@@ -11,6 +11,7 @@
 #include "engine/kinds/FldData.h"
 #include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
+#include "engine/kinds/GntData.h"
 #include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
@@ -285,6 +286,37 @@ TEST(ScriptReader, DdlTriggersDdlPrivilegesAndLinger) {
     const auto dropped = Read("ALTER DATABASE SET LINGER TO 30;\nALTER DATABASE DROP LINGER;\n");
     EXPECT_THAT(dropped->errors, IsEmpty());
     EXPECT_EQ(dropped->objs.Dbs.Count(), 0) << "no linger, no database object";
+}
+
+// Every privilege a GRANT gives is read back as the grant it was written
+// from: the object's kind, and a role as grantee also where the script names
+// it bare.
+TEST(ScriptReader, GrantsOfEveryKind) {
+    const auto r = Read(
+        "CREATE ROLE R;\n"
+        "GRANT SELECT ON T TO R;\n"
+        "GRANT USAGE ON SEQUENCE G TO ROLE R WITH GRANT OPTION;\n"
+        "GRANT USAGE ON GENERATOR G TO ANA;\n"
+        "GRANT USAGE ON EXCEPTION E TO TRIGGER TR;\n"
+        "GRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
+        "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F;\n"
+        "GRANT R TO ANA;\n");
+    EXPECT_THAT(r->errors, IsEmpty());
+    std::vector<std::string> grants;
+    for (int i = 0; i < r->objs.Gnt.Count(); ++i) {
+        auto* g = static_cast<TGntData*>(r->objs.Gnt[i]);
+        grants.push_back(g->Def() + " / " + g->DropDef());
+    }
+    std::sort(grants.begin(), grants.end());
+    EXPECT_THAT(grants,
+                ElementsAre("GRANT EXECUTE ON FUNCTION F TO PACKAGE PK / REVOKE EXECUTE ON FUNCTION F FROM PACKAGE PK",
+                            "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F / REVOKE EXECUTE ON PACKAGE PK FROM FUNCTION F",
+                            "GRANT R TO ANA / REVOKE R FROM ANA",
+                            "GRANT SELECT ON T TO ROLE R / REVOKE SELECT ON T FROM ROLE R",
+                            "GRANT USAGE ON EXCEPTION E TO TRIGGER TR / REVOKE USAGE ON EXCEPTION E FROM TRIGGER TR",
+                            "GRANT USAGE ON SEQUENCE G TO ANA / REVOKE USAGE ON SEQUENCE G FROM ANA",
+                            "GRANT USAGE ON SEQUENCE G TO ROLE R WITH GRANT OPTION / "
+                            "REVOKE GRANT OPTION FOR USAGE ON SEQUENCE G FROM ROLE R"));
 }
 
 // PSQL functions: the header with its arguments, result and DETERMINISTIC,

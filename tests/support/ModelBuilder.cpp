@@ -252,6 +252,7 @@ TGntData* ModelFixture::Grant(TCustomObjs& objs, const std::string& privileges, 
         else if (w == "DELETE") g->Privilege.Include(gntDelete);
         else if (w == "REFERENCES") g->Privilege.Include(gntReferences);
         else if (w == "EXECUTE") g->Privilege.Include(gntExecute);
+        else if (w == "USAGE") g->Privilege.Include(gntUsage);
     }
     g->GntObjName = on;
     g->GntObjType = onKind;

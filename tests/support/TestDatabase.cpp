@@ -24,6 +24,16 @@ extern char** environ;
 
 namespace testsupport {
 
+const char* const kFirebird3GrantedObjects = R"(
+CREATE SEQUENCE G_STOCK;
+CREATE EXCEPTION E_STOCK 'no stock';
+SET TERM ^;
+CREATE FUNCTION F_STOCK RETURNS INTEGER AS BEGIN RETURN 1; END^
+CREATE PACKAGE PK_STOCK AS BEGIN FUNCTION QTY RETURNS INTEGER; END^
+CREATE PACKAGE BODY PK_STOCK AS BEGIN FUNCTION QTY RETURNS INTEGER AS BEGIN RETURN 1; END END^
+SET TERM ;^
+)";
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

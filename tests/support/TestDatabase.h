@@ -36,6 +36,11 @@ void RunScript(const std::string& path, const std::string& script);
 // from it last, and no other process may open it meanwhile.
 void RunIsqlScript(const std::string& path, const std::string& script);
 
+// Objects of Firebird 3 that privileges are granted on, for a test's script:
+// the sequence G_STOCK, the exception E_STOCK, the function F_STOCK and the
+// package PK_STOCK.
+extern const char* const kFirebird3GrantedObjects;
+
 // The metadata script `isql-fb -x` writes for the database, without its
 // CREATE DATABASE line. The database must not be open in this process.
 std::string IsqlExtract(const std::string& path);
