@@ -186,6 +186,8 @@ std::string HelpText(const std::string& command) {
         "Object kinds: domain, function, generator, exception, table, view, procedure, trigger,\n"
         "  index, role, grant, rolegrant, usergrant, objgrant, primarykey, foreignkey, unique,\n"
         "  check, rule, default, ctrdefault, package, description, collation\n"
+        "A grant is left out with its object, and with its grantee when that is a role,\n"
+        "  procedure, function, package, trigger or view.\n"
         "\n";
     const std::string common = "Databases are file paths or connection strings (host:/path, host/port:/path, aliases).\n"
                                "\n"

@@ -406,7 +406,7 @@ void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName
             f.FDefValue.clear();
             f.DefaultSource.clear();
         }
-    } else {
+    } else if (Selected(f.DomainName, dboDomain)) {  // one left out of the run is taken as it is
         DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tableName + "(" + f.ObjName + ").");
     }
     f.FieldType = iftDomain;

@@ -1,6 +1,7 @@
 // The extraction run as a whole: its checks, connection handling, steps and
 // progress, the kinds to extract, the name masks, and what a failure leaves.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,10 +134,10 @@ TEST_F(ExtractRunTest, OnlyTablesStillRunsEveryStep) {
     EXPECT_TRUE(r.Objs().Dmn.Empty());
     EXPECT_TRUE(r.Objs().Idx.Empty());
     EXPECT_TRUE(r.Objs().Ctr.Empty());
-    // Without its domain a column still comes, typed by the domain's name.
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"Domain: D_MONEY not found for: ORDERS(PRICE).",
-                                                  "Domain: D_MONEY not found for: ORDERS(TAX)."}));
-    EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 2);
+    // Without its domain, left out of the run, a column still comes, typed
+    // by the domain's name, and no run warns of it.
+    EXPECT_THAT(r.errors, testing::IsEmpty());
+    EXPECT_EQ(r.ex.MsgManager()->ErrCount(), 0);
     EXPECT_EQ(r.Field("ORDERS", "PRICE")->FieldType, iftDomain);
     EXPECT_EQ(r.Field("ORDERS", "PRICE")->DomainName, "D_MONEY");
 
@@ -172,6 +173,8 @@ TEST_F(ExtractRunTest, NameMasksChooseTheTablesAndWhatBelongsToThem) {
         EXPECT_TRUE(r.Run());
         EXPECT_EQ(r.Names(r.Objs().Tbl), c.tables);
         EXPECT_EQ(r.Names(r.Objs().Idx), c.indices);
+        // D_MONEY, outside every selection here, is no missing domain.
+        EXPECT_THAT(r.errors, testing::IsEmpty());
         for (auto& e : r.Objs().Ctr) {
             auto* k = static_cast<TCtrData*>(e.Obj.get());
             EXPECT_NE(std::find(c.tables.begin(), c.tables.end(), k->TblName), c.tables.end()) << k->Caption();

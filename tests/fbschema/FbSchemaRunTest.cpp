@@ -91,6 +91,44 @@ TEST_F(FbSchemaRun, SelectionsLimitTheScript) {
     }
 }
 
+// What a selection leaves out takes its grants along: a grant on a table
+// not created, or to a role not created, would fail or go to a user of the
+// role's name. A column keeps a domain left out, with no warning.
+TEST_F(FbSchemaRun, SelectionsTakeGrantsAndDomainsAlong) {
+    const std::string live = "CREATE DOMAIN D_QTY AS INTEGER;\nCREATE TABLE ITEMS (ID INTEGER, QTY D_QTY);\n";
+    const std::string reference = live +
+                                  "CREATE TABLE TMP_LOG (X INTEGER);\nCREATE ROLE CASHIER;\n"
+                                  "GRANT SELECT ON ITEMS TO ROLE CASHIER;\nGRANT SELECT ON TMP_LOG TO ANA;\n"
+                                  "GRANT SELECT ON ITEMS TO BIA;\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> present, absent;
+        bool cashier;  // whether the live database names CASHIER afterwards
+    };
+    const std::vector<Case> cases = {
+        {{"--exclude", "TMP*,D_*"}, {"GRANT SELECT ON ITEMS TO BIA", "TO ROLE CASHIER"}, {"TMP_LOG"}, true},
+        {{"--skip", "role"}, {"GRANT SELECT ON ITEMS TO BIA", "GRANT SELECT ON TMP_LOG TO ANA"}, {"CASHIER"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        testsupport::TempDir at;
+        const std::string l = at.file("live.fdb"), r = at.file("reference.fdb");
+        testsupport::CreateTestDatabase(l, live);
+        testsupport::CreateTestDatabase(r, reference);
+        std::vector<std::string> args = {"diff", r, l};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto diff = Fbschema(args);
+        ASSERT_EQ(diff.exitCode, 0) << diff.err;
+        EXPECT_FALSE(Has(diff.err, "not found")) << diff.err;
+        for (const std::string& p : c.present) EXPECT_TRUE(Has(diff.out, p)) << p << "\n" << diff.out;
+        for (const std::string& a : c.absent) EXPECT_FALSE(Has(diff.out, a)) << a << "\n" << diff.out;
+        args[0] = "apply";
+        const auto apply = Fbschema(args);
+        EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+        EXPECT_EQ(Has(testsupport::IsqlExtract(l), "CASHIER"), c.cashier);
+    }
+}
+
 TEST_F(FbSchemaRun, AFailedStatementIsListedAndTheRestRuns) {
     // Duplicate codes make the new unique constraint fail; the new table
     // comes all the same.
