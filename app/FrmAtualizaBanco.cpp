@@ -138,6 +138,8 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         atual = &Conexao->Database;
         if (!TravarBanco()) return;
         Conexao->Connect();
+        // A dry run changes nothing, not even a mode a cut left behind.
+        if (!DryRun) EncerrarModoBackup();
         atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
         SetServerVersionOf(Parts());
@@ -171,11 +173,15 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         Conexao->Disconnect();
         ConexaoNovo->Disconnect();
 
-        if (executado && SQLExec->Errors == 0)
+        if (executado && SQLExec->Errors == 0) {
+            // The copy from before the update's first change is not needed
+            // beyond the others any more.
+            TSafetyCopy(Conexao->Database).UpdateSucceeded();
             GravarLog("Atualização " + Tipo + " concluída sem erros.");
-        else
+        } else {
             GravarLog("Atualização " + Tipo + " concluída: " +
                       std::to_string(std::max(SQLExec->Errors, 1)) + " comando(s) com erro.");
+        }
         win::PostMessage(Handle(), win::WM_CLOSE, 0, 0);
     } catch (const std::exception& e) {
         // A run that fails (a database missing, locked or unreadable) is
@@ -213,10 +219,79 @@ std::string TfrmAtualizaBanco::TabelaComLinhas() {
     return {};
 }
 
-// Only a script that changes something earns a copy: a run with nothing to do
-// must not fill the disk with copies of an unchanged database.
+void TfrmAtualizaBanco::ExecutarNaConexao(const std::string& sql) {
+    zeos::TZQuery q;
+    q.SetConnection(Conexao.get());
+    q.ParamCheck = false;
+    q.SetSQLText(sql);
+    q.ExecSQL();
+}
+
+void TfrmAtualizaBanco::EncerrarModoBackup() {
+    try {
+        zeos::TZQuery q;
+        q.SetConnection(Conexao.get());
+        q.ParamCheck = false;
+        q.SetSQLText("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
+        q.Open();
+        const int estado = q.Eof() ? 0 : q.Fields().Items(0)->AsInteger();
+        q.Close();
+        // 1: held, the changes going to the delta file; 2 (merging) the
+        // server ends on its own.
+        if (estado != 1) return;
+        GravarLog("O banco " + Conexao->Database +
+                  " ficou em modo de backup por uma cópia de segurança interrompida; encerrando o modo de backup...");
+        ExecutarNaConexao("ALTER DATABASE END BACKUP");
+        GravarLog("Modo de backup encerrado: as alterações guardadas à parte voltaram ao banco.");
+    } catch (const std::exception& e) {
+        // The copy's own BEGIN BACKUP then fails and says why.
+        GravarLog("Não foi possível encerrar o modo de backup do banco " + Conexao->Database + ": " + e.what());
+    }
+}
+
 bool TfrmAtualizaBanco::CopiaDeSeguranca() {
-    if (!SQLExec->IsUpdateScript || dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) == 0) return true;
+    Espaco.reset();
+    SQLExec->OnCheckBeforeRun = nullptr;
+    if (!SQLExec->IsUpdateScript) return true;
+    // What the script writes by the rows of its tables (an index's keys) is
+    // sized before anything changes: a disk that fills half way stops the
+    // store with the update. A table the script creates has no rows yet.
+    auto espaco = std::make_unique<TDiskSpace>(Conexao->Database, TDiskSpace::MarginSetting());
+    std::uintmax_t necessario = 0;
+    if (espaco->Measurable()) {
+        if (!Conexao->Connected()) Conexao->Connect();
+        necessario = espaco->ScriptNeeds(*SQLExec, [this](const std::string& tabela) -> std::uintmax_t {
+            try {
+                zeos::TZQuery q;
+                q.SetConnection(Conexao.get());
+                q.ParamCheck = false;
+                q.SetSQLText("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
+                q.Open();
+                const long long linhas = q.Eof() ? 0 : q.Fields().Items(0)->AsInt64();
+                q.Close();
+                return linhas > 0 ? static_cast<std::uintmax_t>(linhas) : 0;
+            } catch (const std::exception&) {
+                return 0;
+            }
+        });
+    }
+    const bool copiar = dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) != 0;
+    if (!copiar && espaco->Measurable()) {
+        const std::string recusa = espaco->Refusal(necessario, "the update");
+        if (!recusa.empty()) {
+            Abandonar(Conexao->Database, recusa, false);
+            return false;
+        }
+    }
+    if (copiar && !TiraCopia(necessario + espaco->Margin())) return false;
+    if (espaco->Measurable()) {
+        Espaco = std::move(espaco);
+        SQLExec->OnCheckBeforeRun = [this](dbc::TStatement* st) { return Espaco->BeforeStatement(*st); };
+    }
+    return true;
+}
+
+bool TfrmAtualizaBanco::TiraCopia(std::uintmax_t necessario) {
     // The embedded engine lets one process have the file; detached, the file
     // holds every committed page and nothing changes it during the copy. A
     // server keeps it open for its other users: it holds the file still in
@@ -225,31 +300,39 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
     const bool servidor = !Conexao->HostName.empty();
     TSafetyCopy::TServerHold hold;
     if (servidor) {
-        auto executar = [this](const char* sql) {
-            zeos::TZQuery q;
-            q.SetConnection(Conexao.get());
-            q.ParamCheck = false;
-            q.SetSQLText(sql);
-            q.ExecSQL();
-        };
         // The extraction may have let the connection go.
-        hold.Begin = [this, executar] {
+        hold.Begin = [this] {
             Conexao->Connect();
-            executar("ALTER DATABASE BEGIN BACKUP");
+            ExecutarNaConexao("ALTER DATABASE BEGIN BACKUP");
         };
-        hold.End = [executar] { executar("ALTER DATABASE END BACKUP"); };
+        // A database left held would refuse the next run's copy: a lost
+        // connection is opened again to let it go.
+        hold.End = [this] {
+            try {
+                ExecutarNaConexao("ALTER DATABASE END BACKUP");
+            } catch (const std::exception&) {
+                Conexao->Disconnect();
+                Conexao->Connect();
+                ExecutarNaConexao("ALTER DATABASE END BACKUP");
+            }
+        };
     } else {
         Conexao->Disconnect();
     }
+    TSafetyCopy seguranca(Conexao->Database, dbc::SettingInt("ATUALIZA_SAFETY_COPIES", 2));
+    seguranca.SetUpdateNeeds(necessario);
     std::filesystem::path copia;
     try {
-        copia = TSafetyCopy(Conexao->Database, dbc::SettingInt("ATUALIZA_SAFETY_COPIES", 2))
-                    .Make(std::time(nullptr), servidor ? &hold : nullptr);
+        copia = seguranca.Make(std::time(nullptr), servidor ? &hold : nullptr);
     } catch (const ESafetyCopy& e) {
         Abandonar(Conexao->Database, std::string("sem cópia de segurança: ") + e.what(), false);
         return false;
     }
     GravarLog("Cópia de segurança do banco " + Conexao->Database + ": " + copia.string());
+    const std::filesystem::path guardada = seguranca.KeptCopy();
+    if (!guardada.empty() && guardada != copia)
+        GravarLog("Guardada até uma atualização sem erros, a cópia de antes da primeira alteração: " +
+                  guardada.string());
     if (!servidor) Conexao->Connect();
     return true;
 }
@@ -315,7 +398,15 @@ void TfrmAtualizaBanco::Comparador2LogNextLine(dbc::TObject*, const std::string&
     GravarLog(LogText);
 }
 
-void TfrmAtualizaBanco::ExtractErrorMessage(dbc::TObject*, const std::string& ErrText) { GravarLog(ErrText); }
+void TfrmAtualizaBanco::ExtractErrorMessage(dbc::TObject*, const std::string& ErrText) {
+    GravarLog(ErrText);
+    // The server's words for it bury the cause in an I/O error of a file.
+    for (const char* cheio : {"No space left on device", "not enough space on the disk"})
+        if (ErrText.find(cheio) != std::string::npos) {
+            GravarLog("Falha de gravação: o disco do banco " + Conexao->Database + " está cheio.");
+            break;
+        }
+}
 
 void TfrmAtualizaBanco::Comparador2ProgressUpdate(dbc::TObject*, int Value, int MaxValue) {
     pbprogresso->Max = MaxValue;

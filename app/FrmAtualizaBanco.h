@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DiskSpace.h"
 #include "app/EngineWiring.h"
 #include "app/InstanceLock.h"
 #include "app/TerminalProgress.h"
@@ -88,7 +89,18 @@ private:
     // The dry run's end: the script written beside the log.
     void GravarScript();
     std::string TabelaComLinhas();
+    // Sizes the update against the disk, takes the safety copy when one is
+    // due and has the executor look at the disk before each statement; false
+    // when the run is abandoned (logged).
     bool CopiaDeSeguranca();
+    // A run cut during a copy through a server leaves the live database in
+    // backup mode, and every later BEGIN BACKUP fails: the run that finds it
+    // so ends it first (the delta merges back).
+    void EncerrarModoBackup();
+    bool TiraCopia(std::uintmax_t necessario);
+    void ExecutarNaConexao(const std::string& sql);
+    // The disk of the live database during the run's script.
+    std::unique_ptr<TDiskSpace> Espaco;
     // The component settings of the window: every engine event goes to the
     // window's handlers; the comparer and executor write Firebird 2.5 scripts.
     void ConfigureEngine();
