@@ -1,14 +1,20 @@
 #include "tests/support/UpdaterRun.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/core/TextHelpers.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEngine.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -64,6 +70,29 @@ std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
                       " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
     for (const std::string& a : args) cmd += " " + Quoted(a);
     return cmd;
+}
+
+bool UpdaterRun::RunAndKillWhen(const std::function<bool()>& moment) {
+    const std::string cmd = Command({"-s"});
+    const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw std::runtime_error("cannot start the updater");
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        if (moment()) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 RunResult UpdaterRun::Run(const std::vector<std::string>& args) {

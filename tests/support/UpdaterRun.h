@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ protected:
     std::string RunTwiceConverging();
     // The shell command that runs it (for tests that start it themselves).
     std::string Command(const std::vector<std::string>& args) const;
+    // Starts the updater with -s in a process group of its own and kills the
+    // group (SIGKILL, as a power cut stops it) as soon as moment() holds;
+    // false when the run ended first.
+    bool RunAndKillWhen(const std::function<bool()>& moment);
 
     TempDir dir;
     std::string env;  // further settings of the runs, "NAME=value ..."
