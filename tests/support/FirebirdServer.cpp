@@ -145,7 +145,14 @@ void FirebirdServer::StartPackaged() {
 
 void FirebirdServer::Restart() {
     if (fShared) return TestEngine::Current().Server()->Restart();
-    Stop();
+    // At once, as a power cut or a crash stops it: a server asked to stop may
+    // first let its attachments finish, and a short script would end before
+    // the connection is lost.
+    if (fPid > 0) {
+        ::kill(fPid, SIGKILL);
+        ::waitpid(fPid, nullptr, 0);
+        fPid = -1;
+    }
     Launch(fProgram, fRoot);
 }
 

@@ -43,8 +43,9 @@ public:
     std::filesystem::path Folder() const { return fDir.path() / "db"; }
     // SYSDBA's password on this server (the test databases' own).
     static const char* Password();
-    // Stops the server as a store's restart does (its attachments are cut)
-    // and starts it again on the same port; returns once it listens.
+    // Stops the server at once, as a crash or a power cut does (its
+    // attachments are cut), and starts it again on the same port; returns
+    // once it listens.
     void Restart();
 
 private:
