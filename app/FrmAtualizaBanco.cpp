@@ -227,15 +227,20 @@ void TfrmAtualizaBanco::ExecutarNaConexao(const std::string& sql) {
     q.ExecSQL();
 }
 
+long long TfrmAtualizaBanco::NumeroDaConexao(const std::string& sql) {
+    zeos::TZQuery q;
+    q.SetConnection(Conexao.get());
+    q.ParamCheck = false;
+    q.SetSQLText(sql);
+    q.Open();
+    const long long n = q.Eof() ? 0 : q.Fields().Items(0)->AsInt64();
+    q.Close();
+    return n;
+}
+
 void TfrmAtualizaBanco::EncerrarModoBackup() {
     try {
-        zeos::TZQuery q;
-        q.SetConnection(Conexao.get());
-        q.ParamCheck = false;
-        q.SetSQLText("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
-        q.Open();
-        const int estado = q.Eof() ? 0 : q.Fields().Items(0)->AsInteger();
-        q.Close();
+        const long long estado = NumeroDaConexao("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
         // 1: held, the changes going to the delta file; 2 (merging) the
         // server ends on its own.
         if (estado != 1) return;
@@ -262,13 +267,7 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
         if (!Conexao->Connected()) Conexao->Connect();
         necessario = espaco->ScriptNeeds(*SQLExec, [this](const std::string& tabela) -> std::uintmax_t {
             try {
-                zeos::TZQuery q;
-                q.SetConnection(Conexao.get());
-                q.ParamCheck = false;
-                q.SetSQLText("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
-                q.Open();
-                const long long linhas = q.Eof() ? 0 : q.Fields().Items(0)->AsInt64();
-                q.Close();
+                const long long linhas = NumeroDaConexao("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
                 return linhas > 0 ? static_cast<std::uintmax_t>(linhas) : 0;
             } catch (const std::exception&) {
                 return 0;

@@ -99,6 +99,9 @@ private:
     void EncerrarModoBackup();
     bool TiraCopia(std::uintmax_t necessario);
     void ExecutarNaConexao(const std::string& sql);
+    // The first column of the first row of a query on the live database (0
+    // when there is no row).
+    long long NumeroDaConexao(const std::string& sql);
     // The disk of the live database during the run's script.
     std::unique_ptr<TDiskSpace> Espaco;
     // The component settings of the window: every engine event goes to the

@@ -9,10 +9,6 @@
 // ATUALIZA_KILL_LINES the lines themselves, one per line.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +26,6 @@
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UpdaterRun.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using testsupport::Count;
