@@ -106,7 +106,9 @@ public:
         }();
         const bool lengthChange = charType && MD.CharLength != TD.CharLength;
         if (collations && NeedsRebuild(charType && MD.CharLength < TD.CharLength)) return Rebuild();
-        if (!lengthChange && M.TypeDef() != T.TypeDef()) {
+        // A default, NOT NULL or check alone changes no value: what uses the
+        // domain stays, and each rule is altered in place below.
+        if (!lengthChange && M.Data().ValueTypeDef() != T.Data().ValueTypeDef()) {
             T.DoBeforeDrop();
             if (oldServer) OldServerTypeConversion();
             else TypeAlteration();

@@ -429,8 +429,9 @@ void TFldAlteration::DomainAgainstPlainRule() {
 void TFldAlteration::DefaultChange() {
     const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
     const std::string def = M.DefValue();
+    // A default is only taken by rows inserted later: nothing that reads the
+    // column is released for it.
     if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25 || v == st_Firebird_30) {
-        T.DoBeforeDrop();
         Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " " +
                   (def.empty() ? std::string("DROP DEFAULT") : "SET " + M.DefaultClause(true)));
         return;

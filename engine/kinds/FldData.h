@@ -99,6 +99,9 @@ public:
     std::string TypeDef() const { return TypeDef(false); }
     // With verbatim, the default and check clauses come from their stored sources.
     std::string TypeDef(bool verbatim) const;
+    // TypeDef without the default, NOT NULL and check: what the values are,
+    // not the rules they are held to. Only a change here reaches the rows.
+    std::string ValueTypeDef() const;
     // Name and type as a column definition of a creating statement.
     std::string ColumnDef(bool verbatim) const;
     // "DEFAULT <value>", or the stored default clause when verbatim and known.
@@ -134,6 +137,10 @@ public:
 
 protected:
     void AddCreateStatement() override;
+
+private:
+    std::string ValueTypeHead(bool verbatim) const;
+    std::string CollateClause(bool verbatim) const;
 };
 
 // The SQL name of a field type.

@@ -254,6 +254,9 @@ private:
     }
 
     void EmptyCallers(const TPrcData& p, TPrcData& t) {
+        // A caller compiles against the parameters alone: a new body with the
+        // same ones leaves every caller as it is.
+        if (!ParamsDiffer(p, t)) return;
         for (int i = 0; i < t.UseIn().Count(); ++i) {
             TDbObj* user = t.UseIn()[i]->Obj;
             if (!user || user->CollectionKind() != dboProcedure) continue;

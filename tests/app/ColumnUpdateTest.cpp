@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UpdaterRun.h"
@@ -320,3 +322,66 @@ TEST_P(CopyUnderTriggers, ChangesNoRowAndLeavesTheTriggersActive) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, CopyUnderTriggers, testing::ValuesIn(kTriggerCases),
                          [](const testing::TestParamInfo<TriggerCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Defaults, NOT NULL over rows that have a value, a domain check that is only
+// added and a procedure body under the same parameters: each changes no
+// stored value and nothing that reads it, so each is altered in place.
+// Releasing the readers would drop and revalidate the checks of every table
+// that uses the domain, rebuild the indices and empty the callers.
+const char* const kRulesLive =
+    "CREATE DOMAIN D_QTY AS INTEGER DEFAULT 0 CHECK (VALUE >= 0);"
+    "CREATE DOMAIN D_NOTE AS VARCHAR(20);"
+    "CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, Q D_QTY, X INTEGER DEFAULT 0, N D_NOTE,"
+    " DBL COMPUTED BY (Q * 2), CONSTRAINT T1_CK CHECK (X < 1000));"
+    "CREATE INDEX T1_X ON T1 (X);"
+    "CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, T1_ID INTEGER REFERENCES T1 (ID), Q D_QTY, CHECK (Q <> 5));"
+    "CREATE VIEW V1 AS SELECT ID, Q, X FROM T1;"
+    "SET TERM ^;"
+    "CREATE PROCEDURE P1 (A D_QTY) RETURNS (B D_QTY) AS BEGIN B = A; SUSPEND; END^"
+    "CREATE PROCEDURE P2 RETURNS (B INTEGER) AS BEGIN FOR SELECT B FROM P1(1) INTO :B DO SUSPEND; END^"
+    "CREATE TRIGGER T1_BI FOR T1 BEFORE INSERT AS BEGIN NEW.X = COALESCE(NEW.X, 0); END^"
+    "SET TERM ;^";
+
+std::string Replaced(std::string s, const std::vector<std::pair<std::string, std::string>>& edits) {
+    for (const auto& [from, to] : edits) s.replace(s.find(from), from.size(), to);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ConvergingRun, RulesThatChangeNoValueAreAlteredInPlace) {
+    const std::string reference =
+        Replaced(kRulesLive, {{"DEFAULT 0 CHECK (VALUE >= 0)", "DEFAULT 1 CHECK (VALUE >= 0) NOT NULL"},
+                              {"D_NOTE AS VARCHAR(20)", "D_NOTE AS VARCHAR(20) DEFAULT 'none' CHECK (VALUE <> '')"},
+                              {"X INTEGER DEFAULT 0", "X INTEGER DEFAULT 7"},
+                              {"B = A;", "B = A + 0;"}});
+    MakePdv(std::string(kRulesLive) +
+                "INSERT INTO T1 VALUES (1, 2, 3, 'a'); INSERT INTO T1 VALUES (2, 4, 999, NULL);"
+                "INSERT INTO T2 VALUES (1, 1, 3); INSERT INTO T2 VALUES (2, 2, 6);",
+            reference);
+    const std::string live = pdvLive().string();
+    const char* const rows =
+        "SELECT T1.ID || '|' || T1.Q || '|' || T1.X || '|' || COALESCE(T1.N, 'null') || '|' || T1.DBL || '|' || T2.Q"
+        " FROM T1 JOIN T2 ON T2.T1_ID = T1.ID ORDER BY T1.ID";
+    const char* const checks =
+        "SELECT TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS"
+        " WHERE RDB$CONSTRAINT_TYPE = 'CHECK' ORDER BY 1";
+    const std::string rowsBefore = Rows(live, rows);
+    const std::string checksBefore = Rows(live, checks);
+
+    env = "ATUALIZA_SAFETY_COPY=0";
+    RunResult first = Run({"-s"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log1 = ReadFile(log().string());
+    EXPECT_EQ(Rows(live, rows), rowsBefore) << log1;
+    // The checks keep their names: none was dropped and added again.
+    EXPECT_EQ(Rows(live, checks), checksBefore) << log1;
+    // Two domain defaults, the domain's NOT NULL and check, the column
+    // default and the procedure: nothing dropped, emptied or rebuilt.
+    EXPECT_EQ(Count(log1, "< Exec SQL >"), 6) << log1;
+    for (const char* released : {"DROP", "P2", "T1_BI", "RECONNECT"})
+        EXPECT_EQ(Count(log1, released), 0) << released << "\n" << log1;
+    ExpectReferenceReachedAndSecondRunIdle(log1);
+}

@@ -396,10 +396,16 @@ TEST(Comparer, CharacterSetsAndCollationsOnlyWithTheirSwitch) {
     EXPECT_THAT(sql[2], HasSubstr("ADD IBCTEMP VARCHAR(10) CHARACTER SET WIN1252 COLLATE PXW_INTL"));
 }
 
+// A computed column goes and comes back when the type of a column it reads
+// changes; a new default of that column changes no value it computes.
 TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {
-    for (const char* master : {"QTY INTEGER DEFAULT 1", "QTY BIGINT DEFAULT 0"}) {
+    const struct {
+        const char* master;
+        bool recreated;
+    } cases[] = {{"QTY BIGINT DEFAULT 0", true}, {"QTY INTEGER DEFAULT 1", false}};
+    for (const auto& k : cases) {
         ModelFixture fx;
-        fx.Table(fx.Master(), "ITEMS", {master, "DBL COMPUTED BY (QTY * 2)"});
+        fx.Table(fx.Master(), "ITEMS", {k.master, "DBL COMPUTED BY (QTY * 2)"});
         TTblData* t = fx.Table(fx.Target(), "ITEMS", {"QTY INTEGER DEFAULT 0", "DBL COMPUTED BY (QTY * 2)"});
         TTblData* m = fx.Master().GetTable("ITEMS");
         fx.Target().LinkDepend(t->FieldByName("DBL"), t, "QTY");
@@ -408,9 +414,13 @@ TEST(Comparer, ComputedColumnsComeBackAfterTheColumnsTheyReadChange) {
         auto sql = Sql(fx);
         const size_t dropped = IndexOf(sql, "ALTER TABLE ITEMS DROP DBL");
         const size_t added = IndexOf(sql, "ALTER TABLE ITEMS ADD DBL COMPUTED BY (QTY * 2)");
-        ASSERT_LT(dropped, sql.size()) << master;
-        EXPECT_LT(dropped, added) << master << ": " << ::testing::PrintToString(sql);
-        EXPECT_LT(added, IndexOf(sql, "ALTER COLUMN DBL POSITION")) << master;
+        if (!k.recreated) {
+            EXPECT_THAT(sql, ElementsAre("ALTER TABLE ITEMS ALTER COLUMN QTY SET DEFAULT 1")) << k.master;
+            continue;
+        }
+        ASSERT_LT(dropped, sql.size()) << k.master;
+        EXPECT_LT(dropped, added) << k.master << ": " << ::testing::PrintToString(sql);
+        EXPECT_LT(added, IndexOf(sql, "ALTER COLUMN DBL POSITION")) << k.master;
     }
 }
 
