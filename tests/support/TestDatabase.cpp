@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <ibase.h>
+
 #include "engine/core/TextHelpers.h"
 #include "platform/rtl/StringList.h"
 #include "platform/zeos/ZConnection.h"
@@ -152,8 +154,33 @@ void RunScript(const std::string& path, const std::string& script) { RunStatemen
 
 void RunStatement(const std::string& path, const std::string& statement) { RunStatements(path, {statement}); }
 
+namespace {
+
+// A test database does not wait for the disk at each commit: what a test
+// checks is what reaches the database, not what a power cut leaves of it, and
+// those waits were most of the time of the suites.
+void WriteWithoutWaitingForTheDisk(const std::string& dsn) {
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    auto add = [&dpb](int tag, const std::string& value) {
+        dpb += static_cast<char>(tag);
+        dpb += static_cast<char>(value.size());
+        dpb += value;
+    };
+    add(isc_dpb_user_name, kDbUser);
+    add(isc_dpb_password, kDbPassword);
+    add(isc_dpb_force_write, std::string(1, '\0'));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, dsn.c_str(), &db, static_cast<short>(dpb.size()), dpb.data()))
+        throw std::runtime_error("cannot open " + dsn + " to turn forced writes off");
+    isc_detach_database(status, &db);
+}
+
+}  // namespace
+
 void CreateEmptyDatabase(const std::string& path, const std::string& charset, int pageSize) {
     zeos::TZConnection::CreateDatabase(Engine().Dsn(path), kDbUser, kDbPassword, pageSize, charset);
+    WriteWithoutWaitingForTheDisk(Engine().Dsn(path));
 }
 
 ProcessResult RunIsql(const std::vector<std::string>& args, const std::string& input) {
@@ -164,6 +191,7 @@ ProcessResult RunIsql(const std::vector<std::string>& args, const std::string& i
 
 void CreateTestDatabase(const std::string& path, const std::string& script) {
     zeos::TZConnection::CreateDatabase(Engine().Dsn(path), kDbUser, kDbPassword);
+    WriteWithoutWaitingForTheDisk(Engine().Dsn(path));
     RunScript(path, script);
 }
 
