@@ -12,7 +12,8 @@
 
 namespace fbschema {
 
-enum ExitStatus { exOk = 0, exStatementsFailed = 1, exDatabase = 2, exUsage = 3 };
+// 130 as a shell reports a program ended by Ctrl-C.
+enum ExitStatus { exOk = 0, exStatementsFailed = 1, exDatabase = 2, exUsage = 3, exInterrupted = 130 };
 
 class EUsage : public std::runtime_error {
 public:

@@ -159,26 +159,48 @@ int TFbSchema::Apply() {
         return exDatabase;
     }
     fReference->Disconnect();
-    fAt = &fCL.Live;
+    return Execute(fCL.Live);
+}
+
+int TFbSchema::Execute(const std::string& name) {
+    int total = 0, started = 0;
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (const dbc::TStatement* st = fExec->GetStatement(i); !st->Disabled && dbc::TSQLExec::SentToDatabase(st))
+            ++total;
+    // Asked only before statements that go to the database, so the count is
+    // of the same statements as the total.
+    fExec->OnCheckBeforeRun = [&](dbc::TStatement* st) -> std::string {
+        if (!TInterruptGuard::Interrupted()) {
+            ++started;
+            return "";
+        }
+        fStoppedAt = st;
+        return "interrupted after " + std::to_string(started) + " of " + std::to_string(total) + " statements";
+    };
+    fInterrupt.StatementsRun();
+    fAt = &name;
     const bool executed = fExec->ExecuteScript();
     fAt = nullptr;
+    fExec->OnCheckBeforeRun = nullptr;
     fLive->Disconnect();
     fProgress.Clear();
-
-    return Summary(executed);
+    const int status = Summary(executed);
+    return fStoppedAt ? exInterrupted : status;
 }
 
 int TFbSchema::Summary(bool executed) {
     std::vector<const dbc::TStatement*> failed;
     for (int i = 0; i < fExec->StatementsCount(); ++i)
-        if (!fExec->GetStatement(i)->ErrMsg.empty()) failed.push_back(fExec->GetStatement(i));
-    const bool ok = executed && failed.empty() && fExec->Errors == 0;
+        if (const dbc::TStatement* st = fExec->GetStatement(i); !st->ErrMsg.empty() && st != fStoppedAt)
+            failed.push_back(st);
+    // The stop itself counts as an error of the run, not as a failure.
+    const bool ok = (executed || fStoppedAt) && failed.empty() && fExec->Errors == (fStoppedAt ? 1 : 0);
     if (!fCL.Quiet || !ok) {
         std::ostream& s = ok ? fOut : fErr;
         s << "Statements run: " << fRun << ", failed: " << std::max<size_t>(failed.size(), ok ? 0 : 1) << std::endl;
         for (const dbc::TStatement* st : failed)
             s << "  failed: " << Hide(st->Caption()) << ": " << Hide(st->ErrMsg) << std::endl;
-        if (!executed && failed.empty()) s << "  the script stopped before its end" << std::endl;
+        if (!executed && failed.empty() && !fStoppedAt) s << "  the script stopped before its end" << std::endl;
     }
     return ok ? exOk : exStatementsFailed;
 }
@@ -292,12 +314,7 @@ int TFbSchema::Load() {
         st->Disabled = true;
         if (!fCL.Quiet) fErr << "fbschema: skipped, the script runs on " << name << ": " << Hide(st->Caption()) << std::endl;
     }
-    fAt = &name;
-    const bool executed = fExec->ExecuteScript();
-    fAt = nullptr;
-    fLive->Disconnect();
-    fProgress.Clear();
-    return Summary(executed);
+    return Execute(name);
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

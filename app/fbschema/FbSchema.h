@@ -9,6 +9,7 @@
 #include "app/EngineWiring.h"
 #include "app/TerminalProgress.h"
 #include "app/fbschema/CommandLine.h"
+#include "app/fbschema/Interrupt.h"
 
 namespace fbschema {
 
@@ -30,6 +31,9 @@ private:
     // Opens the one database of export and load and sets the server version
     // from it; false (the error told) when it cannot be opened.
     bool OpenTheDatabase();
+    // Runs the script on the database named, statement by statement; a
+    // signal stops it between two statements. The exit status.
+    int Execute(const std::string& name);
     // Prints how many statements ran and which failed; the exit status.
     int Summary(bool executed);
     // Opens both databases, reads both structures and compares them; false
@@ -44,9 +48,11 @@ private:
     std::ostream& fOut;
     std::ostream& fErr;
     TTerminalProgress fProgress;
+    TInterruptGuard fInterrupt;
+    // The statement a signal kept from running: it did not fail.
+    const dbc::TStatement* fStoppedAt = nullptr;
     // The database the current step works on, named in engine errors.
     const std::string* fAt = nullptr;
-    bool fReadFailed = false;
     int fRun = 0;
     // While set, errors are kept (the last in fLastError) instead of printed.
     bool fQuietErrors = false;

@@ -44,6 +44,9 @@ public:
     // left are not run. The caller knows what the executor cannot (the free
     // space of the disk that holds the database).
     std::function<std::string(TStatement* st)> OnCheckBeforeRun;
+    // Statements whose text goes to the database, as opposed to client
+    // settings, comments and commits: those OnCheckBeforeRun is asked about.
+    static bool SentToDatabase(const TStatement* st);
 
     TStatement* AddComment(const std::string& Comment) override;
     void Add_Commit() override;
@@ -75,9 +78,6 @@ protected:
     // reopened): the statements left are not tried.
     bool fStopped = false;
     std::string fStopReason;
-    // Statements whose text goes to the database, as opposed to client
-    // settings, comments and commits.
-    static bool SentToDatabase(const TStatement* st);
     // Runs what prepare puts into the query in a transaction of its own:
     // committed, or rolled back with the error reported. A lost connection is
     // opened again and the statement tried again on it; a statement refused

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,9 +200,15 @@ TEST_F(FbSchemaRun, ThePasswordIsNeverPrinted) {
     EXPECT_FALSE(Has(ReadFile(file), line));
 }
 
-// Runs fbschema with its standard error on a pseudo-terminal and returns what
-// the terminal showed.
-std::string OnTerminal(const std::vector<std::string>& args) {
+struct TerminalRun {
+    std::string shown;  // what the terminal showed
+    int status = -1;
+};
+
+// Runs fbschema with its standard error on a pseudo-terminal. Once the
+// terminal shows `when`, `then` is called with the terminal and the process.
+TerminalRun OnTerminal(const std::vector<std::string>& args, const std::string& when = "",
+                       const std::function<void(int master, pid_t pid)>& then = {}) {
     int master = -1;
     winsize ws{};
     ws.ws_col = 100;
@@ -215,29 +224,76 @@ std::string OnTerminal(const std::vector<std::string>& args) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    std::string shown;
+    TerminalRun run;
+    bool done = when.empty();
     char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) {
+        run.shown.append(buf, static_cast<size_t>(n));
+        if (!done && Has(run.shown, when)) {
+            done = true;
+            then(master, pid);
+        }
+    }
     close(master);
-    waitpid(pid, nullptr, 0);
-    return shown;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
 TEST_F(FbSchemaRun, ProgressIsDrawnOnlyOnATerminal) {
     Make();
     const std::string file = dir.file("update.sql");
-    const std::string shown = OnTerminal({"diff", reference, live, "-o", file});
+    const std::string shown = OnTerminal({"diff", reference, live, "-o", file}).shown;
     EXPECT_TRUE(Has(shown, "\r\x1b[K[")) << shown;
     EXPECT_TRUE(Has(shown, "100%")) << shown;
     EXPECT_TRUE(Has(shown, "statements that bring")) << shown;
 
-    const std::string quiet = OnTerminal({"diff", reference, live, "-o", file, "--quiet"});
+    const std::string quiet = OnTerminal({"diff", reference, live, "-o", file, "--quiet"}).shown;
     EXPECT_FALSE(Has(quiet, "\r")) << quiet;
 
     const auto piped = Fbschema({"apply", reference, live});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_FALSE(Has(piped.err + piped.out, "\r")) << piped.err;
     EXPECT_FALSE(Has(piped.err + piped.out, "%")) << piped.err;
+}
+
+// Ctrl-C on the terminal, then SIGTERM from a service manager, in the middle
+// of a long apply: the statement under way ends, the rest is not run, the
+// database stays usable and the next apply finishes the work. The client
+// library would otherwise close the connection and every statement left
+// would fail against it.
+TEST_F(FbSchemaRun, ASignalStopsApplyBetweenStatements) {
+    std::string tables = fbschematest::kLiveScript;
+    for (int i = 0; i < 8; ++i)
+        tables += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(10));\n";
+    Make(fbschematest::kLiveScript, tables);
+    struct Case {
+        const char* name;
+        std::function<void(int master, pid_t pid)> stop;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl-C", [](int master, pid_t) { EXPECT_EQ(write(master, "\x03", 1), 1); }},
+        {"SIGTERM", [](int, pid_t pid) { kill(pid, SIGTERM); }},
+    };
+    int left = 1 << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerminalRun stopped = OnTerminal({"apply", reference, live}, "< Exec SQL >", c.stop);
+        EXPECT_EQ(stopped.status, 130) << stopped.shown;
+        EXPECT_FALSE(Has(stopped.shown, "ReConnect")) << stopped.shown;
+        int done = -1, total = -1;
+        const size_t said = stopped.shown.find("interrupted after ");
+        ASSERT_NE(said, std::string::npos) << stopped.shown;
+        std::sscanf(stopped.shown.c_str() + said, "interrupted after %d of %d statements", &done, &total);
+        EXPECT_TRUE(done >= 0 && done < total) << stopped.shown;
+        EXPECT_LT(total, left) << "what ran before was kept";
+        left = total;
+    }
+    const auto rest = Fbschema({"apply", reference, live});
+    EXPECT_EQ(rest.exitCode, 0) << rest.out << rest.err;
+    EXPECT_FALSE(Has(rest.out, "Statements run: 0,")) << rest.out;
+    EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(reference));
 }
 
 }  // namespace
