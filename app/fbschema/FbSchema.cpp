@@ -130,6 +130,7 @@ int TFbSchema::Diff() {
     if (!ReadAndCompare()) return exDatabase;
     fLive->Disconnect();
     fReference->Disconnect();
+    WriteReconnectsForIsql();
     const std::string script = ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
     fProgress.Clear();
     if (fCL.Output.empty()) {
@@ -147,6 +148,16 @@ int TFbSchema::Diff() {
             s << fCL.Live << " already has the structure of " << fCL.Reference << "." << std::endl;
     }
     return exOk;
+}
+
+void TFbSchema::WriteReconnectsForIsql() {
+    // isql has no RECONNECT: under -b it stops there and leaves the rest of
+    // the script unapplied. Only the text changes; apply still reconnects.
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (dbc::TStatement* st = fExec->GetStatement(i); st->Typ == dbc::stReconnect)
+            st->Text = {"/* fbschema apply reconnects here, so that the server lets go of what the connection used;",
+                        "   isql cannot, and commits. */",
+                        "COMMIT"};
 }
 
 int TFbSchema::Apply() {

@@ -34,6 +34,9 @@ private:
     // Runs the script on the database named, statement by statement; a
     // signal stops it between two statements. The exit status.
     int Execute(const std::string& name);
+    // Gives the script's reconnects a text isql runs; for a script that is
+    // written, never one that is executed.
+    void WriteReconnectsForIsql();
     // Prints how many statements ran and which failed; the exit status.
     int Summary(bool executed);
     // Opens both databases, reads both structures and compares them; false

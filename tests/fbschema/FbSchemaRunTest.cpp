@@ -63,6 +63,8 @@ TEST_F(FbSchemaRun, DiffChangesNothingAndApplyReachesTheReference) {
     EXPECT_TRUE(Has(apply.out, ", failed: 0")) << apply.out;
     EXPECT_FALSE(Has(apply.out, "Statements run: 0,")) << apply.out;
     EXPECT_EQ(testsupport::IsqlExtract(live), testsupport::IsqlExtract(reference));
+    EXPECT_EQ(testsupport::IsqlExtract(fbschematest::IsqlCopyOf(live)), testsupport::IsqlExtract(live))
+        << "isql and apply leave different structures";
 
     const auto again = Fbschema({"diff", reference, live, "-o", file});
     ASSERT_EQ(again.exitCode, 0) << again.err;
@@ -129,6 +131,7 @@ TEST_F(FbSchemaRun, SelectionsTakeGrantsAndDomainsAlong) {
         const auto apply = Fbschema(args);
         EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
         EXPECT_EQ(Has(testsupport::IsqlExtract(l), "CASHIER"), c.cashier);
+        EXPECT_EQ(testsupport::IsqlExtract(fbschematest::IsqlCopyOf(l)), testsupport::IsqlExtract(l));
     }
 }
 

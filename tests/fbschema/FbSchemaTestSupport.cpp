@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "engine/core/TextHelpers.h"
+#include "tests/support/TempDir.h"
 
 namespace fbschematest {
 
@@ -35,14 +37,48 @@ const char* const kReferenceDescription = "COMMENT ON TABLE CLIENTE IS 'Clientes
 
 std::string ReferenceWithDescription() { return std::string(kReferenceScript) + kReferenceDescription; }
 
+namespace {
+
+bool IsDatabaseFile(const std::string& a) {
+    return a.size() > 4 && a[0] == '/' && dbc::UpperCase(a.substr(a.size() - 4)) == ".FDB";
+}
+
+}  // namespace
+
 std::vector<std::string> FbschemaCommand(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {ATUALIZA_BIN_DIR "/fbschema"};
-    for (const std::string& a : args) {
-        const bool database = a.size() > 4 && a[0] == '/' && dbc::UpperCase(a.substr(a.size() - 4)) == ".FDB";
-        argv.push_back(database ? testsupport::Engine().Dsn(a) : a);
-    }
+    for (const std::string& a : args) argv.push_back(IsDatabaseFile(a) ? testsupport::Engine().Dsn(a) : a);
     return argv;
 }
+
+std::string IsqlCopyOf(const std::string& live) { return live + ".isql.fdb"; }
+
+namespace {
+
+// Every script a diff writes must run as it is under isql -b, which stops at
+// the first statement it refuses: a copy of the live database takes it.
+void RunUnderIsql(const std::vector<std::string>& args, const testsupport::ProcessResult& diff) {
+    if (args.size() < 3 || args[0] != "diff" || !IsDatabaseFile(args[2]) || (diff.exitCode != 0 && diff.exitCode != 1))
+        return;
+    std::string script = diff.out;
+    for (size_t i = 3; i + 1 < args.size(); ++i) {
+        if (args[i] == "--format" && args[i + 1] != "sql") return;
+        if (args[i] == "-o" || args[i] == "--output") script = testsupport::ReadFile(args[i + 1]);
+    }
+    // The same script on the same database was run already (a diff to a file
+    // and to the output, say).
+    static std::set<std::string> run;
+    if (!run.insert(args[2] + '\0' + script).second) return;
+    const std::string copy = IsqlCopyOf(args[2]);
+    std::filesystem::copy_file(args[2], copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string file = copy + ".sql";
+    testsupport::WriteFile(file, script);
+    const auto r = testsupport::RunIsql({"-i", file, testsupport::Engine().Dsn(copy)});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err << "\n" << script;
+    EXPECT_EQ(r.err, "") << script;
+}
+
+}  // namespace
 
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const std::vector<std::string> argv = FbschemaCommand(args);
@@ -55,7 +91,9 @@ testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const 
         if (!overridden) fullEnv.push_back(e);
     }
     fullEnv.insert(fullEnv.end(), env.begin(), env.end());
-    return testsupport::RunProcess(argv, fullEnv);
+    testsupport::ProcessResult r = testsupport::RunProcess(argv, fullEnv);
+    RunUnderIsql(args, r);
+    return r;
 }
 
 std::vector<long> ChangedPages(const std::string& before, const std::string& after) {

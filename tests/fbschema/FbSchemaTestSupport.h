@@ -12,6 +12,10 @@ namespace fbschematest {
 // on the test engine: an argument that is the absolute path of a .fdb file
 // names the database as the engine reaches it (Engine().Dsn).
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// A diff that Fbschema runs on a live database file also runs the script it
+// wrote on a copy of that file through isql -b, and expects no error; this is
+// the copy, as the script left it.
+std::string IsqlCopyOf(const std::string& live);
 // The command line Fbschema runs.
 std::vector<std::string> FbschemaCommand(const std::vector<std::string>& args);
 
