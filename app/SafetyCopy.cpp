@@ -63,11 +63,23 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
     std::error_code ec;
     // A copy a kill cut short takes room the new copy needs.
     RemoveLeftovers();
+    fs::path target = CopyPath(now);
+    // Two runs within one second: the newer copy must not replace the older.
+    for (int n = 2; fs::exists(target, ec); ++n)
+        target = CopyPath(now).replace_extension("").string() + "_" + std::to_string(n) + fDatabase.extension().string();
+    CopyTo(target, hold);
+    if (KeptCopy().empty()) Keep(target);
+    RemoveOldCopies(target);
+    return target;
+}
+
+void TSafetyCopy::CopyTo(const fs::path& target, const TServerHold* hold) const {
+    std::error_code ec;
     const std::uintmax_t size = fs::file_size(fDatabase, ec);
     if (ec) throw ESafetyCopy("cannot read the size of \"" + fDatabase.string() + "\": " + ec.message());
     std::uintmax_t available = 0;
     try {
-        available = fFreeSpace(fDatabase.parent_path());
+        available = fFreeSpace(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     } catch (const std::exception& e) {
         throw ESafetyCopy(std::string("cannot read the free disk space: ") + e.what());
     }
@@ -76,10 +88,6 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
         throw ESafetyCopy("not enough disk space for a safety copy: " + std::to_string(needed >> 20) +
                           " MiB needed, " + std::to_string(available >> 20) + " MiB free");
 
-    fs::path target = CopyPath(now);
-    // Two runs within one second: the newer copy must not replace the older.
-    for (int n = 2; fs::exists(target, ec); ++n)
-        target = CopyPath(now).replace_extension("").string() + "_" + std::to_string(n) + fDatabase.extension().string();
     // Copied under a name no one takes for a copy, and renamed only when
     // whole: a kill in the middle leaves a leftover, never a broken copy.
     const fs::path partial = target.string() + kPartial;
@@ -99,7 +107,6 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
         }
         Flush(partial);
         fs::rename(partial, target);
-        if (KeptCopy().empty()) Keep(target);
     } catch (const ESafetyCopy&) {
         fs::remove(partial, ec);
         throw;
@@ -107,8 +114,6 @@ fs::path TSafetyCopy::Make(std::time_t now, const TServerHold* hold) const {
         fs::remove(partial, ec);
         throw ESafetyCopy(std::string("the safety copy failed: ") + e.what());
     }
-    RemoveOldCopies(target);
-    return target;
 }
 
 void TSafetyCopy::FixUpHeldCopy(const fs::path& copy) {

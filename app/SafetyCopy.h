@@ -41,6 +41,11 @@ public:
     // copy fails.
     std::filesystem::path Make(std::time_t now, const TServerHold* hold = nullptr) const;
 
+    // Copies the database to target as Make does, under a name of the
+    // caller's choosing, with no rotation; the same room is asked of the
+    // disk that takes the copy.
+    void CopyTo(const std::filesystem::path& target, const TServerHold* hold = nullptr) const;
+
     // Room the update after the copy needs on the same disk beyond the
     // least it is always given (what its statements write, and what is kept
     // free for the store).

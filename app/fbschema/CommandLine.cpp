@@ -98,6 +98,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--dir") {
             cl.Directory = value();
             if (cl.Directory.empty()) throw EUsage(arg + " needs a folder");
+        } else if (arg == "--exit-code") {
+            flag();
+            cl.ExitCode = true;
+        } else if (arg == "--format") {
+            cl.Format = value();
+            if (cl.Format != "sql" && cl.Format != "json")
+                throw EUsage("--format takes sql or json, not \"" + cl.Format + "\"");
+        } else if (arg == "--allow-data-loss") {
+            flag();
+            cl.AllowDataLoss = true;
+        } else if (arg == "--force") {
+            flag();
+            cl.Force = true;
+        } else if (arg == "--backup") {
+            cl.Backup = value();
+            if (cl.Backup.empty()) throw EUsage(arg + " needs a file name");
         } else if (arg == "--connect") {
             flag();
             cl.Connect = true;
@@ -162,6 +178,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (!cl.Output.empty() && cl.Command != "diff") throw EUsage("-o belongs to diff and export");
         if (!cl.Directory.empty() || cl.Connect) throw EUsage("--dir and --connect belong to export");
     }
+    if ((cl.ExitCode || cl.Format != "sql") && cl.Command != "diff") throw EUsage("--exit-code and --format belong to diff");
+    if ((cl.AllowDataLoss || cl.Force || !cl.Backup.empty()) && cl.Command != "apply")
+        throw EUsage("--allow-data-loss, --force and --backup belong to apply");
     if (only) cl.Kinds = *only;
     if (skip) cl.Kinds = cl.Kinds - *skip;
     if (noDescriptions) cl.Kinds.Exclude(dbc::coDescription);
@@ -193,14 +212,21 @@ std::string HelpText(const std::string& command) {
                                "\n"
                                "Options:\n" +
                                login + selection +
-                               "Exit status: 0 success, 1 some statements failed, 2 a database could not be opened,\n"
-                               "read or written, 3 bad usage.\n";
+                               "Exit status: 0 success, 1 some statements failed (diff --exit-code: the\n"
+                               "databases differ), 2 a database could not be opened, read or written, 3 bad\n"
+                               "usage or a refused apply (nothing run), 130 interrupted.\n";
     if (command == "diff")
         return "Usage: fbschema diff REFERENCE LIVE [-o FILE] [options]\n"
                "\n"
                "Writes the update script that would bring LIVE to the structure of REFERENCE\n"
                "(to standard output, or to FILE). Both databases are read in read-only\n"
-               "transactions; nothing is changed.\n"
+               "transactions; nothing is changed. The script begins with a summary comment,\n"
+               "marks each statement that loses data with the rows at stake, and runs as it\n"
+               "is under isql -b -i; without changes it holds only the summary.\n"
+               "\n"
+               "  --exit-code             exit with 1 when the databases differ, 0 when not\n"
+               "  --format json           the summary by kind and operation, and each\n"
+               "                          statement with its data at stake, as JSON\n"
                "\n" +
                common;
     if (command == "apply")
@@ -208,7 +234,14 @@ std::string HelpText(const std::string& command) {
                "\n"
                "Brings LIVE to the structure of REFERENCE: runs the update script statement by\n"
                "statement, each committed on its own, goes on after a failed statement and\n"
-               "prints how many ran and which failed.\n"
+               "prints how many ran and which failed. Before it starts it lists the\n"
+               "statements that lose data (a table or column with rows dropped, a conversion\n"
+               "that changes values) and refuses to run them, exit status 3, unless told.\n"
+               "Ctrl-C stops it after the statement under way (exit status 130).\n"
+               "\n"
+               "  --allow-data-loss       run a script that loses data\n"
+               "  --force                 run a script that drops most tables of LIVE\n"
+               "  --backup FILE           copy LIVE to FILE before the first statement\n"
                "\n" +
                common;
     if (command == "export")

@@ -13,7 +13,17 @@
 namespace fbschema {
 
 // 130 as a shell reports a program ended by Ctrl-C.
-enum ExitStatus { exOk = 0, exStatementsFailed = 1, exDatabase = 2, exUsage = 3, exInterrupted = 130 };
+// diff --exit-code tells a difference by exDifferent, which is 1 as a failed
+// statement of apply is.
+enum ExitStatus {
+    exOk = 0,
+    exStatementsFailed = 1,
+    exDifferent = 1,
+    exDatabase = 2,
+    exUsage = 3,
+    exRefused = 3,  // apply: the data it would lose, or the wrong pair
+    exInterrupted = 130
+};
 
 class EUsage : public std::runtime_error {
 public:
@@ -34,6 +44,11 @@ struct TCommandLine {
     dbc::TCmpObjSetType Kinds = dbc::AllCmpObjTypes();
     std::vector<std::string> Include, Exclude;
     bool Quiet = false;
+    bool ExitCode = false;        // diff --exit-code
+    std::string Format = "sql";   // diff --format: sql or json
+    bool AllowDataLoss = false;   // apply --allow-data-loss
+    bool Force = false;           // apply --force
+    std::string Backup;           // apply --backup FILE
     bool Help = false;
 };
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
+#include "app/fbschema/Plan.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/model/Objs.h"
 
@@ -47,8 +49,11 @@ TFbSchema::TFbSchema(TCommandLine commandLine, std::ostream& out, std::ostream& 
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
     WireEngine(parts, events);
+    // Counted as the interruption and the plan count them: what reaches the
+    // database, not the client settings and comments around it.
     fExec->OnAfterStatementExecute = [this](dbc::TObject*, int i) {
-        if (!fExec->GetStatement(i)->Disabled) ++fRun;
+        if (const dbc::TStatement* st = fExec->GetStatement(i); !st->Disabled && dbc::TSQLExec::SentToDatabase(st))
+            ++fRun;
     };
 
     fComparer->CompareObjects = fCL.Kinds;
@@ -126,28 +131,46 @@ bool TFbSchema::ReadAndCompare() {
     return true;
 }
 
+std::unique_ptr<TPlan> TFbSchema::Plan() {
+    fProgress.Caption("Counting the rows at stake...");
+    return std::make_unique<TPlan>(*fExec, *fLiveStructure->Metadata(), [this](const std::string& q, std::string& why) {
+        return fExec->CountRowsBeforeRun(q, why);
+    });
+}
+
 int TFbSchema::Diff() {
     if (!ReadAndCompare()) return exDatabase;
+    const std::unique_ptr<TPlan> plan = Plan();
     fLive->Disconnect();
     fReference->Disconnect();
-    WriteReconnectsForIsql();
-    const std::string script = ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
+    std::string text;
+    if (fCL.Format == "json") {
+        text = plan->Json(fCL.Reference, fCL.Live, [this](const std::string& t) { return Hide(t); });
+    } else {
+        text = "/* fbschema diff: " + plan->Summary() + ".\n   Brings " + Hide(fCL.Live) + " to the structure of " +
+               Hide(fCL.Reference) + "; runs as it is under isql -b -i. */\n";
+        if (!plan->Empty()) {
+            WriteReconnectsForIsql();
+            plan->MarkLosses();
+            text += ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
+        }
+    }
     fProgress.Clear();
     if (fCL.Output.empty()) {
-        fOut << script << std::flush;
-    } else if (!WriteScriptFile(fCL.Output, script)) {
+        fOut << text << std::flush;
+    } else if (!WriteScriptFile(fCL.Output, text)) {
         Error(fCL.Output + ": cannot write the script");
         return exDatabase;
     }
     if (!fCL.Quiet) {
         std::ostream& s = fCL.Output.empty() ? fErr : fOut;
-        if (fExec->IsUpdateScript)
-            s << "The script has " << fExec->StatementsCount() << " statements that bring " << fCL.Live
-              << " to the structure of " << fCL.Reference << "." << std::endl;
+        if (!plan->Empty())
+            s << "The script has " << plan->Statements().size() << " statements that bring " << fCL.Live
+              << " to the structure of " << fCL.Reference << ": " << plan->Summary() << "." << std::endl;
         else
             s << fCL.Live << " already has the structure of " << fCL.Reference << "." << std::endl;
     }
-    return exOk;
+    return fCL.ExitCode && !plan->Empty() ? exDifferent : exOk;
 }
 
 void TFbSchema::WriteReconnectsForIsql() {
@@ -170,7 +193,75 @@ int TFbSchema::Apply() {
         return exDatabase;
     }
     fReference->Disconnect();
+    const std::unique_ptr<TPlan> plan = Plan();
+    if (const int refused = Refusal(*plan)) return refused;
+    if (!fCL.Backup.empty() && !plan->Empty() && !Backup()) return exDatabase;
     return Execute(fCL.Live);
+}
+
+bool TFbSchema::Backup() {
+    // The copy is of the file, so the file must be on this machine: a path,
+    // or the path after a server's name (host:/path, host/port:/path).
+    std::string path = fCL.Live;
+    const bool server = path.empty() || path[0] != '/';
+    if (server) {
+        const size_t colon = path.find(':');
+        path = colon == std::string::npos ? "" : path.substr(colon + 1);
+    }
+    std::error_code ec;
+    if (path.empty() || path[0] != '/' || !std::filesystem::is_regular_file(path, ec)) {
+        Error(fCL.Live + ": --backup copies the database file, which is not a file of this machine; nothing was changed");
+        return false;
+    }
+    fProgress.Caption("Copying " + path + " to " + fCL.Backup + "...");
+    // As the updater does: a server keeps the file open and changing, so it
+    // holds it still in backup mode while the file is copied; the embedded
+    // engine lets the file go.
+    auto run = [this](const char* sql) {
+        zeos::TZQuery q;
+        q.SetConnection(fLive.get());
+        q.ParamCheck = false;
+        q.SetSQLText(sql);
+        q.ExecSQL();
+    };
+    TSafetyCopy::TServerHold hold{[&] {
+                                      if (!fLive->Connected()) fLive->Connect();
+                                      run("ALTER DATABASE BEGIN BACKUP");
+                                  },
+                                  [&] { run("ALTER DATABASE END BACKUP"); }};
+    if (!server) fLive->Disconnect();
+    try {
+        TSafetyCopy(path).CopyTo(fCL.Backup, server ? &hold : nullptr);
+    } catch (const std::exception& e) {
+        Error(fCL.Backup + ": no copy of " + fCL.Live + ": " + e.what() + "; nothing was changed");
+        return false;
+    }
+    fProgress.Clear();
+    if (!fCL.Quiet) fOut << "Copied " << fCL.Live << " to " << fCL.Backup << "." << std::endl;
+    return true;
+}
+
+int TFbSchema::Refusal(const TPlan& plan) {
+    // Diffing the wrong pair plans the drop of every table the other one
+    // lacks: a mistake no statement count would show.
+    const int tables = fLiveStructure->Objs()->Tbl.Count(), dropped = plan.TablesDropped();
+    if (dropped >= 2 && dropped * 2 > tables && !fCL.Force) {
+        Error(fCL.Live + ": the update would drop " + std::to_string(dropped) + " of its " + std::to_string(tables) +
+              " tables; are these the right databases? Nothing was changed (--force runs it)");
+        return exRefused;
+    }
+    const std::vector<std::string> losses = plan.LossLines();
+    if (losses.empty()) return exOk;
+    fProgress.Clear();
+    const bool refused = !fCL.AllowDataLoss;
+    std::ostream& s = refused ? fErr : fOut;
+    if (refused || !fCL.Quiet) {
+        s << "The update loses data:" << std::endl;
+        for (const std::string& l : losses) s << "  " << Hide(l) << std::endl;
+    }
+    if (!refused) return exOk;
+    Error(fCL.Live + ": the update loses data; nothing was changed (--allow-data-loss runs it)");
+    return exRefused;
 }
 
 int TFbSchema::Execute(const std::string& name) {
@@ -207,7 +298,7 @@ int TFbSchema::Summary(bool executed) {
     // The stop itself counts as an error of the run, not as a failure.
     const bool ok = (executed || fStoppedAt) && failed.empty() && fExec->Errors == (fStoppedAt ? 1 : 0);
     if (!fCL.Quiet || !ok) {
-        std::ostream& s = ok ? fOut : fErr;
+        std::ostream& s = fOut;
         s << "Statements run: " << fRun << ", failed: " << std::max<size_t>(failed.size(), ok ? 0 : 1) << std::endl;
         for (const dbc::TStatement* st : failed)
             s << "  failed: " << Hide(st->Caption()) << ": " << Hide(st->ErrMsg) << std::endl;

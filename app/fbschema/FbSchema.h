@@ -13,6 +13,8 @@
 
 namespace fbschema {
 
+class TPlan;
+
 class TFbSchema {
 public:
     // `out` takes the script of diff without -o and the summaries; `err` the
@@ -34,6 +36,16 @@ private:
     // Runs the script on the database named, statement by statement; a
     // signal stops it between two statements. The exit status.
     int Execute(const std::string& name);
+    // What the script does, with the rows at stake counted on the live
+    // database, which must be open.
+    std::unique_ptr<TPlan> Plan();
+    // The exit status that refuses a plan that drops most live tables or
+    // loses data without the options that allow it (the losses listed), or
+    // exOk.
+    int Refusal(const TPlan& plan);
+    // apply --backup: the live database copied before the first statement,
+    // as the updater's safety copy; false (the error told) without a copy.
+    bool Backup();
     // Gives the script's reconnects a text isql runs; for a script that is
     // written, never one that is executed.
     void WriteReconnectsForIsql();

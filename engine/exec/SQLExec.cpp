@@ -295,6 +295,19 @@ long long TSQLExec::CountRows(const std::string& query, std::string& why) {
     return rows;
 }
 
+long long TSQLExec::CountRowsBeforeRun(const std::string& query, std::string& why) {
+    TDBCCustomConnection* conn = fConnection.get();
+    if (!conn || fQuery) {
+        why = "no connection";
+        return -1;
+    }
+    if (!conn->Connected()) conn->SetConnected(true);
+    fQuery = conn->CreateQuery(this);
+    const long long rows = CountRows(query, why);
+    fQuery.reset();
+    return rows;
+}
+
 void TSQLExec::WarnRowsDropped(TStatement* st) {
     // The rows of a table the reference no longer has go with it: the log says
     // how many, so that a wrong reference can be told from an intended drop.

@@ -44,6 +44,10 @@ public:
     // left are not run. The caller knows what the executor cannot (the free
     // space of the disk that holds the database).
     std::function<std::string(TStatement* st)> OnCheckBeforeRun;
+    // The number a SELECT COUNT(*) gives on the connection outside a script
+    // run, for a caller that tells what a script would cost before it runs;
+    // why (and -1) when it cannot run.
+    long long CountRowsBeforeRun(const std::string& query, std::string& why);
     // Statements whose text goes to the database, as opposed to client
     // settings, comments and commits: those OnCheckBeforeRun is asked about.
     static bool SentToDatabase(const TStatement* st);

@@ -176,9 +176,10 @@ TEST_F(StatementSafety, LossyConversionsAreCountedBeforeTheyRun) {
         SCOPED_TRACE(c.table);
         const std::string warning =
             std::string("column ") + c.table + ".V " + c.from + " -> " + c.to + ": " + c.what;
-        EXPECT_THAT(diff.out, HasSubstr("/* Warning: " + warning + " */\n")) << diff.out;
         const std::string rows =
             c.changing == 1 ? "1 row holds" : std::to_string(c.changing) + " rows hold";
+        EXPECT_THAT(diff.out, HasSubstr("/* Warning: " + warning + "; " + rows + " a value that changes */\n"))
+            << diff.out;
         EXPECT_THAT(text, HasSubstr("] : Warning: " + warning + "; " + rows + " a value that changes"));
         EXPECT_EQ(testsupport::Rows(pdvLive().string(), std::string("SELECT 'n=' || COUNT(*) FROM ") + c.table),
                   "n=" + std::to_string(Count(c.rows, ", ") + 1) + "\n")

@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"diff", "a", "b", "--dir", "d"}, "belong to export"},
                     UsageCase{{"apply", "a", "b", "--connect"}, "belong to export"},
                     UsageCase{{"load", "s.sql"}, "SCRIPT DATABASE (1 given)"},
-                    UsageCase{{"load", "s.sql", "a", "-o", "x.sql"}, "belong to export"}));
+                    UsageCase{{"load", "s.sql", "a", "-o", "x.sql"}, "belong to export"},
+                    UsageCase{{"diff", "a", "b", "--format", "xml"}, "sql or json"},
+                    UsageCase{{"apply", "a", "b", "--exit-code"}, "belong to diff"},
+                    UsageCase{{"diff", "a", "b", "--allow-data-loss"}, "belong to apply"},
+                    UsageCase{{"export", "a", "--backup", "c.fdb"}, "belong to apply"},
+                    UsageCase{{"apply", "a", "b", "--backup"}, "--backup needs a value"}));
 
 TEST(CommandLine, ReadsEveryOption) {
     const TCommandLine cl =

@@ -40,7 +40,7 @@ TEST_F(FbSchemaLoad, ExitStatusesAndWhatRuns) {
                                     "SUSPEND; END ^\nSET TERM ; ^\nCOMMENT ON TABLE A IS 'a';\n");
     auto r = Fbschema({"load", good, db});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "Statements run: 4, failed: 0")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Statements run: 3, failed: 0")) << r.out;
 
     // One statement fails, the rest still runs: 1, and the server's message
     // with the database's name.

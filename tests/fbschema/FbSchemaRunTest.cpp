@@ -145,8 +145,10 @@ TEST_F(FbSchemaRun, AFailedStatementIsListedAndTheRestRuns) {
          "CREATE TABLE ESTOQUE (ID INTEGER NOT NULL, CONSTRAINT PK_ESTOQUE PRIMARY KEY (ID));\n");
     const auto r = Fbschema({"apply", reference, live, "--quiet"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, "failed: 1")) << r.err;
-    EXPECT_TRUE(Has(r.err, "UQ_PRODUTO_CODIGO")) << r.err;
+    // The summary goes where a successful run's goes, so that a script reads
+    // it from one stream; the error also comes as it happens.
+    EXPECT_TRUE(Has(r.out, "failed: 1")) << r.out;
+    EXPECT_TRUE(Has(r.out, "UQ_PRODUTO_CODIGO")) << r.out;
     EXPECT_TRUE(Has(r.err, "violation of PRIMARY or UNIQUE KEY")) << r.err;
     EXPECT_TRUE(Has(testsupport::IsqlExtract(live), "CREATE TABLE ESTOQUE"));
 }
@@ -164,6 +166,7 @@ TEST_F(FbSchemaRun, ExitStatusForDatabasesThatCannotBeRead) {
     };
     const std::vector<Case> cases = {
         {{"diff", reference, missing}, 2, missing, "No such file"},
+        {{"diff", reference, missing, "--exit-code"}, 2, missing, "No such file"},
         {{"apply", missing, live}, 2, missing, "No such file"},
         {{"diff", corrupt, live}, 2, corrupt, "not a valid database"},
         {{"apply", reference, corrupt}, 2, corrupt, "not a valid database"},

@@ -49,10 +49,16 @@ TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
     EXPECT_TRUE(Has(diff.out, "CREATE TABLE VENDA")) << diff.out;
     EXPECT_EQ(fbschematest::ChangedPages(before, ReadFile(live)), std::vector<long>{});
 
-    const auto apply = Fbschema({"apply", server.Url(reference), server.Url(live)},
+    // The copy is taken while the server and another user hold the database:
+    // it is whole and opens on its own, with the structure from before.
+    const std::string isqlBefore = testsupport::IsqlExtract(server.Url(live));
+    const std::string copy = (server.Folder() / "copy.fdb").string();
+    const auto apply = Fbschema({"apply", server.Url(reference), server.Url(live), "--backup", copy},
                                 {std::string("ISC_PASSWORD=") + server.Password()});
     ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
     EXPECT_EQ(testsupport::IsqlExtract(server.Url(live)), testsupport::IsqlExtract(server.Url(reference)));
+    EXPECT_FALSE(fs::exists(live + ".delta"));
+    EXPECT_EQ(testsupport::IsqlExtract(server.Url(copy)), isqlBefore);
     const auto again = Fbschema({"diff", server.Url(reference), server.Url(live), "--password", server.Password()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_TRUE(Has(again.err, "already has the structure")) << again.err;
