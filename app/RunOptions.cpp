@@ -68,8 +68,15 @@ std::string UsageText() {
            "3 argumento inválido.\n";
 }
 
-std::string VersionText() {
+std::string ProgramVersion() { return kVersion; }
+
+std::string ClientLibraryVersion() {
     char client[256] = {};
     isc_get_client_version(client);
-    return std::string("atualiza-banco ") + kVersion + "\nBiblioteca cliente do Firebird: " + client + "\n";
+    return client;
+}
+
+std::string VersionText() {
+    return std::string("atualiza-banco ") + kVersion + "\nBiblioteca cliente do Firebird: " + ClientLibraryVersion() +
+           "\n";
 }

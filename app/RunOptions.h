@@ -29,6 +29,9 @@ std::string UsageText();
 
 // For --version: the program's and the Firebird client library's.
 std::string VersionText();
+// The version the updater and fbschema share, and the client library's.
+std::string ProgramVersion();
+std::string ClientLibraryVersion();
 
 // The exit status of a program that could not run: neither log nor lock can
 // be written beside it, and nothing was updated.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 namespace fbschema {
 
@@ -46,6 +47,20 @@ dbc::TCmpObjSetType ParseKinds(const std::string& option, const std::string& tex
 
 }  // namespace
 
+std::string FetchPassword(const std::string& file, std::istream& in) {
+    std::ifstream f;
+    if (file != "stdin") {
+        f.open(file, std::ios::binary);
+        if (!f) throw EUsage("-fetch_password: cannot read " + file);
+    }
+    std::istream& from = file == "stdin" ? in : f;
+    std::string line;
+    std::getline(from, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw EUsage("-fetch_password: no password in " + file);
+    return line;
+}
+
 const std::vector<std::string>& KindNames() {
     // Indexed by TCmpObjType.
     static const std::vector<std::string> names = {
@@ -88,10 +103,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--no-descriptions") {
             flag();
             noDescriptions = true;
-        } else if (arg == "--user") {
+        } else if (arg == "--version" || arg == "-z") {
+            flag();
+            cl.Version = true;
+        } else if (arg == "--user" || arg == "-user" || arg == "-u") {
             cl.User = value();
-        } else if (arg == "--password") {
+        } else if (arg == "--password" || arg == "-password" || arg == "-p") {
             cl.Password = value();
+        } else if (arg == "-fetch_password" || arg == "-fetch" || arg == "--fetch-password") {
+            cl.PasswordFile = value();
+            if (cl.PasswordFile.empty()) throw EUsage(arg + " needs a file name");
         } else if (arg == "-o" || arg == "--output") {
             cl.Output = value();
             if (cl.Output.empty()) throw EUsage(arg + " needs a file name");
@@ -148,8 +169,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             positional.push_back(args[i]);
         }
     }
+    if (cl.Password && !cl.PasswordFile.empty()) throw EUsage("give the password or the file to fetch it from, not both");
     if (positional.empty()) {
-        if (cl.Help) return cl;
+        if (cl.Help || cl.Version) return cl;
         throw EUsage("no command given");
     }
     cl.Command = positional.front();
@@ -189,8 +211,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText(const std::string& command) {
     const std::string login =
-        "  --user NAME             database user (else ISC_USER, else SYSDBA)\n"
-        "  --password PASSWORD     its password (else ISC_PASSWORD); never printed\n"
+        "  --user NAME             database user (else ISC_USER, else SYSDBA); -user as well\n"
+        "  --password PASSWORD     its password (else ISC_PASSWORD); never printed; -password\n"
+        "  -fetch_password FILE    the password from the first line of FILE (stdin: standard\n"
+        "                          input), so that it stays off the command line\n"
         "  --server-version V      auto, 2.5 or 3.0: the server the statements are written for\n"
         "                          (auto: from the on-disk structure of LIVE, or DATABASE)\n";
     const std::string selection =
@@ -200,7 +224,8 @@ std::string HelpText(const std::string& command) {
         "  --include MASKS         only objects whose names match (PREFIX* or *SUFFIX)\n"
         "  --exclude MASKS         leave out objects whose names match\n"
         "  --quiet                 no progress bar and no summary; errors still shown\n"
-        "  --help                  this text\n"
+        "  --help                  this text; --version (-z): the program's and the client\n"
+        "                          library's versions\n"
         "\n"
         "Object kinds: domain, function, generator, exception, table, view, procedure, trigger,\n"
         "  index, role, grant, rolegrant, usergrant, objgrant, primarykey, foreignkey, unique,\n"
@@ -272,8 +297,9 @@ std::string HelpText(const std::string& command) {
                "runs on DATABASE.\n"
                "\n"
                "Options:\n"
-               "  --user NAME             database user (else ISC_USER, else SYSDBA)\n"
-               "  --password PASSWORD     its password (else ISC_PASSWORD); never printed\n"
+               "  --user NAME             database user (else ISC_USER, else SYSDBA); -user as well\n"
+               "  --password PASSWORD     its password (else ISC_PASSWORD); never printed; -password\n"
+               "  -fetch_password FILE    the password from the first line of FILE (or stdin)\n"
                "  --server-version V      auto, 2.5 or 3.0: the server the script is read for\n"
                "  --quiet                 no progress bar and no summary; errors still shown\n"
                "  --help                  this text\n"
@@ -288,7 +314,8 @@ std::string HelpText(const std::string& command) {
            "  export DATABASE [-o FILE]       write the structure as a metadata script\n"
            "  load SCRIPT DATABASE            run a metadata script on DATABASE\n"
            "\n"
-           "fbschema COMMAND --help shows a command's options.\n";
+           "fbschema COMMAND --help shows a command's options; fbschema --version (-z) the\n"
+           "program's and the Firebird client library's versions.\n";
 }
 
 }  // namespace fbschema

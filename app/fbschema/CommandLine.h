@@ -2,6 +2,7 @@
 // The fbschema command line: a command, its databases and its options, read
 // into one value; anything it cannot read is a usage error (exit status 3).
 
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,10 @@ struct TCommandLine {
     std::string Directory;  // export --dir: one file per object there
     bool Connect = false;  // export --connect: the script creates its own database
     std::optional<std::string> User, Password;
+    // -fetch_password FILE: the password is its first line ("stdin": read
+    // from standard input), as isql, gbak and gfix take it.
+    std::string PasswordFile;
+    bool Version = false;  // --version, -z
     // Empty: taken from the live database's on-disk structure.
     std::optional<dbc::TIBSQLServerVersionType> ServerVersion;
     dbc::TCmpObjSetType Kinds = dbc::AllCmpObjTypes();
@@ -58,6 +63,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The help of a command, or the general help for an empty or unknown one.
 std::string HelpText(const std::string& command);
+
+// The password in the first line of a -fetch_password file, or of `in` for
+// "stdin". Raises EUsage when it cannot be read.
+std::string FetchPassword(const std::string& file, std::istream& in);
 
 // The kind names --only and --skip take, in the compare options' order.
 const std::vector<std::string>& KindNames();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
 #include "app/fbschema/Plan.h"
@@ -95,7 +96,16 @@ bool TFbSchema::Open(zeos::TZConnection& c, const std::string& name) {
         c.Connect();
         return true;
     } catch (const std::exception& e) {
-        Error(name + ": cannot open the database: " + e.what());
+        std::string hint;
+        // The embedded engine of another process, or a server, has the file:
+        // only through that server can two programs share it.
+        if (std::string(e.what()).find("already opened with engine instance") != std::string::npos &&
+            name.find(':') == std::string::npos) {
+            std::error_code ec;
+            hint = "\n  The file is open in a Firebird server or another program; through the server, name it as "
+                   "localhost:" + std::filesystem::absolute(name, ec).string();
+        }
+        Error(name + ": cannot open the database: " + e.what() + hint);
         return false;
     }
 }
@@ -431,6 +441,16 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (cl.Help) {
         out << HelpText(cl.Command);
         return exOk;
+    }
+    if (cl.Version) {
+        out << "fbschema " << ProgramVersion() << "\nFirebird client library: " << ClientLibraryVersion() << std::endl;
+        return exOk;
+    }
+    try {
+        if (!cl.PasswordFile.empty()) cl.Password = FetchPassword(cl.PasswordFile, std::cin);
+    } catch (const EUsage& e) {
+        err << "fbschema: " << e.what() << std::endl;
+        return exUsage;
     }
     try {
         return TFbSchema(cl, out, err).Run();

@@ -3,11 +3,15 @@
 // default the user did not ask for.
 
 #include "app/fbschema/CommandLine.h"
+#include "app/fbschema/FbSchema.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempDir.h"
 
 using namespace fbschema;
 
@@ -123,6 +127,62 @@ TEST(CommandLine, HelpNeedsNoDatabases) {
     EXPECT_TRUE(cl.Help);
     EXPECT_EQ(cl.Command, "apply");
     EXPECT_NE(HelpText("apply").find("--server-version"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// isql's, gbak's and gfix's spelling of the login, the password kept off the
+// command line in a file or on standard input, and the version.
+TEST(CommandLine, FirebirdConventions) {
+    TCommandLine cl = ParseCommandLine({"diff", "-user", "ana", "-password", "s3", "r", "l"});
+    EXPECT_EQ(cl.User.value_or(""), "ana");
+    EXPECT_EQ(cl.Password.value_or(""), "s3");
+    cl = ParseCommandLine({"apply", "r", "l", "-fetch_password", "pw.txt"});
+    EXPECT_EQ(cl.PasswordFile, "pw.txt");
+    EXPECT_FALSE(cl.Password);
+    EXPECT_TRUE(ParseCommandLine({"-z"}).Version);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).Version);
+    EXPECT_THROW(ParseCommandLine({"diff", "r", "l", "-password", "x", "-fetch_password", "f"}), EUsage);
+
+    testsupport::TempDir dir;
+    const std::string file = dir.file("pw.txt");
+    testsupport::WriteFile(file, "Pw-Do-Arquivo\r\nsecond line\n");
+    std::istringstream none, typed("Pw-Digitada\n");
+    EXPECT_EQ(FetchPassword(file, none), "Pw-Do-Arquivo");
+    EXPECT_EQ(FetchPassword("stdin", typed), "Pw-Digitada");
+    EXPECT_THROW(FetchPassword(dir.file("none.txt"), none), EUsage);
+    testsupport::WriteFile(file, "");
+    EXPECT_THROW(FetchPassword(file, none), EUsage);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(Main({"-z"}, out, err), 0);
+    EXPECT_NE(out.str().find("fbschema "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Firebird client library: "), std::string::npos) << out.str();
+}
+
+// The man page and the bash completion name every option the help names, and
+// the completion every object kind: a new option must not be left out of
+// either.
+TEST(CommandLine, ManPageAndCompletionKeepUpWithTheHelp) {
+    const std::string man = testsupport::ReadFile(ATUALIZA_SOURCE_DIR "/doc/fbschema.1");
+    const std::string completion = testsupport::ReadFile(ATUALIZA_SOURCE_DIR "/doc/fbschema.bash-completion");
+    std::string roff;  // the man page with roff's escaped hyphens plain
+    for (size_t i = 0; i < man.size(); ++i)
+        if (!(man[i] == '\\' && i + 1 < man.size() && man[i + 1] == '-')) roff += man[i];
+    for (const char* command : {"", "diff", "apply", "export", "load"}) {
+        const std::string help = HelpText(command);
+        for (size_t at = help.find("  -"); at != std::string::npos; at = help.find("  -", at + 1)) {
+            const size_t start = at + 2, end = help.find_first_of(" ,\n", start);
+            const std::string option = help.substr(start, end - start);
+            EXPECT_NE(roff.find(option), std::string::npos) << option << " is not in fbschema.1";
+            EXPECT_NE(completion.find(option), std::string::npos) << option << " is not completed";
+        }
+    }
+    const size_t list = completion.find("kinds=\""), listEnd = completion.find('"', list + 7);
+    const std::string kinds = " " + completion.substr(list + 7, listEnd - list - 7) + " ";
+    for (const std::string& kind : KindNames()) EXPECT_NE(kinds.find(" " + kind + " "), std::string::npos) << kind;
 }
 
 }  // namespace

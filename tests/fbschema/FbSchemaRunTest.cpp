@@ -182,6 +182,15 @@ TEST_F(FbSchemaRun, ExitStatusForDatabasesThatCannotBeRead) {
         EXPECT_TRUE(Has(r.err, c.message)) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+    // A file another process's embedded engine has open: the error says how
+    // to share it, through a server. (An engine reached through a server
+    // shares the file anyway.)
+    if (testsupport::Engine().Dsn(live) == live) {
+        const testsupport::ForeignAttachment held(live);
+        const auto r = Fbschema({"diff", reference, live});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(Has(r.err, "name it as localhost:" + live)) << r.err;
+    }
 }
 
 // Neither the command line's password nor the environment's shows in any

@@ -44,7 +44,10 @@ TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
     const auto held = HeldOpen(server.Url(live));
 
     const std::string before = ReadFile(live);
-    const auto diff = Fbschema({"diff", server.Url(reference), server.Url(live), "--password", server.Password()});
+    // The password from a file, as gbak and isql take it.
+    const std::string passwordFile = (server.Folder() / "password.txt").string();
+    testsupport::WriteFile(passwordFile, std::string(server.Password()) + "\n");
+    const auto diff = Fbschema({"diff", server.Url(reference), server.Url(live), "-fetch_password", passwordFile});
     ASSERT_EQ(diff.exitCode, 0) << diff.err;
     EXPECT_TRUE(Has(diff.out, "CREATE TABLE VENDA")) << diff.out;
     EXPECT_EQ(fbschematest::ChangedPages(before, ReadFile(live)), std::vector<long>{});
