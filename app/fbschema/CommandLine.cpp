@@ -47,6 +47,13 @@ dbc::TCmpObjSetType ParseKinds(const std::string& option, const std::string& tex
 
 }  // namespace
 
+std::string WithoutHost(const std::string& database) {
+    // A colon at index 1 is a Windows drive (C:\db.fdb); a server's name
+    // has more letters than one.
+    const size_t colon = database.find(':');
+    return colon != std::string::npos && colon > 1 ? database.substr(colon + 1) : database;
+}
+
 std::string FetchPassword(const std::string& file, std::istream& in) {
     std::ifstream f;
     if (file != "stdin") {
@@ -132,9 +139,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--force") {
             flag();
             cl.Force = true;
+        } else if (arg == "--allow-files") {
+            flag();
+            cl.AllowFiles = true;
         } else if (arg == "--backup") {
             cl.Backup = value();
             if (cl.Backup.empty()) throw EUsage(arg + " needs a file name");
+        } else if (arg == "--database-name") {
+            cl.DatabaseName = value();
+            if (cl.DatabaseName->empty()) throw EUsage(arg + " needs a name");
         } else if (arg == "--connect") {
             flag();
             cl.Connect = true;
@@ -203,6 +216,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if ((cl.ExitCode || cl.Format != "sql") && cl.Command != "diff") throw EUsage("--exit-code and --format belong to diff");
     if ((cl.AllowDataLoss || cl.Force || !cl.Backup.empty()) && cl.Command != "apply")
         throw EUsage("--allow-data-loss, --force and --backup belong to apply");
+    if (cl.AllowFiles && cl.Command != "load") throw EUsage("--allow-files belongs to load");
+    if (cl.DatabaseName && (cl.Command != "export" || !cl.Connect))
+        throw EUsage("--database-name belongs to export --connect");
     if (only) cl.Kinds = *only;
     if (skip) cl.Kinds = cl.Kinds - *skip;
     if (noDescriptions) cl.Kinds.Exclude(dbc::coDescription);
@@ -281,8 +297,12 @@ std::string HelpText(const std::string& command) {
                "  --dir DIR               also write each object into DIR as KIND_NAME_body.sql\n"
                "                          (and KIND_NAME_header.sql with an empty body for\n"
                "                          procedures and triggers), UTF-16 LE; without -o the\n"
-               "                          script itself is not written\n"
-               "  --connect               begin with CREATE DATABASE (never with a password)\n" +
+               "                          script itself is not written. A name that cannot\n"
+               "                          stand in a file name, or whose file another object\n"
+               "                          has, gets a suffix (~1a2b3c4d)\n"
+               "  --connect               begin with CREATE DATABASE (never with a password)\n"
+               "  --database-name NAME    the database it creates (default: DATABASE without\n"
+               "                          its server)\n" +
                login + selection +
                "Exit status: 0 success, 2 the database could not be opened or read, or a file\n"
                "not written, 3 bad usage.\n";
@@ -294,9 +314,11 @@ std::string HelpText(const std::string& command) {
                "after a failed statement and prints how many ran and which failed. A script\n"
                "with errors is not run at all: its errors are listed with line and column.\n"
                "CONNECT and CREATE DATABASE statements in the script are skipped: the script\n"
-               "runs on DATABASE.\n"
+               "runs on DATABASE. So are CREATE SHADOW and ALTER DATABASE ADD FILE (or ADD\n"
+               "DIFFERENCE FILE), which write files at the paths they name, unless told.\n"
                "\n"
                "Options:\n"
+               "  --allow-files           run the statements that write files\n"
                "  --user NAME             database user (else ISC_USER, else SYSDBA); -user as well\n"
                "  --password PASSWORD     its password (else ISC_PASSWORD); never printed; -password\n"
                "  -fetch_password FILE    the password from the first line of FILE (or stdin)\n"

@@ -39,6 +39,7 @@ struct TCommandLine {
     std::string Output;  // diff and export -o; empty: standard output
     std::string Directory;  // export --dir: one file per object there
     bool Connect = false;  // export --connect: the script creates its own database
+    std::optional<std::string> DatabaseName;  // export --database-name: the one it creates
     std::optional<std::string> User, Password;
     // -fetch_password FILE: the password is its first line ("stdin": read
     // from standard input), as isql, gbak and gfix take it.
@@ -54,6 +55,7 @@ struct TCommandLine {
     bool AllowDataLoss = false;   // apply --allow-data-loss
     bool Force = false;           // apply --force
     std::string Backup;           // apply --backup FILE
+    bool AllowFiles = false;      // load --allow-files
     bool Help = false;
 };
 
@@ -67,6 +69,10 @@ std::string HelpText(const std::string& command);
 // The password in the first line of a -fetch_password file, or of `in` for
 // "stdin". Raises EUsage when it cannot be read.
 std::string FetchPassword(const std::string& file, std::istream& in);
+
+// A connection string without its server (host:, host/port:), as the path
+// of the file on that server.
+std::string WithoutHost(const std::string& database);
 
 // The kind names --only and --skip take, in the compare options' order.
 const std::vector<std::string>& KindNames();

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <regex>
 
 #include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
+#include "app/fbschema/ExportFiles.h"
 #include "app/fbschema/Plan.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/model/Objs.h"
@@ -338,9 +340,10 @@ int TFbSchema::Export() {
     dbc::TObjs& objs = *fLiveStructure->Metadata();
     objs.CompareObjects = fCL.Kinds;
     objs.ScriptOptions().Connect = fCL.Connect;
-    // The header names the database as the command line did; the password
-    // stays with whoever runs the script.
-    objs.ConnectionOptions().DatabaseName = name;
+    // The script creates a database of its own: by default the file the
+    // command line named, without the server that held it, since whoever runs
+    // the script chooses where. The password stays with them.
+    objs.ConnectionOptions().DatabaseName = fCL.DatabaseName.value_or(WithoutHost(name));
     objs.ConnectionOptions().UserName = fLive->User;
     if (!fCL.Directory.empty()) {
         std::error_code ec;
@@ -350,12 +353,21 @@ int TFbSchema::Export() {
             return exDatabase;
         }
         objs.MetadataSaveDir = fCL.Directory;
+        // A constraint by its name, not by its text; the server's name for
+        // one the script did not name.
+        objs.MetadataFileBase = [names = std::make_shared<TExportFileNames>()](const dbc::TDbObj& obj,
+                                                                               const std::string& kind) {
+            return names->Base(kind, !obj.ObjName.empty() ? obj.ObjName
+                                     : !obj.SysName.empty() ? obj.SysName
+                                                            : obj.ObjKeyDef());
+        };
     }
     fProgress.Caption("Writing the script...");
     std::vector<std::string> lines;
     objs.ExtractMetadata(lines);
     fProgress.Clear();
     if (objs.MetadataSaveErrors > 0) {
+        for (const std::string& failure : objs.MetadataSaveFailures) Error("cannot write " + failure);
         Error(fCL.Directory + ": " + std::to_string(objs.MetadataSaveErrors) + " files could not be written");
         return exDatabase;
     }
@@ -379,6 +391,13 @@ int TFbSchema::Export() {
         s << "." << std::endl;
     }
     return exOk;
+}
+
+bool TFbSchema::WritesFiles(const dbc::TStatement& st) {
+    static const std::regex files(
+        R"(^\s*(/\*[\s\S]*?\*/\s*)*(CREATE\s+SHADOW\b|ALTER\s+DATABASE\b[\s\S]*\bADD\s+(DIFFERENCE\s+)?FILE\b))",
+        std::regex::icase);
+    return std::regex_search(st.FullText(), files);
 }
 
 int TFbSchema::Load() {
@@ -419,12 +438,20 @@ int TFbSchema::Load() {
         if (!Open(*fLive, name)) return exDatabase;
     }
     // The script runs on the database the command line names: a CONNECT or
-    // CREATE DATABASE in it must not take it elsewhere.
+    // CREATE DATABASE in it must not take it elsewhere, and a shadow or a
+    // secondary file must not be written at a path of the script's choosing
+    // unless asked for.
     for (int i = 0; i < fExec->StatementsCount(); ++i) {
         dbc::TStatement* st = fExec->GetStatement(i);
-        if (st->Typ != dbc::stConnect && st->Typ != dbc::stCreateDb && st->Typ != dbc::stReconnect) continue;
+        std::string why;
+        if (st->Typ == dbc::stConnect || st->Typ == dbc::stCreateDb || st->Typ == dbc::stReconnect)
+            why = "the script runs on " + name;
+        else if (!fCL.AllowFiles && WritesFiles(*st))
+            why = "it writes files beside the database (--allow-files runs it)";
+        else
+            continue;
         st->Disabled = true;
-        if (!fCL.Quiet) fErr << "fbschema: skipped, the script runs on " << name << ": " << Hide(st->Caption()) << std::endl;
+        if (!fCL.Quiet) fErr << "fbschema: skipped, " << why << ": " << Hide(st->Caption()) << std::endl;
     }
     return Execute(name);
 }

@@ -46,6 +46,9 @@ private:
     // apply --backup: the live database copied before the first statement,
     // as the updater's safety copy; false (the error told) without a copy.
     bool Backup();
+    // A statement that has the server write a file at a path it names: a
+    // shadow, a secondary file, the file of backup mode's changes.
+    static bool WritesFiles(const dbc::TStatement& st);
     // Gives the script's reconnects a text isql runs; for a script that is
     // written, never one that is executed.
     void WriteReconnectsForIsql();

@@ -148,14 +148,18 @@ void TObjs::AddDescriptions(std::vector<std::string>& aScript, const TDbObj& obj
 }
 
 void TObjs::SaveObjectFiles(const TDbObj& obj) {
-    const std::string base = MetadataSaveDir + "/" + KindWord(obj) + "_" +
-                             FileNamePart(obj.ObjName.empty() ? obj.ObjKeyDef() : obj.ObjName) + "_";
+    const std::string base =
+        MetadataSaveDir + "/" +
+        (MetadataFileBase ? MetadataFileBase(obj, KindWord(obj))
+                          : std::string(KindWord(obj)) + "_" +
+                                FileNamePart(obj.ObjName.empty() ? obj.ObjKeyDef() : obj.ObjName) + "_");
     static const rtl::TEncoding utf16(rtl::TEncoding::UTF16LE);
     auto save = [&](const std::string& path, const std::string& text) {
         if (text.empty()) return;
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         if (f && f << utf16.GetBytes(text) && f.flush()) return;
         ++MetadataSaveErrors;
+        MetadataSaveFailures.push_back(path + ": " + std::strerror(errno));
         DoLogNextLine("Cannot write " + path + ": " + std::strerror(errno));
     };
     save(base + "body.sql", obj.Def());
@@ -165,6 +169,7 @@ void TObjs::SaveObjectFiles(const TDbObj& obj) {
 void TObjs::ExtractMetadata() {
     MetaData.clear();
     MetadataSaveErrors = 0;
+    MetadataSaveFailures.clear();
     TermString = ";";
     TExportDescriptionMode mode(*this);
     std::vector<std::string>& s = MetaData;

@@ -3,6 +3,7 @@
 // owning, name-keyed list per kind, with the options of that database, the
 // script holder that receives statements and the role in a comparison.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -214,6 +215,11 @@ public:
     // Per-object files of the last whole-structure export that could not be
     // written; the export itself goes on past them.
     int MetadataSaveErrors = 0;
+    std::vector<std::string> MetadataSaveFailures;  // their paths and why
+    // When set, names an object's files in MetadataSaveDir from the object
+    // and its kind word: what comes before "body.sql" and "header.sql".
+    // Unset: kind word, "_", name, "_".
+    std::function<std::string(const TDbObj& obj, const std::string& kind)> MetadataFileBase;
 
     void Clear() override;
     void SetSourceDefinition() override;

@@ -3,10 +3,12 @@
 // default the user did not ask for.
 
 #include "app/fbschema/CommandLine.h"
+#include "app/fbschema/ExportFiles.h"
 #include "app/fbschema/FbSchema.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"apply", "a", "b", "--exit-code"}, "belong to diff"},
                     UsageCase{{"diff", "a", "b", "--allow-data-loss"}, "belong to apply"},
                     UsageCase{{"export", "a", "--backup", "c.fdb"}, "belong to apply"},
-                    UsageCase{{"apply", "a", "b", "--backup"}, "--backup needs a value"}));
+                    UsageCase{{"apply", "a", "b", "--backup"}, "--backup needs a value"},
+                    UsageCase{{"export", "a", "--database-name", "x.fdb"}, "belongs to export --connect"},
+                    UsageCase{{"apply", "a", "b", "--allow-files"}, "belongs to load"}));
 
 TEST(CommandLine, ReadsEveryOption) {
     const TCommandLine cl =
@@ -183,6 +187,46 @@ TEST(CommandLine, ManPageAndCompletionKeepUpWithTheHelp) {
     const size_t list = completion.find("kinds=\""), listEnd = completion.find('"', list + 7);
     const std::string kinds = " " + completion.substr(list + 7, listEnd - list - 7) + " ";
     for (const std::string& kind : KindNames()) EXPECT_NE(kinds.find(" " + kind + " "), std::string::npos) << kind;
+}
+
+}  // namespace
+
+namespace {
+
+// Export --dir once wrote tables A/B, A\B and A_B into one file; names that
+// differ in case are one file on a Windows disk.
+TEST(ExportFileNames, NoTwoObjectsShareAFile) {
+    TExportFileNames names;
+    const std::string plain = names.Base("table", "A_B");
+    const std::string slash = names.Base("table", "A/B");
+    const std::string backslash = names.Base("table", "A\\B");
+    const std::string upper = names.Base("table", "CLIENTE"), lower = names.Base("table", "cliente");
+    EXPECT_EQ(plain, "table_A_B_");
+    EXPECT_EQ(upper, "table_CLIENTE_");
+    const std::set<std::string> all = {plain, slash, backslash, upper, lower, names.Base("view", "A_B")};
+    EXPECT_EQ(all.size(), 6u);
+    for (const std::string& n : {slash, backslash, lower}) {
+        EXPECT_EQ(n.find_first_of("/\\:*?\"<>|"), std::string::npos) << n;
+        EXPECT_NE(n.find('~'), std::string::npos) << n;
+    }
+    // The same names, in the same order, give the same files next time.
+    TExportFileNames again;
+    again.Base("table", "A_B");
+    EXPECT_EQ(again.Base("table", "A/B"), slash);
+}
+
+TEST(CommandLine, TheDatabaseAnExportCreatesIsNamedWithoutItsServer) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/var/db/base.fdb", "/var/db/base.fdb"},
+        {"localhost:/var/db/base.fdb", "/var/db/base.fdb"},
+        {"srv/3051:/var/db/base.fdb", "/var/db/base.fdb"},
+        {"srv:C:\\db\\base.fdb", "C:\\db\\base.fdb"},
+        {"C:\\db\\base.fdb", "C:\\db\\base.fdb"},
+        {"base", "base"},
+    };
+    for (const auto& [given, created] : cases) EXPECT_EQ(WithoutHost(given), created) << given;
+    const TCommandLine cl = ParseCommandLine({"export", "srv:/db.fdb", "--connect", "--database-name", "novo.fdb"});
+    EXPECT_EQ(cl.DatabaseName.value_or(""), "novo.fdb");
 }
 
 }  // namespace

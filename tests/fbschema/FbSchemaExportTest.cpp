@@ -130,10 +130,21 @@ TEST_F(FbSchemaExport, ScriptRebuildsTheStructureThroughIsql) {
 }
 
 TEST_F(FbSchemaExport, OneFilePerObject) {
-    MakeStore();
+    // Names a file name cannot hold as they are, and a key the script did
+    // not name, which the server names.
+    testsupport::CreateTestDatabase(store, fbschematest::ReferenceWithDescription() +
+                                               "CREATE TABLE \"A/B\" (X INTEGER);\nCREATE TABLE \"A\\B\" (X INTEGER);\n"
+                                               "CREATE TABLE A_B (X INTEGER NOT NULL PRIMARY KEY);\n");
     const std::string objs = dir.file("objs/deeper");
     const auto r = Fbschema({"export", store, "--dir", objs});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    int tables = 0;
+    for (const auto& f : std::filesystem::directory_iterator(objs)) {
+        const std::string name = f.path().filename().string();
+        tables += name.rfind("table_A_B", 0) == 0;
+        EXPECT_EQ(name.find_first_of(" ()'"), std::string::npos) << name << ": a name, not a text";
+    }
+    EXPECT_EQ(tables, 3) << "one file for each of A/B, A\\B and A_B";
     EXPECT_TRUE(Has(r.out, "one file each in " + objs)) << r.out;
     EXPECT_FALSE(Has(r.out, "CREATE TABLE")) << "without -o the script itself is not written";
     for (const char* name : {"table_CLIENTE_body.sql", "table_VENDA_body.sql", "view_V_CLIENTE_body.sql",
@@ -149,6 +160,13 @@ TEST_F(FbSchemaExport, OneFilePerObject) {
         EXPECT_EQ(header[2 * i + 1], '\0');
     }
     EXPECT_FALSE(Has(header, "SUM(TOTAL)")) << "the header file holds the empty body";
+
+    // A file that cannot be written is named.
+    std::filesystem::remove(objs + "/table_VENDA_body.sql");
+    std::filesystem::create_directory(objs + "/table_VENDA_body.sql");
+    const auto partly = Fbschema({"export", store, "--dir", objs});
+    EXPECT_EQ(partly.exitCode, 2);
+    EXPECT_TRUE(Has(partly.err, "cannot write " + objs + "/table_VENDA_body.sql: ")) << partly.err;
 
     // A file in the way of the folder: nothing can be written there.
     testsupport::WriteFile(dir.file("taken"), "x");
@@ -167,8 +185,9 @@ TEST_F(FbSchemaExport, HeaderAndSelections) {
         {{}, {"SET NAMES UTF8;", "SET SQL DIALECT 3;", "COMMENT ON TABLE CLIENTE IS", "CREATE VIEW V_CLIENTE"},
          {"CREATE DATABASE", "CONNECT"}},
         {{"--connect", "--user", "SYSDBA", "--password", testsupport::PasswordOr("Pw-Da-Linha")},
-         {"CREATE DATABASE '" + testsupport::Engine().Dsn(store) + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
-         {"PASSWORD", testsupport::PasswordOr("Pw-Da-Linha")}},
+         {"CREATE DATABASE '" + store + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
+         {"PASSWORD", testsupport::PasswordOr("Pw-Da-Linha"), "localhost"}},
+        {{"--connect", "--database-name", "/srv/novo.fdb"}, {"CREATE DATABASE '/srv/novo.fdb'"}, {store}},
         {{"--only", "table,primarykey"}, {"CREATE TABLE VENDA", "PRIMARY KEY"}, {"V_CLIENTE", "P_TOTAL", "FOREIGN KEY"}},
         {{"--no-descriptions"}, {"CREATE TABLE CLIENTE"}, {"COMMENT ON"}},
         {{"--exclude", "V*"}, {"CREATE TABLE CLIENTE", "P_TOTAL"}, {"CREATE TABLE VENDA", "V_CLIENTE"}},

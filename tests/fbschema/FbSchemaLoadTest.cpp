@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -14,6 +15,7 @@
 #include "tests/fbschema/FbSchemaTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
 
 using fbschematest::Fbschema;
 
@@ -64,6 +66,21 @@ TEST_F(FbSchemaLoad, ExitStatusesAndWhatRuns) {
     r = Fbschema({"load", good, dir.file("missing.fdb")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(Has(r.err, "missing.fdb")) << r.err;
+
+    // Statements that write files at paths of the script's choosing run
+    // only when asked for.
+    const std::string shadow = dir.file("sombra.shd"), delta = dir.file("delta.fdb");
+    const std::string files = Script("files.sql", "CREATE TABLE F (X INTEGER);\nCREATE SHADOW 1 '" + shadow +
+                                                      "';\nALTER DATABASE ADD DIFFERENCE FILE '" + delta + "';\n");
+    r = Fbschema({"load", files, db});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::Count(r.err, "skipped, it writes files beside the database (--allow-files runs it)"), 2)
+        << r.err;
+    EXPECT_TRUE(Has(r.out, "Statements run: 1,")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(shadow));
+    r = Fbschema({"load", Script("delta.sql", "ALTER DATABASE ADD DIFFERENCE FILE '" + delta + "';\n"), db,
+                  "--allow-files"});
+    EXPECT_TRUE(Has(r.out, "Statements run: 1, failed: 0")) << r.out << r.err;
 
     const std::string x = testsupport::IsqlExtract(db);
     EXPECT_TRUE(Has(x, "CREATE TABLE A ") && Has(x, "CREATE TABLE B ")) << x;
