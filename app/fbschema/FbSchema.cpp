@@ -163,6 +163,7 @@ int TFbSchema::Diff() {
                Hide(fCL.Reference) + "; runs as it is under isql -b -i. */\n";
         if (!plan->Empty()) {
             WriteReconnectsForIsql();
+            plan->Explain(*fExec, *fLiveStructure->Metadata());
             plan->MarkLosses();
             text += ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -11,8 +12,8 @@ namespace fbschema {
 
 namespace {
 
-std::string KindWord(const dbc::TStatement& st) {
-    switch (st.ObjType) {
+std::string KindWord(dbc::TDbObject type) {
+    switch (type) {
         case dbc::dboTable: return "table";
         case dbc::dboView: return "view";
         case dbc::dboProcedure: return "procedure";
@@ -94,7 +95,7 @@ TPlan::TPlan(dbc::TIBSQLExec& exec, const dbc::TObjs& live, const TCount& count)
     for (int i = 0; i < exec.StatementsCount(); ++i) {
         dbc::TStatement* st = exec.GetStatement(i);
         if (st->Disabled || !dbc::TSQLExec::SentToDatabase(st)) continue;
-        TPlannedStatement p{st, KindWord(*st), st->ObjName, st->OwnName, OperationWord(st->Operation), "", 0};
+        TPlannedStatement p{st, KindWord(st->ObjType), st->ObjName, st->OwnName, OperationWord(st->Operation), "", 0};
         std::string why;
         if (st->ObjType == dbc::dboTable && st->Operation == dbc::odbDrop) {
             // As the executor has it: a table that cannot be counted has no
@@ -198,6 +199,96 @@ void TPlan::MarkLosses() const {
         if (!p.Loss.empty() && p.Statement->ValueLosses.empty())
             p.Statement->Text.insert(p.Statement->Text.begin(),
                                      "/* Data loss: " + dbc::ReplaceAll(p.Loss, "*/", "* /") + " */");
+}
+
+void TPlan::Explain(dbc::TIBSQLExec& exec, dbc::TObjs& live) const {
+    // What happens to each object the script touches, and the objects that
+    // go and come back.
+    std::map<std::string, std::set<std::string>> happens;  // "KIND NAME" or "column T.C"
+    std::map<std::string, const TPlannedStatement*> drops;
+    auto key = [](const std::string& kind, const std::string& owner, const std::string& name) {
+        return kind + " " + (owner.empty() ? name : owner + "." + name);
+    };
+    for (const TPlannedStatement& p : fStatements) {
+        std::string op = p.Operation;
+        if (op == "alter" && p.Kind == "column" && dbc::UpperCase(p.Statement->FullText()).find(" TYPE ") != std::string::npos)
+            op = "retype";
+        happens[key(p.Kind, p.Owner, p.Name)].insert(op);
+        if (p.Operation == "drop") drops.emplace(key(p.Kind, p.Owner, p.Name), &p);
+    }
+    auto what = [&](const std::string& k) -> std::string {
+        const auto it = happens.find(k);
+        if (it == happens.end()) return "";
+        const auto& ops = it->second;
+        if (ops.count("drop") && ops.count("create")) return "which is created again";
+        if (ops.count("drop")) return "which is dropped";
+        if (ops.count("retype")) return "whose type changes";
+        if (ops.count("alter")) return "which changes";
+        return "";
+    };
+    // The first thing the object reads that the script changes.
+    auto reason = [&](const TPlannedStatement& p) -> std::string {
+        dbc::TObjList* list = live.ListOf(p.Statement->ObjType);
+        const dbc::TDbObj* obj = list ? list->Find(p.Name) : nullptr;
+        // Keys and checks are kept in one list of constraints.
+        if (!obj) obj = live.Ctr.Find(p.Name);
+        if (!obj) return "";
+        std::vector<const dbc::TDbObj*> parts = {obj};
+        for (int i = 0; i < obj->FieldCount(); ++i)
+            if (const dbc::TDbObj* f = obj->FieldAt(i)) parts.push_back(f);
+        // The weightiest change among what it reads: a column moved to
+        // another position matters less than one whose type changes.
+        static const std::vector<std::string> weight = {"whose type changes", "which is dropped",
+                                                        "which is created again", "which changes"};
+        std::string best;
+        size_t bestWeight = weight.size();
+        for (const dbc::TDbObj* part : parts)
+            for (const auto& link : part->UseOf()) {
+                const dbc::TDbObj* used = link.Obj ? link.Obj->Obj : nullptr;
+                if (!used || used == obj) continue;
+                const std::string k = used->IsField() ? key("column", used->OwnerName(), used->ObjName)
+                                                      : key(KindWord(used->ObjType()), "", used->ObjName);
+                const std::string w = what(k);
+                const size_t at = static_cast<size_t>(std::find(weight.begin(), weight.end(), w) - weight.begin());
+                if (at < bestWeight) {
+                    bestWeight = at;
+                    best = ": it reads " + k.substr(k.find(' ') + 1) + ", " + w;
+                }
+            }
+        if (!best.empty()) return best;
+        // A key or an index: the columns of its table that change.
+        const std::string table = obj->OwnerName();
+        if (!table.empty())
+            for (const auto& [k, ops] : happens)
+                if (k.rfind("column " + table + ".", 0) == 0 && ops.count("retype"))
+                    return ": it is on table " + table + ", whose column " + k.substr(8 + table.size() + 1) +
+                           " changes its type";
+        return "";
+    };
+    static const std::regex className(R"( \((T[A-Z][a-z]{2}Data|[A-Z][a-z]{2}Data\.\w+)\))");
+    static const std::regex dropComment(R"(^/\* Drop: .*\*/$)");
+    static const std::regex createView(R"(^/\* Create view: (.*) \(ViwData\.CreateDependDef\) \*/$)");
+    for (const auto& [k, p] : drops) {
+        if (!happens[k].count("create")) continue;
+        std::vector<std::string>& text = p->Statement->Text;
+        if (!text.empty() && std::regex_match(text.front(), dropComment)) text.erase(text.begin());
+        text.insert(text.begin(), "/* " + k + " is dropped, to be created again below" + reason(*p) + " */");
+    }
+    for (int i = 0; i < exec.StatementsCount(); ++i) {
+        dbc::TStatement* st = exec.GetStatement(i);
+        for (std::string& line : st->Text) {
+            std::smatch m;
+            if (std::regex_match(line, m, createView)) {
+                const std::string k = key("view", "", m[1].str());
+                const auto d = drops.find(k);
+                line = d != drops.end() ? "/* " + k + " is created again" + reason(*d->second) + " */" : "/* Create " + k + " */";
+            } else if (std::regex_match(line, dropComment)) {
+                line = "/* Drop " + key(KindWord(st->ObjType), st->ObjType == dbc::dboField ? st->OwnName : "", st->ObjName) + " */";
+            } else {
+                line = std::regex_replace(line, className, "");
+            }
+        }
+    }
 }
 
 std::vector<std::string> TPlan::LossLines() const {

@@ -43,6 +43,11 @@ public:
     // Marks each statement that loses data with a comment before it, for a
     // script that is written; never for one that runs.
     void MarkLosses() const;
+    // Makes the comments of a script that is written read for a support
+    // engineer rather than for the program's authors: no class names, and
+    // where an object is dropped only to be created again, why (what it
+    // reads that changes, from the live structure's dependencies).
+    void Explain(dbc::TIBSQLExec& exec, dbc::TObjs& live) const;
     // One line for each statement that loses data.
     std::vector<std::string> LossLines() const;
     // The plan as JSON: the summary by kind and operation, and each

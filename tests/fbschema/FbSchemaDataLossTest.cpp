@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,11 @@ ALTER TABLE CLIENTE ADD OBS VARCHAR(20);
 ALTER TABLE CLIENTE ADD SALDO NUMERIC(15,4);
 UPDATE CLIENTE SET OBS = 'vip', SALDO = 1.2345 WHERE ID = 1;
 UPDATE CLIENTE SET SALDO = 2 WHERE ID = 2;
+CREATE VIEW V_SALDO AS SELECT ID, SALDO FROM CLIENTE;
 )");
     testsupport::CreateTestDatabase(reference, std::string(fbschematest::kReferenceScript) +
-                                                   "ALTER TABLE CLIENTE ADD SALDO NUMERIC(15,2);\n");
+                                                   "ALTER TABLE CLIENTE ADD SALDO NUMERIC(15,2);\n"
+                                                   "CREATE VIEW V_SALDO AS SELECT ID, SALDO FROM CLIENTE;\n");
     const std::string before = testsupport::IsqlExtract(live);
 
     const std::string file = dir.file("update.sql");
@@ -73,6 +76,13 @@ UPDATE CLIENTE SET SALDO = 2 WHERE ID = 2;
                              "/* Warning: column CLIENTE.SALDO NUMERIC(15,4) -> NUMERIC(15,2): values are rounded "
                              "to 2 decimals; 1 row holds a value that changes */"})
         EXPECT_TRUE(Has(script, mark)) << mark << "\n" << script;
+    // The comments speak of the objects, not of the program's classes, and
+    // say why an object goes only to come back.
+    for (const char* reason : {"/* view V_SALDO is dropped, to be created again below: it reads CLIENTE.SALDO, "
+                               "whose type changes */\nDROP VIEW",
+                               "/* view V_SALDO is created again: it reads CLIENTE.SALDO, whose type changes */"})
+        EXPECT_TRUE(Has(script, reason)) << reason << "\n" << script;
+    EXPECT_FALSE(std::regex_search(script, std::regex(R"(\(T?[A-Z][a-z]{2}Data)"))) << script;
 
     const auto json = Fbschema({"diff", reference, live, "--format", "json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
