@@ -162,7 +162,7 @@ int TFbSchema::Diff() {
         text = "/* fbschema diff: " + plan->Summary() + ".\n   Brings " + Hide(fCL.Live) + " to the structure of " +
                Hide(fCL.Reference) + "; runs as it is under isql -b -i. */\n";
         if (!plan->Empty()) {
-            WriteReconnectsForIsql();
+            WriteForIsql();
             plan->Explain(*fExec, *fLiveStructure->Metadata());
             plan->MarkLosses();
             text += ScriptText(*fExec, [this](const std::string& l) { return Hide(l); });
@@ -186,7 +186,25 @@ int TFbSchema::Diff() {
     return fCL.ExitCode && !plan->Empty() ? exDifferent : exOk;
 }
 
-void TFbSchema::WriteReconnectsForIsql() {
+void TFbSchema::WriteForIsql() {
+    // isql commits only DDL by itself: an update of a system table (the
+    // forms Firebird 2.5 is given) would stay open in its transaction, and
+    // the next DDL on the same object would meet it as a concurrent update.
+    // apply commits each statement; the script then does too.
+    static const std::regex ddl(R"(^\s*(/\*[\s\S]*?\*/\s*)*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|REVOKE|DECLARE)\b)",
+                                std::regex::icase);
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (const dbc::TStatement* st = fExec->GetStatement(i);
+            !st->Disabled && dbc::TSQLExec::SentToDatabase(st) && !std::regex_search(st->FullText(), ddl))
+            fExec->IBServerOptions().IBCompareOptions.GenerateCOMMIT = true;
+    // A view's terminator on a line of its own puts that line break into
+    // the source a Firebird 2.5 server keeps, which apply never sends; on the
+    // view's last line it does not (unless that line ends in a comment).
+    for (int i = 0; i < fExec->StatementsCount(); ++i)
+        if (dbc::TStatement* st = fExec->GetStatement(i);
+            st->ObjType == dbc::dboView && st->Typ == dbc::stStatement && st->Text.size() > 1 &&
+            st->Text.back().find("--") == std::string::npos)
+            st->Text = {st->FullText()};
     // isql has no RECONNECT: under -b it stops there and leaves the rest of
     // the script unapplied. Only the text changes; apply still reconnects.
     for (int i = 0; i < fExec->StatementsCount(); ++i)
@@ -215,14 +233,10 @@ int TFbSchema::Apply() {
 bool TFbSchema::Backup() {
     // The copy is of the file, so the file must be on this machine: a path,
     // or the path after a server's name (host:/path, host/port:/path).
-    std::string path = fCL.Live;
-    const bool server = path.empty() || path[0] != '/';
-    if (server) {
-        const size_t colon = path.find(':');
-        path = colon == std::string::npos ? "" : path.substr(colon + 1);
-    }
+    const std::string path = WithoutHost(fCL.Live);
+    const bool server = path != fCL.Live;
     std::error_code ec;
-    if (path.empty() || path[0] != '/' || !std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
         Error(fCL.Live + ": --backup copies the database file, which is not a file of this machine; nothing was changed");
         return false;
     }

@@ -49,9 +49,10 @@ private:
     // A statement that has the server write a file at a path it names: a
     // shadow, a secondary file, the file of backup mode's changes.
     static bool WritesFiles(const dbc::TStatement& st);
-    // Gives the script's reconnects a text isql runs; for a script that is
+    // Gives the script's reconnects a text isql runs, and commits after each
+    // statement where isql would not commit by itself; for a script that is
     // written, never one that is executed.
-    void WriteReconnectsForIsql();
+    void WriteForIsql();
     // Prints how many statements ran and which failed; the exit status.
     int Summary(bool executed);
     // Opens both databases, reads both structures and compares them; false

@@ -93,7 +93,7 @@ CREATE VIEW V_SALDO AS SELECT ID, SALDO FROM CLIENTE;
         EXPECT_TRUE(Has(parsed.out, line)) << line << "\n" << parsed.out;
 
     // Refused: the losses listed, nothing run, not even the copy.
-    const std::string copy = dir.file("antes.fdb");
+    const std::string copy = dir.file("antes.bak");  // not a name the test runner makes a connection string of
     auto apply = Fbschema({"apply", reference, live, "--backup", copy});
     EXPECT_EQ(apply.exitCode, 3) << apply.out << apply.err;
     EXPECT_TRUE(Has(apply.err, "table ANTIGA is dropped with its 2 rows")) << apply.err;

@@ -187,7 +187,7 @@ TEST_F(FbSchemaExport, HeaderAndSelections) {
         {{"--connect", "--user", "SYSDBA", "--password", testsupport::PasswordOr("Pw-Da-Linha")},
          {"CREATE DATABASE '" + store + "'", " USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"},
          {"PASSWORD", testsupport::PasswordOr("Pw-Da-Linha"), "localhost"}},
-        {{"--connect", "--database-name", "/srv/novo.fdb"}, {"CREATE DATABASE '/srv/novo.fdb'"}, {store}},
+        {{"--connect", "--database-name", "novo.fdb"}, {"CREATE DATABASE 'novo.fdb'"}, {store}},
         {{"--only", "table,primarykey"}, {"CREATE TABLE VENDA", "PRIMARY KEY"}, {"V_CLIENTE", "P_TOTAL", "FOREIGN KEY"}},
         {{"--no-descriptions"}, {"CREATE TABLE CLIENTE"}, {"COMMENT ON"}},
         {{"--exclude", "V*"}, {"CREATE TABLE CLIENTE", "P_TOTAL"}, {"CREATE TABLE VENDA", "V_CLIENTE"}},

@@ -55,7 +55,7 @@ TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
     // The copy is taken while the server and another user hold the database:
     // it is whole and opens on its own, with the structure from before.
     const std::string isqlBefore = testsupport::IsqlExtract(server.Url(live));
-    const std::string copy = (server.Folder() / "copy.fdb").string();
+    const std::string copy = (server.Folder() / "copy.bak").string();
     const auto apply = Fbschema({"apply", server.Url(reference), server.Url(live), "--backup", copy},
                                 {std::string("ISC_PASSWORD=") + server.Password()});
     ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
