@@ -73,10 +73,6 @@ void WireEngine(const TEngineParts& p, const TEngineEvents& e) {
     SetServerVersion(p, dbc::st_Firebird_25);
 }
 
-dbc::TIBSQLServerVersionType ServerVersionOfODS(int odsMajor) {
-    return odsMajor >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25;
-}
-
 void SetServerVersion(const TEngineParts& p, dbc::TIBSQLServerVersionType version) {
     // The structures take it too: identity columns and the quoting of their
     // names follow the server that reads the statements.
@@ -88,5 +84,6 @@ void SetServerVersion(const TEngineParts& p, dbc::TIBSQLServerVersionType versio
 }
 
 void SetServerVersionOf(const TEngineParts& p) {
-    SetServerVersion(p, ServerVersionOfODS(p.Live.DatabaseInfo().ODSMajor));
+    const zeos::TZDatabaseInfo& info = p.Live.DatabaseInfo();
+    SetServerVersion(p, dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor));
 }

@@ -48,11 +48,6 @@ void ConfigureConnection(zeos::TZConnection& c, bool autoCommit);
 // until the live database is open and tells its generation.
 void WireEngine(const TEngineParts& parts, const TEngineEvents& events);
 
-// The server generation a database's on-disk structure belongs to: ODS 11 is
-// Firebird 2.x, whose statements the stores' scripts were written for; 12 and
-// later is Firebird 3 or newer, which refuses every update of a system table.
-dbc::TIBSQLServerVersionType ServerVersionOfODS(int odsMajor);
-
 // The version the comparer, the executor and both structures write their
 // statements for, with the description form that version accepts.
 void SetServerVersion(const TEngineParts& parts, dbc::TIBSQLServerVersionType version);

@@ -156,7 +156,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (v == "auto") cl.ServerVersion.reset();
             else if (v == "2.5") cl.ServerVersion = dbc::st_Firebird_25;
             else if (v == "3.0" || v == "3") cl.ServerVersion = dbc::st_Firebird_30;
-            else throw EUsage("--server-version takes auto, 2.5 or 3.0, not \"" + v + "\"");
+            else if (v == "4.0" || v == "4") cl.ServerVersion = dbc::st_Firebird_40;
+            else if (v == "5.0" || v == "5") cl.ServerVersion = dbc::st_Firebird_50;
+            else throw EUsage("--server-version takes auto, 2.5, 3.0, 4.0 or 5.0, not \"" + v + "\"");
         } else if (arg == "--only") {
             only = ParseKinds(arg, value());
         } else if (arg == "--skip") {
@@ -231,7 +233,7 @@ std::string HelpText(const std::string& command) {
         "  --password PASSWORD     its password (else ISC_PASSWORD); never printed; -password\n"
         "  -fetch_password FILE    the password from the first line of FILE (stdin: standard\n"
         "                          input), so that it stays off the command line\n"
-        "  --server-version V      auto, 2.5 or 3.0: the server the statements are written for\n"
+        "  --server-version V      auto, 2.5 to 5.0: the server the statements are written for\n"
         "                          (auto: from the on-disk structure of LIVE, or DATABASE)\n";
     const std::string selection =
         "  --only KINDS            only these object kinds (comma separated)\n"
@@ -322,7 +324,7 @@ std::string HelpText(const std::string& command) {
                "  --user NAME             database user (else ISC_USER, else SYSDBA); -user as well\n"
                "  --password PASSWORD     its password (else ISC_PASSWORD); never printed; -password\n"
                "  -fetch_password FILE    the password from the first line of FILE (or stdin)\n"
-               "  --server-version V      auto, 2.5 or 3.0: the server the script is read for\n"
+               "  --server-version V      auto, 2.5 to 5.0: the server the script is read for\n"
                "  --quiet                 no progress bar and no summary; errors still shown\n"
                "  --help                  this text\n"
                "\n"

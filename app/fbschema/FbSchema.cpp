@@ -133,7 +133,7 @@ bool TFbSchema::ReadAndCompare() {
     const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
-    SetServerVersion(parts, fCL.ServerVersion.value_or(ServerVersionOfODS(info.ODSMajor)));
+    SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
     if (!Read(*fLiveExtract, fCL.Live) || !Read(*fReferenceExtract, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
     fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
@@ -341,8 +341,8 @@ bool TFbSchema::OpenTheDatabase() {
     const TEngineParts parts{*fLive,          *fReference,          *fLiveAdapter,    *fReferenceAdapter,
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
-    const int ods = fLive->DatabaseInfo().ODSMajor;
-    SetServerVersion(parts, fCL.ServerVersion.value_or(ods >= 12 ? dbc::st_Firebird_30 : dbc::st_Firebird_25));
+    const zeos::TZDatabaseInfo& info = fLive->DatabaseInfo();
+    SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
     return true;
 }
 

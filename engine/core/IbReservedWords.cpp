@@ -169,12 +169,20 @@ Tables Build() {
     for (auto v : {st_Firebird_20, st_Firebird_21, st_Firebird_25}) t.additional[v] = fb2;
     // Firebird 3 reserves the words of its window, statistics and boolean
     // syntax: a column named OFFSET or TRUE must be quoted there.
-    t.additional[st_Firebird_30] =
+    const auto fb3 =
         Plus(fb2, {"BOOLEAN", "CORR", "COVAR_POP", "COVAR_SAMP", "DELETING", "DETERMINISTIC", "FALSE", "GDSCODE",
                    "INSERTING", "INSENSITIVE", "OFFSET", "OVER", "RDB$DB_KEY", "RDB$RECORD_VERSION", "RECURSIVE",
                    "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX",
                    "REGR_SXY", "REGR_SYY", "RETURN", "ROW", "SCROLL", "SENSITIVE", "SIMILAR", "SQLCODE", "SQLSTATE",
                    "STDDEV_POP", "STDDEV_SAMP", "TRUE", "UNKNOWN", "UPDATING", "VAR_POP", "VAR_SAMP"});
+    t.additional[st_Firebird_30] = fb3;
+    // Firebird 4 reserves the words of its new types, time zones, windows and
+    // publications; Firebird 5 adds none.
+    t.additional[st_Firebird_40] =
+        Plus(fb3, {"BINARY", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "LOCALTIME", "LOCALTIMESTAMP", "PUBLICATION",
+                   "RDB$ERROR", "RDB$GET_TRANSACTION_CN", "RDB$ROLE_IN_USE", "RDB$SYSTEM_PRIVILEGE",
+                   "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "UNBOUNDED", "VARBINARY", "WINDOW", "WITHOUT"});
+    t.additional[st_Firebird_50] = t.additional[st_Firebird_40];
     return t;
 }
 

@@ -74,7 +74,7 @@ void TIBServerOptions::Clear() {
 
 void TIBServerOptions::UseServerVersion(TIBSQLServerVersionType version) {
     SQLServerVersion = version;
-    IBCompareOptions.UpdateDescriptionMode = version == st_Firebird_30 ? udComment : udSysTables;
+    IBCompareOptions.UpdateDescriptionMode = RefusesSystemTableWrites(version) ? udComment : udSysTables;
 }
 
 bool TIBServerOptions::ODS_GE10() const {

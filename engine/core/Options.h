@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ServerGeneration.h"
 #include "engine/core/Types.h"
 
 namespace dbc {
@@ -73,13 +74,6 @@ public:
     std::string Def() const;
 };
 
-enum TIBSQLServerVersionType {
-    st_InterBase_4x, st_InterBase_5x, st_InterBase_6x, st_FireBird_1x, st_Yaffil_1x,
-    st_FireBird_15, st_InterBase_7x, st_Firebird_20, st_Firebird_21, st_Firebird_25,
-    st_Firebird_30, st_InterBase_75
-};
-constexpr int kServerVersionCount = 12;
-
 class TIBServerOptions {
 public:
     TIBServerOptions() = default;
@@ -102,19 +96,15 @@ public:
     void Clear();
 
     bool ODS_GE10() const;
-    // Whether the server creates and drops collations of the database's own
-    // and sets a character set's default one (Firebird 2.5 and 3).
-    bool CollationStatements() const {
-        return SQLServerVersion == st_Firebird_25 || SQLServerVersion == st_Firebird_30;
-    }
+    bool CollationStatements() const { return HasCollationStatements(SQLServerVersion); }
     // Whether a column's or domain's collation counts as a difference. Where
     // the server has collations of its own it always does: a column with
     // another collation orders, compares and keeps unique other values than
     // the reference's, and statements give a column its collation.
     bool CollationCompare() const { return IBCompareOptions.FldCharsetCompare || CollationStatements(); }
     // Writes for this server from now on, with the description form it
-    // accepts: Firebird 3 lets no statement change a system table, so there
-    // descriptions go in with COMMENT ON.
+    // accepts: where no statement may change a system table, descriptions go
+    // in with COMMENT ON.
     void UseServerVersion(TIBSQLServerVersionType version);
     std::string DBCharSetDef() const;
     std::string SQLDialectDef() const;

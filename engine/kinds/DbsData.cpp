@@ -29,7 +29,7 @@ std::string TDbsData::DropDef() const { return "ALTER DATABASE DROP LINGER"; }
 
 void TDbsData::AlterDatabase(TCompareContext& c) {
     // Older servers have none of these properties, and no statement for them.
-    if (c.DatabaseType() != dbInterBase || c.IBServerOptions().SQLServerVersion != st_Firebird_30) return;
+    if (c.DatabaseType() != dbInterBase || !HasDatabaseProperties(c.IBServerOptions().SQLServerVersion)) return;
     auto first = [](TCustomObjs* objs) -> TDbsData* {
         return objs && !objs->Dbs.Empty() ? static_cast<TDbsData*>(objs->Dbs[0]) : nullptr;
     };

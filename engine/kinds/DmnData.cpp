@@ -93,8 +93,8 @@ public:
           q(cmp.QuoteIdent(master.ObjName)) {
         const TIBSQLServerVersionType v = cmp.IBServerOptions().SQLServerVersion;
         oldServer = v == st_InterBase_4x || v == st_InterBase_5x;
-        fb3 = v == st_Firebird_30;
-        guarded = v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25;
+        statementsOnly = RefusesSystemTableWrites(v);
+        guarded = GuardsSystemTableWrites(v);
         collations = cmp.IBServerOptions().CollationStatements();
         adc = cmp.IBServerOptions().IBCompareOptions.AllowDataTypeConversion;
     }
@@ -116,17 +116,17 @@ public:
             T.DoBeforeDrop();
             if (oldServer) LengthUpdate();
             else if (MD.CharLength >= TD.CharLength) TypeAlteration();
-            else if (fb3) ShorteningRefused();
+            else if (statementsOnly) ShorteningRefused();
             else if (adc) LengthUpdate();
             else TypeAlteration();
         }
-        if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && fb3) {
+        if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare && statementsOnly) {
             if (MD.CharSet != TD.CharSet) Refused("character set");
         } else if (c.IBServerOptions().IBCompareOptions.FldCharsetCompare) {
             if (MD.CharSet != TD.CharSet) CharSetUpdate();
             if (MD.Collation != TD.Collation) CollationUpdate();
         }
-        if (MD.FieldType == iftBlob && TD.FieldType == iftBlob && fb3) {
+        if (MD.FieldType == iftBlob && TD.FieldType == iftBlob && statementsOnly) {
             if (MD.BlobSubType != TD.BlobSubType || MD.BlobSegSize != TD.BlobSegSize) Refused("BLOB sub type or segment");
         } else if (MD.FieldType == iftBlob && TD.FieldType == iftBlob) {
             if (MD.BlobSubType != TD.BlobSubType)
@@ -156,7 +156,7 @@ public:
         }
         // With NULLs in a column of the domain the server refuses, and the
         // failure is logged and counted.
-        if (MD.Nullable != TD.Nullable && fb3)
+        if (MD.Nullable != TD.Nullable && statementsOnly)
             Statement("ALTER DOMAIN " + q + (MD.Nullable ? " DROP NOT NULL" : " SET NOT NULL"));
         else if (MD.Nullable != TD.Nullable)
             Guarded(std::string("Update Rdb$Fields set Rdb$Null_Flag = ") + (MD.Nullable ? "NULL" : "1") + CRLF +
@@ -359,7 +359,7 @@ private:
     std::string name;
     std::string q;
     bool oldServer = false;
-    bool fb3 = false;
+    bool statementsOnly = false;
     bool guarded = false;
     bool collations = false;
     bool adc = false;

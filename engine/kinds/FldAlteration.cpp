@@ -148,12 +148,9 @@ bool TFldAlteration::OldServer() const {
     return v == st_InterBase_4x || v == st_InterBase_5x;
 }
 
-bool TFldAlteration::Fb3() const { return c.IBServerOptions().SQLServerVersion == st_Firebird_30; }
+bool TFldAlteration::StatementsOnly() const { return RefusesSystemTableWrites(c.IBServerOptions().SQLServerVersion); }
 
-bool TFldAlteration::GuardedServer() const {
-    const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
-    return v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25;
-}
+bool TFldAlteration::GuardedServer() const { return GuardsSystemTableWrites(c.IBServerOptions().SQLServerVersion); }
 
 TStatement* TFldAlteration::GuardedUpdate(const std::vector<std::string>& updates, const std::string& newType,
                                           bool notNull) {
@@ -166,7 +163,7 @@ TStatement* TFldAlteration::GuardedUpdate(const std::vector<std::string>& update
 }
 
 TStatement* TFldAlteration::SetNotNull() {
-    if (Fb3()) return Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " SET NOT NULL");
+    if (StatementsOnly()) return Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " SET NOT NULL");
     const std::string update = "UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 WHERE RDB$FIELD_NAME=" +
                                QuoteLiteral(fColumn) + " AND RDB$RELATION_NAME=" + QuoteLiteral(fTableName);
     if (GuardedServer()) return GuardedUpdate({update}, "", true);
@@ -212,7 +209,7 @@ void TFldAlteration::Alter() {
     TypeRule();
     // Firebird 3 takes a domain by conversion, which may build the column anew:
     // before its nullability and default, which the new column then carries.
-    if (Fb3()) DomainAgainstPlainRule();
+    if (StatementsOnly()) DomainAgainstPlainRule();
     CollationRule();
     BlobRule();
     // 5. Two columns of unknown types defined by different domains.
@@ -221,7 +218,7 @@ void TFldAlteration::Alter() {
     NullabilityRule();
     // 7. Default.
     if (!M.Computed() && M.DefValue() != T.DefValue() && !fRebuilt) DefaultChange();
-    if (!Fb3()) DomainAgainstPlainRule();
+    if (!StatementsOnly()) DomainAgainstPlainRule();
 }
 
 bool TFldAlteration::LengthOnly() const {
@@ -249,7 +246,7 @@ void TFldAlteration::TypeRule() {
 }
 
 void TFldAlteration::TypeChange() {
-    if (Fb3()) return StatementConversion();
+    if (StatementsOnly()) return StatementConversion();
     // Firebird 2.5's ALTER COLUMN ... TYPE leaves a number or date that
     // becomes a text in character set NONE, whatever set the statement names:
     // the system tables take the type and the set.
@@ -276,7 +273,7 @@ void TFldAlteration::TypeChange() {
 }
 
 void TFldAlteration::DomainReplacement() {
-    if (Fb3()) return StatementConversion();
+    if (StatementsOnly()) return StatementConversion();
     if (OldServer() || fADC) {
         // Firebird 2.5 refuses to change the source of a column that a key's
         // index holds: the keys and indices on it go first and come back.
@@ -303,7 +300,7 @@ void TFldAlteration::ExpressionChange() {
 
 void TFldAlteration::LengthChange() {
     Comment("Alter Field (Length): from " + IntToStr(T.CharLength) + " to " + IntToStr(M.CharLength) + "...");
-    if (Fb3()) {
+    if (StatementsOnly()) {
         StatementConversion();
     } else if (OldServer()) {
         TStatement* st = Statement("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + ", " +
@@ -322,7 +319,7 @@ void TFldAlteration::LengthChange() {
 }
 
 void TFldAlteration::CharsetChange() {
-    if (Fb3()) return StatementConversion();
+    if (StatementsOnly()) return StatementConversion();
     TStatement* st = nullptr;
     if ((M.CharSet.empty() || M.CharSet == "NONE") && T.CharSet != "NONE") {
         T.DoBeforeDrop();
@@ -348,7 +345,7 @@ void TFldAlteration::CollationRule() {
     // Firebird 2.5 would take a new collation by a system-table update, but
     // the keys of the column's indices would stay in the old order, and a
     // lookup through them would miss rows.
-    if (Fb3() || c.IBServerOptions().CollationStatements()) return StatementConversion();
+    if (StatementsOnly() || c.IBServerOptions().CollationStatements()) return StatementConversion();
     if (!M.Collation.empty()) {
         TStatement* st = Statement(
             std::string("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =") + CRLF +
@@ -371,7 +368,7 @@ void TFldAlteration::CollationRule() {
 // 3 and 4. BLOB sub type and segment size.
 void TFldAlteration::BlobRule() {
     if (M.FieldType != iftBlob || T.FieldType != iftBlob) return;
-    if (Fb3()) {
+    if (StatementsOnly()) {
         if (M.BlobSubType != T.BlobSubType || (M.BlobSegSize != T.BlobSegSize && M.BlobSegSize != 0)) StatementConversion();
         return;
     }
@@ -394,10 +391,10 @@ void TFldAlteration::NullabilityRule() {
     // With NULLs present the server refuses (on 2.x the guard does) and says
     // which column: the failure is logged and counted, and nothing else is
     // touched.
-    if (Fb3() || (!M.Nullable && GuardedServer())) {
+    if (StatementsOnly() || (!M.Nullable && GuardedServer())) {
         if (!M.Nullable) SetNotNull();
         else Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " DROP NOT NULL");
-        if (!Fb3()) Warn("DataType conversion: Nullable difference " + Tag(), fLast);
+        if (!StatementsOnly()) Warn("DataType conversion: Nullable difference " + Tag(), fLast);
         fNeedsBlank = true;
         return;
     }
@@ -411,7 +408,7 @@ void TFldAlteration::NullabilityRule() {
 // 8. A domain-typed master column against a plain target column.
 void TFldAlteration::DomainAgainstPlainRule() {
     if (M.FieldType != iftDomain || T.FieldType == iftDomain || T.Computed()) return;
-    if (Fb3()) return StatementConversion();
+    if (StatementsOnly()) return StatementConversion();
     const int cdt = TFldData::CompareDataType(TypeSource(M), T);
     if (fADC) {
         if (cdt < 0 || OldServer()) SystemTableConversion();
@@ -427,11 +424,10 @@ void TFldAlteration::DomainAgainstPlainRule() {
 }
 
 void TFldAlteration::DefaultChange() {
-    const TIBSQLServerVersionType v = c.IBServerOptions().SQLServerVersion;
     const std::string def = M.DefValue();
     // A default is only taken by rows inserted later: nothing that reads the
     // column is released for it.
-    if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25 || v == st_Firebird_30) {
+    if (AltersColumnDefault(c.IBServerOptions().SQLServerVersion)) {
         Statement("ALTER TABLE " + Q(fTableName) + " ALTER COLUMN " + Q(fColumn) + " " +
                   (def.empty() ? std::string("DROP DEFAULT") : "SET " + M.DefaultClause(true)));
         return;

@@ -40,10 +40,10 @@ private:
     void NumericScaleAndPrecision(std::vector<std::string>& updates) const;
     void ArrayBoundsConversion(std::vector<std::string>& updates);
     void DefaultChange();
-    // Firebird 3, which lets no statement change a system table.
-    bool Fb3() const;
-    // Firebird 2.x, whose system-table updates of a column are guarded by
-    // an EXECUTE BLOCK that reads the column's values first.
+    // The server lets no statement change a system table.
+    bool StatementsOnly() const;
+    // The server's system-table updates of a column are guarded by an
+    // EXECUTE BLOCK that reads the column's values first.
     bool GuardedServer() const;
     // The system-table updates of this column as one statement, run only when
     // every value reads as newType (when given) and, for notNull, none is NULL.

@@ -23,14 +23,8 @@ public:
     explicit TExportDescriptionMode(TCustomObjs& objs)
         : fOptions(objs.IBServerOptions().IBCompareOptions), fSaved(fOptions.UpdateDescriptionMode) {
         if (objs.DatabaseType() != dbInterBase || fSaved != udSysTables) return;
-        switch (objs.IBServerOptions().SQLServerVersion) {
-            case st_Firebird_20:
-            case st_Firebird_21:
-            case st_Firebird_25:
-            // Firebird 3 has COMMENT ON as well, and no DESCRIBE at all.
-            case st_Firebird_30: fOptions.UpdateDescriptionMode = udComment; break;
-            default: fOptions.UpdateDescriptionMode = udDescribe; break;
-        }
+        fOptions.UpdateDescriptionMode =
+            TakesCommentOn(objs.IBServerOptions().SQLServerVersion) ? udComment : udDescribe;
     }
     ~TExportDescriptionMode() { fOptions.UpdateDescriptionMode = fSaved; }
     TExportDescriptionMode(const TExportDescriptionMode&) = delete;

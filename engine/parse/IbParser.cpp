@@ -72,7 +72,7 @@ void TIbParser::ScanSymbol() {
         Sy = syCharsetIntroducer;
         return;
     }
-    const bool hexForms = version == st_Firebird_25 || version == st_Firebird_30;
+    const bool hexForms = TakesHexLiterals(version);
     if (hexForms && ch == '0' && (PeekChar() == 'x' || PeekChar() == 'X') && isHex(PeekNextChar())) {
         NextChar();
         NextChar();

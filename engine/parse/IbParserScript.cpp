@@ -409,8 +409,7 @@ void TIbParser::ReadCreate() {
         if (IsIdent("SEQUENCE")) ReadCreateGenerator();
         else if (IsIdent("ROLE")) ReadCreateRole();
         else if (IsIdent("GLOBAL")) {
-            const auto v = fIBServerOptions.SQLServerVersion;
-            if (v == st_Firebird_20 || v == st_Firebird_21 || v == st_Firebird_25 || v == st_Firebird_30) {
+            if (HasGlobalTemporaryTables(fIBServerOptions.SQLServerVersion)) {
                 ReadCreateTable(true);
             } else {
                 ErrMsg("Unknown CREATE statement.");

@@ -3,6 +3,7 @@
 
 #include "engine/core/MsgManager.h"
 #include "engine/core/Options.h"
+#include "engine/core/ServerGeneration.h"
 #include "engine/core/TextHelpers.h"
 
 using namespace dbc;
@@ -55,6 +56,13 @@ TEST(Options, ServerOptionTextsAndRules) {
     EXPECT_EQ(co.Protocol, ptLocal);
     EXPECT_EQ(TConnectionOptions().Protocol, ptTCP);
     EXPECT_EQ(o.ConnectDatabaseDef(co), "");
+}
+
+TEST(ServerGeneration, OnDiskStructureNamesTheGeneration) {
+    struct { int major, minor; TIBSQLServerVersionType want; } cases[] = {
+        {10, 1, st_Firebird_25}, {11, 2, st_Firebird_25}, {12, 0, st_Firebird_30}, {13, 0, st_Firebird_40},
+        {13, 1, st_Firebird_50}, {14, 0, st_Firebird_50}};
+    for (auto c : cases) EXPECT_EQ(ServerVersionOfODS(c.major, c.minor), c.want) << c.major << "." << c.minor;
 }
 
 TEST(Options, DatabaseInformationComment) {

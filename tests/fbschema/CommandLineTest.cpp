@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"diff", "a"}, "two databases"}, UsageCase{{"apply", "a", "b", "c"}, "two databases"},
                     UsageCase{{"diff", "a", "b", "--user"}, "--user needs a value"},
                     UsageCase{{"diff", "a", "b", "--verbose"}, "unknown option --verbose"},
-                    UsageCase{{"diff", "a", "b", "--server-version", "4.0"}, "auto, 2.5 or 3.0"},
+                    UsageCase{{"diff", "a", "b", "--server-version", "6.0"}, "auto, 2.5, 3.0, 4.0 or 5.0"},
                     UsageCase{{"diff", "a", "b", "--only", "tables,view"}, "unknown object kind \"tables\""},
                     UsageCase{{"diff", "a", "b", "--skip", ","}, "needs a list"},
                     UsageCase{{"diff", "a", "b", "--quiet=yes"}, "takes no value"},

@@ -89,3 +89,10 @@ TEST(ServerGenerationScript, Firebird3WritesNoSystemTable) {
     const std::string script = ScriptFor(st_Firebird_30);
     EXPECT_EQ(UpperCase(script).find("UPDATE RDB$"), std::string::npos) << script;
 }
+
+// Firebird 4 and 5 take every form Firebird 3 does: a change that needs
+// nothing of theirs is written for them as for Firebird 3.
+TEST(ServerGenerationScript, LaterServersKeepTheFirebird3Forms) {
+    const std::string fb3 = ScriptFor(st_Firebird_30);
+    for (TIBSQLServerVersionType v : {st_Firebird_40, st_Firebird_50}) EXPECT_EQ(ScriptFor(v), fb3) << v;
+}
