@@ -51,6 +51,16 @@ TCustomObjs& TIBDBExtract::Objs() const { return *DBStructure()->Objs(); }
 
 bool TIBDBExtract::IgnoreIBEObjects() const { return Objs().IBServerOptions().IBCompareOptions.IgnoreIBEObjects; }
 
+bool TIBDBExtract::ReadsSqlSecurity() const {
+    const TIBDatabaseOptions& d = Objs().IBServerOptions().IBDatabaseOptions;
+    return HasSqlSecurity(ServerVersionOfODS(d.ODSMajorVersion, d.ODSMinorVersion));
+}
+
+std::string TIBDBExtract::SqlSecurityOf(const db::TField* f) {
+    if (!f || f->IsNull()) return "";
+    return f->AsInteger() != 0 ? "DEFINER" : "INVOKER";
+}
+
 std::unique_ptr<TDBCQuery> TIBDBExtract::NewQuery(const std::vector<std::string>& lines) {
     std::unique_ptr<TDBCQuery> q = fConnection->CreateQuery();
     if (!q) throw db::EDatabaseError("TIBDBExtract.ExtractDatabase(): the connection cannot create queries.");
@@ -240,12 +250,16 @@ void TIBDBExtract::ProbeCapabilities() {
 void TIBDBExtract::ExtractDatabaseProperties() {
     // RDB$LINGER came with Firebird 3 (ODS 12).
     if (Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion < 12) return;
+    const bool security = ReadsSqlSecurity();
     fQ->Close();
-    fQ->SQL() = {"select rdb$linger from rdb$database"};
+    fQ->SQL() = {security ? "select rdb$linger, rdb$sql_security from rdb$database" : "select rdb$linger from rdb$database"};
     fQ->Open();
     const int linger = fQ->Eof() ? 0 : fQ->FieldByName("RDB$LINGER")->AsInteger();
+    // The server's default is INVOKER, which isql writes as nothing.
+    const std::string sqlSecurity = security && !fQ->Eof() ? SqlSecurityOf(fQ->FieldByName("RDB$SQL_SECURITY")) : "";
     ResetSharedQuery();
     if (linger > 0) TDbsData::Of(Objs()).Linger = linger;
+    if (sqlSecurity == "DEFINER") TDbsData::Of(Objs()).SqlSecurity = sqlSecurity;
 }
 
 void TIBDBExtract::ParseBodiesAndLink() {

@@ -156,6 +156,12 @@ protected:
 
     TCustomObjs& Objs() const;
     bool IgnoreIBEObjects() const;
+    // Whether the database read keeps SQL SECURITY of routines, triggers and
+    // tables (RDB$SQL_SECURITY, a Firebird 4 column).
+    bool ReadsSqlSecurity() const;
+    // DEFINER, INVOKER or empty (no value: the database's default) of a
+    // RDB$SQL_SECURITY column; empty without the column.
+    static std::string SqlSecurityOf(const db::TField* f);
     // A query of the current run, bound to the connection; the caller owns it.
     std::unique_ptr<TDBCQuery> NewQuery(const std::vector<std::string>& lines = {});
     // The run happens on the user-interface thread: the window must stay alive.

@@ -138,6 +138,7 @@ void TIBDBExtract::ExtractFunctions() {
     db::TField* fLegacy = fQ->Fields().FindField("RDB$LEGACY_FLAG");
     db::TField* fSource = fQ->Fields().FindField("RDB$FUNCTION_SOURCE");
     db::TField* fDeterministic = fQ->Fields().FindField("RDB$DETERMINISTIC_FLAG");
+    db::TField* fSecurity = fQ->Fields().FindField("RDB$SQL_SECURITY");
     for (; !fQ->Eof(); fQ->Next()) {
         // Packaged functions belong to their packages, functions of external
         // engines are not this system's to write.
@@ -148,6 +149,7 @@ void TIBDBExtract::ExtractFunctions() {
             fnc->Description = fDescription->AsString();
             fnc->Body = SourceText(fSource);
             fnc->Margins.Take(fSource->AsString());
+            fnc->SqlSecurity = SqlSecurityOf(fSecurity);
             fnc->Deterministic = fDeterministic && !fDeterministic->IsNull() && fDeterministic->AsInteger() == 1;
             for (std::unique_ptr<TFldData>& fld : psqlArgs.Take(fnc->ObjName)) {
                 fld->OwnName = fnc->ObjName;
@@ -383,6 +385,7 @@ void TIBDBExtract::ExtractProcedures() {
     std::vector<std::string> procSQL = {" Select rdb$Procedure_Name, rdb$System_Flag,",
                                         StoredText("rdb$Description", "rdb$Description") + ",",
                                         StoredText("rdb$Procedure_Source", "rdb$Procedure_Source") + ",",
+                                        ReadsSqlSecurity() ? " rdb$sql_security," : "",
                                         " rdb$Procedure_BLR ", " from rdb$procedures ",
                                         " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) "};
     AppendIBECondition(procSQL, IgnoreIBEObjects(), " and rdb$procedure_name not like 'IBE$%' ");
@@ -396,6 +399,7 @@ void TIBDBExtract::ExtractProcedures() {
     db::TField* pName = pq->FieldByName("RDB$PROCEDURE_NAME");
     db::TField* pDescription = pq->FieldByName("RDB$DESCRIPTION");
     db::TField* pSource = pq->FieldByName("RDB$PROCEDURE_SOURCE");
+    db::TField* pSecurity = pq->Fields().FindField("RDB$SQL_SECURITY");
     for (; !pq->Eof(); pq->Next()) {
         auto prc = std::make_unique<TPrcData>(&objs);
         prc->ObjName = SystemName(pName);
@@ -403,6 +407,7 @@ void TIBDBExtract::ExtractProcedures() {
         prc->Body = SourceText(pSource);
         prc->Margins.Take(pSource->AsString());
         prc->SourceBody = prc->Body;
+        prc->SqlSecurity = SqlSecurityOf(pSecurity);
         for (auto [list, groups] : {std::pair{&prc->Params, &inputs}, std::pair{&prc->Returns, &outputs}})
             for (std::unique_ptr<TFldData>& fld : groups->Take(prc->ObjName)) {
                 fld->OwnName = prc->ObjName;
@@ -544,7 +549,7 @@ void TIBDBExtract::ExtractTriggers() {
         StoredText("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE") + ",",
         StoredText("T.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
         " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,",
-        " T.RDB$SYSTEM_FLAG ", " from rdb$triggers T ",
+        ReadsSqlSecurity() ? " T.RDB$SQL_SECURITY," : "", " T.RDB$SYSTEM_FLAG ", " from rdb$triggers T ",
         " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name"};
     lines.insert(lines.end(), conditions.begin(), conditions.end());
     lines.emplace_back(" order by T.rdb$trigger_name ");
@@ -558,6 +563,7 @@ void TIBDBExtract::ExtractTriggers() {
     db::TField* fType = fQ->FieldByName("RDB$TRIGGER_TYPE");
     db::TField* fSequence = fQ->FieldByName("RDB$TRIGGER_SEQUENCE");
     db::TField* fInactive = fQ->FieldByName("RDB$TRIGGER_INACTIVE");
+    db::TField* fSecurity = fQ->Fields().FindField("RDB$SQL_SECURITY");
     int done = 0;
     for (; !fQ->Eof(); fQ->Next()) {
         const long long typ = fType->AsInt64();
@@ -569,6 +575,7 @@ void TIBDBExtract::ExtractTriggers() {
         t.Body = SourceText(fSource);
         t.Margins.Take(fSource->AsString());
         t.SourceBody = t.Body;
+        t.SqlSecurity = SqlSecurityOf(fSecurity);
         t.Active = fInactive->IsNull() || fInactive->AsInteger() == 0;
         t.Description = fDescription->AsString();
         t.Typ = typ;

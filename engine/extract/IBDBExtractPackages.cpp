@@ -18,19 +18,21 @@ void TIBDBExtract::ExtractPackages() {
     fQ->Close();
     fQ->SQL() = {"select rdb$package_name, " + StoredText("rdb$package_header_source", "rdb$package_header_source") + ",",
                  StoredText("rdb$package_body_source", "rdb$package_body_source") + ",",
-                 StoredText("rdb$description", "rdb$description"),
+                 StoredText("rdb$description", "rdb$description"), ReadsSqlSecurity() ? ", rdb$sql_security" : "",
                  "from rdb$packages where rdb$system_flag is distinct from 1 order by rdb$package_name"};
     fQ->Open();
     db::TField* fName = fQ->FieldByName("RDB$PACKAGE_NAME");
     db::TField* fHeader = fQ->FieldByName("RDB$PACKAGE_HEADER_SOURCE");
     db::TField* fBody = fQ->FieldByName("RDB$PACKAGE_BODY_SOURCE");
     db::TField* fDescription = fQ->FieldByName("RDB$DESCRIPTION");
+    db::TField* fSecurity = fQ->Fields().FindField("RDB$SQL_SECURITY");
     std::map<std::string, TPkgData*> read;
     for (; !fQ->Eof(); fQ->Next()) {
         auto pkg = std::make_unique<TPkgData>(&objs);
         pkg->ObjName = SystemName(fName);
         pkg->Header = Trim(NormalizeLineBreaks(fHeader->AsString()));
         pkg->Description = fDescription->AsString();
+        pkg->SqlSecurity = SqlSecurityOf(fSecurity);
         pkg->SetBody(fBody->IsNull() ? std::string() : Trim(NormalizeLineBreaks(fBody->AsString())));
         if (ShowFullLog) DoLogNextLine("---" + pkg->ObjName);
         const bool accepted = AcceptObjName(pkg->ObjName, dboPackage);

@@ -215,7 +215,9 @@ std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool ident
     if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
     if (identityType)
         sql.insert(sql.end(), {"R.Rdb$IDENTITY_TYPE,", "(Select G.Rdb$Initial_Value from Rdb$Generators G",
-                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Start,"});
+                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Start,",
+                               "(Select G.Rdb$Generator_Increment from Rdb$Generators G",
+                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Increment,"});
     sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
                            "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
                            "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
@@ -249,6 +251,7 @@ void TIBDBExtract::ExtractTables() {
     std::vector<std::string> tableSQL = {" select rdb$Relation_Name,", StoredText("Rdb$Description", "Rdb$Description") + ",",
                                          " rdb$External_File,"};
     if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
+    if (ReadsSqlSecurity()) tableSQL.emplace_back(" rdb$sql_security, ");
     // The record format tells a table that can hold rows from the leftover of
     // a creation cut short.
     tableSQL.insert(tableSQL.end(), {" rdb$System_Flag, rdb$View_BLR, rdb$Format", " from rdb$relations ",
@@ -266,6 +269,7 @@ void TIBDBExtract::ExtractTables() {
     db::TField* tExternal = tq->FieldByName("RDB$EXTERNAL_FILE");
     db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
     db::TField* tFormat = tq->FieldByName("RDB$FORMAT");
+    db::TField* tSecurity = tq->Fields().FindField("RDB$SQL_SECURITY");
     int done = 0;
     for (; !tq->Eof(); tq->Next()) {
         auto tbl = std::make_unique<TTblData>(&Objs());
@@ -273,6 +277,7 @@ void TIBDBExtract::ExtractTables() {
         const std::string description = tDescription->AsString();
         if (!description.empty()) tbl->Description = description;
         tbl->ExternalFile = tExternal->AsString();
+        tbl->SqlSecurity = SqlSecurityOf(tSecurity);
         if (tType) DecodeRelationType(*tbl, Trim(tType->AsString()));
         if (tFormat->IsNull() && tbl->ExternalFile.empty() && !tbl->GlobalTemporary) {
             tbl->Damaged = true;
@@ -321,6 +326,7 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     db::TField* fGenerator = fRdbRelFldGeneratorName ? fq.FieldByName("RDB$GENERATOR_NAME") : nullptr;
     db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
     db::TField* fIdentityStart = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_START") : nullptr;
+    db::TField* fIdentityIncrement = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_INCREMENT") : nullptr;
     db::TField* fCollation = fq.FieldByName("RDB$COLLATION_NAME");
     db::TField* fCharSet = fq.FieldByName("RDB$CHARACTER_SET_NAME");
     TTypeColumns type;
@@ -381,9 +387,12 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
             aq->Close();
         }
 
-        if (fGenerator && fIdentity && fIdentity->AsInteger() == 1 && !fGenerator->IsNull()) {
+        // Identity type 1 is BY DEFAULT, 0 Firebird 4's ALWAYS.
+        if (fGenerator && fIdentity && !fIdentity->IsNull() && !fGenerator->IsNull()) {
             f.Identity = true;
+            f.IdentityAlways = fIdentity->AsInteger() == 0;
             f.IdentityStart = fIdentityStart->IsNull() ? 0 : fIdentityStart->AsInt64();
+            f.IdentityIncrement = fIdentityIncrement->IsNull() ? 1 : fIdentityIncrement->AsInt64();
         }
 
         group.push_back(std::move(fld));

@@ -1,5 +1,7 @@
 #include "engine/kinds/DbsData.h"
 
+#include <vector>
+
 #include "engine/core/TextHelpers.h"
 #include "engine/model/CompareContext.h"
 #include "engine/model/Objs.h"
@@ -25,6 +27,10 @@ TDbsData& TDbsData::Of(TCustomObjs& objs) {
 
 std::string TDbsData::Def() const { return Linger > 0 ? "ALTER DATABASE SET LINGER TO " + IntToStr(Linger) : ""; }
 
+std::string TDbsData::SqlSecurityDef(const std::string& security) {
+    return "ALTER DATABASE SET DEFAULT SQL SECURITY " + security;
+}
+
 std::string TDbsData::DropDef() const { return "ALTER DATABASE DROP LINGER"; }
 
 void TDbsData::AlterDatabase(TCompareContext& c) {
@@ -35,12 +41,17 @@ void TDbsData::AlterDatabase(TCompareContext& c) {
     };
     TDbsData* m = first(c.MObjs());
     TDbsData* t = first(c.TObjs());
+    if ((m && m->CompExclude) || (t && t->CompExclude)) return;
+    std::vector<std::string> texts;
     const int wanted = m ? m->Linger : 0;
-    if (wanted == (t ? t->Linger : 0) || (m && m->CompExclude) || (t && t->CompExclude)) return;
+    if (wanted != (t ? t->Linger : 0)) texts.push_back(wanted > 0 ? m->Def() : t->DropDef());
+    const std::string security = m ? m->SqlSecurity : std::string();
+    if (security != (t ? t->SqlSecurity : std::string()))
+        texts.push_back(SqlSecurityDef(security.empty() ? "INVOKER" : security));
+    if (texts.empty()) return;
     TScriptHolder* exec = c.SQLExec();
     exec->AddComment("/* Alter database... */");
-    const std::string text = wanted > 0 ? m->Def() : t->DropDef();
-    exec->Add(text, stStatement, "DATABASE", dboDatabase, odbAlter, "", "");
+    for (const std::string& text : texts) exec->Add(text, stStatement, "DATABASE", dboDatabase, odbAlter, "", "");
     exec->AddComment(CRLF);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TDbsData: the database itself, for the properties a statement sets on the
-// database rather than on an object in it: Firebird 3's LINGER. A structure
+// database rather than on an object in it: Firebird 3's LINGER and Firebird
+// 4's default SQL SECURITY. A structure
 // holds one only while such a property is set, so that a database without
 // one reads the same whether it came from a server, from a script or from
 // an older server that has no such property.
@@ -29,6 +30,10 @@ public:
     TDbObject CollectionKind() const override { return dboDatabase; }
     // Empty when no property is set.
     std::string Def() const override;
+    // Routines, triggers and tables without SQL SECURITY of their own run
+    // with these rights (Firebird 4); SqlSecurity holds only DEFINER, the
+    // server's default being INVOKER.
+    static std::string SqlSecurityDef(const std::string& security);
     // Takes every property back to the server's default.
     std::string DropDef() const override;
 };

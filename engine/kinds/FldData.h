@@ -80,8 +80,15 @@ public:
     int IndexSortType = 0;
     bool Identity = false;
     long long IdentityStart = 0;  // START WITH of an identity column
+    bool IdentityAlways = false;  // GENERATED ALWAYS (Firebird 4), else BY DEFAULT
+    long long IdentityIncrement = 1;
     int Logged = -1;
     int Compact = -1;
+
+    // The statements that take the identity of target, an identity column
+    // like this one, to this one's options (Firebird 4 alters them in place);
+    // empty when no statement can.
+    std::vector<std::string> IdentityAlterations(const TFldData& target, const std::string& table) const;
 
     // A parameter of a procedure is a field of kind dboParam.
     void SetParamKind() { SetObjType(dboParam); }

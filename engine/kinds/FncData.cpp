@@ -24,7 +24,7 @@ std::string TFncData::SignatureDef() const {
 
 std::string TFncData::Head(const char* verb, const std::string& body) const {
     return std::string(verb) + " FUNCTION " + QuoteIdent(ObjName) + SignatureDef() +
-           (Deterministic ? " DETERMINISTIC" : "") + CRLF + "AS" + CRLF + body;
+           (Deterministic ? " DETERMINISTIC" : "") + SqlSecurityClause() + CRLF + "AS" + CRLF + body;
 }
 
 std::string TFncData::Def() const { return Head("CREATE", Body); }

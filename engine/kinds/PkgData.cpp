@@ -150,7 +150,9 @@ std::vector<const TDbObj*> TPkgData::DescribedParts() const {
 
 std::string TPkgData::AlterDef() const { return fBody ? fBody->Def() : std::string(); }
 
-std::string TPkgData::Def() const { return "CREATE PACKAGE " + QuoteIdent(ObjName) + " AS" + CRLF + Header; }
+std::string TPkgData::Def() const {
+    return "CREATE PACKAGE " + QuoteIdent(ObjName) + SqlSecurityClause() + " AS" + CRLF + Header;
+}
 
 std::string TPkgData::DropDef() const { return CompExclude ? std::string() : "DROP PACKAGE " + QuoteIdent(ObjName); }
 
@@ -222,8 +224,9 @@ bool SameBody(const TPkgData& m, const TPkgData& t) {
 }  // namespace
 
 // Runs once the procedures and functions that go have been emptied: what is
-// left calling a package that goes or changes its header is released here,
-// before the tables, columns and domains its header or body use change.
+// left calling a package that goes or changes its header or SQL SECURITY is
+// released here, before the tables, columns and domains its header or body
+// use change.
 void TPkgData::DropPackages(TCompareContext& c) {
     TScriptHolder* exec = c.SQLExec();
     // The bodies pair with the packages; the server's record of what exists
@@ -246,7 +249,7 @@ void TPkgData::DropPackages(TCompareContext& c) {
         TPkgData* t = AsPkg(e.Obj.get());
         if (t->CompExclude || !t->ObjCreated()) continue;
         TPkgData* m = AsPkg(t->RefObj());
-        if (!m || Trim(m->Header) != Trim(t->Header)) {
+        if (!m || Trim(m->Header) != Trim(t->Header) || m->SqlSecurity != t->SqlSecurity) {
             head("Drop Package...");
             t->DropDependDef();
         } else if (!SameBody(*m, *t)) {

@@ -28,7 +28,8 @@ std::string TPrcData::ParamDef() const {
 }
 
 std::string TPrcData::Text(const char* verb, const std::string& body) const {
-    return std::string(verb) + " PROCEDURE " + QuoteIdent(ObjName) + ParamDef() + " AS" + CRLF + body;
+    return std::string(verb) + " PROCEDURE " + QuoteIdent(ObjName) + ParamDef() + SqlSecurityClause() + " AS" + CRLF +
+           body;
 }
 
 std::string TPrcData::Def() const { return Text("CREATE", Body); }
@@ -43,11 +44,11 @@ std::string TPrcData::DropDef() const { return CompExclude ? std::string() : "DR
 
 std::string TPrcData::EmptyDef() const {
     if (CompExclude) return "";
-    return "CREATE PROCEDURE " + ObjFullName() + ParamDef() + " AS" + CRLF + EmptyBody();
+    return "CREATE PROCEDURE " + ObjFullName() + ParamDef() + SqlSecurityClause() + " AS" + CRLF + EmptyBody();
 }
 
 std::string TPrcData::AlterEmptyDef() const {
-    return "ALTER PROCEDURE " + ObjFullName() + ParamDef() + " AS" + CRLF + EmptyBody();
+    return "ALTER PROCEDURE " + ObjFullName() + ParamDef() + SqlSecurityClause() + " AS" + CRLF + EmptyBody();
 }
 
 void TPrcData::AddCreateStatement() {

@@ -42,6 +42,8 @@ std::string TTblData::Def() const {
     }
     if (TblOnCommit == tocDelete) s += std::string(CRLF) + " ON COMMIT DELETE ROWS";
     else if (TblOnCommit == tocPreserve) s += std::string(CRLF) + " ON COMMIT PRESERVE ROWS";
+    // A temporary table's options are a list.
+    if (!SqlSecurity.empty()) s += (TblOnCommit == tocDelete || TblOnCommit == tocPreserve ? "," : "") + SqlSecurityClause();
     return s;
 }
 
@@ -329,6 +331,30 @@ void TTblData::AlterTables(TCompareContext& c) {
                                    " holds rows: not recreated as a GLOBAL TEMPORARY table";
                 c.AddWarning(text, exec->AddComment("/* " + text + " */"));
             }
+        }
+    }
+
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        auto* t = dynamic_cast<TTblData*>(m->RefObj());
+        if (!t || m->CompExclude) continue;
+        if (m->SqlSecurity != t->SqlSecurity)
+            exec->Add("ALTER TABLE " + c.QuoteIdent(m->ObjName) +
+                          (m->SqlSecurity.empty() ? " DROP SQL SECURITY" : " ALTER" + m->SqlSecurityClause()),
+                      stStatement, m->ObjName, dboTable, odbAlter, "", "");
+        // Firebird 4 changes an identity in place; the column is then the
+        // master's in that respect, and its alteration sees the rest.
+        for (auto& fe : m->Flds) {
+            TFldData* tf = t->FieldByName(fe.Key);
+            if (!tf || fe.Obj->CompExclude) continue;
+            const std::vector<std::string> texts = fe.Obj->IdentityAlterations(*tf, m->ObjName);
+            for (const std::string& text : texts)
+                exec->Add(text, stStatement, fe.Obj->ObjName, dboField, odbAlter, m->ObjName, "");
+            if (texts.empty()) continue;
+            tf->Identity = fe.Obj->Identity;
+            tf->IdentityAlways = fe.Obj->IdentityAlways;
+            tf->IdentityIncrement = fe.Obj->IdentityIncrement;
+            tf->IdentityStart = fe.Obj->IdentityStart;
         }
     }
 

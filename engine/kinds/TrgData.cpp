@@ -141,7 +141,7 @@ std::string TTrgData::Header() const {
             first = false;
         }
     }
-    s += " POSITION " + IntToStr(Position) + " " + CRLF;
+    s += " POSITION " + IntToStr(Position) + SqlSecurityClause() + " " + CRLF;
     return s;
 }
 
@@ -154,7 +154,13 @@ std::string TTrgData::SourceDef() const { return Header() + (SourceBody.empty() 
 std::string TTrgData::EmptyDef() const { return Header() + EmptyBody(); }
 
 std::string TTrgData::AlterDef() const {
-    return "ALTER TRIGGER " + QuoteIdent(ObjName) + CRLF + Margins.Around(Body);
+    // An altered trigger keeps the SQL SECURITY it had unless told otherwise.
+    const TDbObj* twin = RefObj();
+    const std::string security =
+        !SqlSecurity.empty() ? SqlSecurityClause()
+        : twin && !twin->SqlSecurity.empty() ? std::string(" DROP SQL SECURITY")
+                                             : std::string();
+    return "ALTER TRIGGER " + QuoteIdent(ObjName) + security + CRLF + Margins.Around(Body);
 }
 
 std::string TTrgData::DropDef() const { return "DROP TRIGGER " + QuoteIdent(ObjName); }

@@ -36,6 +36,9 @@ public:
     std::string Schema;  // always empty for InterBase/Firebird
     std::string Description;
     std::string Body;
+    // Whose rights a routine, package, trigger or table runs with (Firebird
+    // 4): "DEFINER", "INVOKER", or empty for the database's default.
+    std::string SqlSecurity;
     std::string SourceDefinition;
     std::string CurrentDefinition;
     std::string SysName;
@@ -52,6 +55,9 @@ public:
     // Rule lists of other components; nothing in the updater fills them.
     std::vector<std::unique_ptr<TObject>> CompRules;
     std::vector<std::unique_ptr<TObject>> PumpRules;
+
+    // " SQL SECURITY ..." of a declaration, or empty.
+    std::string SqlSecurityClause() const { return SqlSecurity.empty() ? "" : " SQL SECURITY " + SqlSecurity; }
 
     TDbObject ObjType() const { return fObjType; }
     TCustomObjs* Objs() const { return fObjs; }

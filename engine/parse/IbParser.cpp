@@ -358,11 +358,13 @@ void TIbParser::ReadColumnOptions(TFldData& f) {
             if (Expect(syLParen)) f.Body = ReadParenExpr(&f);
         } else if (IsIdent("GENERATED")) {
             NextSymbol();
+            f.IdentityAlways = IsIdent("ALWAYS");
+            if (f.IdentityAlways) NextSymbol();
             if (Sy == syBY) NextSymbol();
             if (Sy == syDEFAULT) NextSymbol();
             if (Sy == syAS) NextSymbol();
             if (IsIdent("IDENTITY")) NextSymbol();
-            if (Sy == syLParen) SkipParenGroup();  // (START WITH n): the server's to read
+            if (Sy == syLParen) ReadIdentityOptions(f);
             f.Identity = true;
         } else {
             break;
@@ -375,6 +377,32 @@ void TIbParser::SkipParenGroup() {
     do {
         if (Sy == syLParen) ++depth;
         else if (Sy == syRParen) --depth;
+        NextSymbol();
+    } while (depth > 0 && Sy != syEOF && Sy != syTerm);
+}
+
+void TIbParser::ReadIdentityOptions(TFldData& f) {
+    // Leaves anything but a number to the loop, a closing parenthesis too.
+    auto number = [&](long long& into) {
+        const bool negative = Sy == syMinus;
+        if (negative) NextSymbol();
+        if (Sy != syInteger) return false;
+        into = negative ? -IntValue() : IntValue();
+        return true;
+    };
+    int depth = 0;
+    do {
+        if (Sy == syLParen) ++depth;
+        else if (Sy == syRParen) --depth;
+        else if (IsIdent("START") || Sy == sySTARTS || Sy == sySTARTING) {
+            NextSymbol();
+            if (Sy == syWITH) NextSymbol();
+            if (!number(f.IdentityStart)) continue;
+        } else if (IsIdent("INCREMENT")) {
+            NextSymbol();
+            if (Sy == syBY) NextSymbol();
+            if (!number(f.IdentityIncrement)) continue;
+        }
         NextSymbol();
     } while (depth > 0 && Sy != syEOF && Sy != syTerm);
 }

@@ -86,6 +86,11 @@ protected:
     TIBServerOptions fIBServerOptions;
     // Passes a balanced parenthesised group, standing on its "(".
     void SkipParenGroup();
+    // (START WITH n INCREMENT BY m) of an identity column; anything else in
+    // the group is the server's to read.
+    void ReadIdentityOptions(TFldData& f);
+    // SQL SECURITY DEFINER or INVOKER of a routine or trigger (Firebird 4).
+    void ReadSqlSecurity(TDbObj& o);
     // Set while a CREATE DOMAIN is read: its CHECK may name VALUE.
     bool fReadingDomain = false;
     // A parenthesised parameter list, standing on its "(".

@@ -904,6 +904,23 @@ void TIbParser::ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOu
     if (Expect(syRParen)) NextSymbol();
 }
 
+void TIbParser::ReadSqlSecurity(TDbObj& o) {
+    if (IsIdent("SQL")) {
+        NextSymbol();
+        if (IsIdent("SECURITY")) NextSymbol();
+        if (IsIdent("DEFINER") || IsIdent("INVOKER")) {
+            o.SqlSecurity = UpperCase(Ident);
+            NextSymbol();
+        }
+    } else if (Sy == syDROP) {
+        // ALTER TRIGGER ... DROP SQL SECURITY
+        NextSymbol();
+        if (IsIdent("SQL")) NextSymbol();
+        if (IsIdent("SECURITY")) NextSymbol();
+        o.SqlSecurity.clear();
+    }
+}
+
 void TIbParser::ReadProcedureHeader(TPrcData& p) {
     std::map<std::string, std::string> kept;
     for (TNamedList<TFldData>* list : {&p.Params, &p.Returns}) {
@@ -931,6 +948,7 @@ void TIbParser::ReadCreateProcedure(TDbOperation op, bool orAlter) {
     }
     p->Body.clear();
     ReadProcedureHeader(*p);
+    ReadSqlSecurity(*p);
     if (Sy == syAS) {
         const int start = SyBegPos + 2;  // the body begins after AS
         ReadBody(p, start);
@@ -971,6 +989,7 @@ void TIbParser::ReadCreateFunction(TDbOperation op, bool orAlter) {
         f->Deterministic = true;
         NextSymbol();
     }
+    ReadSqlSecurity(*f);
     bool external = false;
     if (Sy == syAS) {
         const int start = SyBegPos + 2;  // the body begins after AS
@@ -1139,6 +1158,7 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
         ErrMsg("Duplicate trigger: " + name);
     }
     ReadTriggerHeader(*t);
+    ReadSqlSecurity(*t);
     if (t->OwnerName().empty() && t->Form() != tfDdl) t->SetOwnName("DATABASE");
     if (Sy == syAS) ReadBody(t, SyBegPos);
     else if (Sy == syEXTERNAL) SkipToTerm();

@@ -33,10 +33,7 @@ std::string ScriptFor(TIBSQLServerVersionType version, void (*build)(ModelFixtur
                       std::vector<std::string>* logged = nullptr) {
     ModelFixture fx;
     if (logged) fx.Comparer().OnErrorMessage = [logged](TObject*, const std::string& t) { logged->push_back(t); };
-    for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
-                                static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
-                                &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
-        o->UseServerVersion(version);
+    fx.UseServerVersion(version);
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) o->IBServerOptions().SetDBCharSet("UTF8");
     build(fx);
     fx.Compare();

@@ -16,13 +16,6 @@ using testsupport::ModelFixture;
 
 namespace {
 
-void UseServer(ModelFixture& fx, TIBSQLServerVersionType version) {
-    for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
-                                static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
-                                &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
-        o->UseServerVersion(version);
-}
-
 // The statements the server runs, comments left out.
 std::vector<std::string> Sql(ModelFixture& fx) {
     std::vector<std::string> r;
@@ -55,7 +48,7 @@ TEST(DatabaseLevel, Linger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModelFixture fx;
-        UseServer(fx, c.version);
+        fx.UseServerVersion(c.version);
         if (c.master) TDbsData::Of(fx.Master()).Linger = *c.master;
         if (c.target) TDbsData::Of(fx.Target()).Linger = *c.target;
         fx.Compare();
@@ -65,7 +58,7 @@ TEST(DatabaseLevel, Linger) {
 
 TEST(DatabaseLevel, Firebird3Update) {
     ModelFixture fx;
-    UseServer(fx, st_Firebird_30);
+    fx.UseServerVersion(st_Firebird_30);
     TCustomObjs& M = fx.Master();
     TCustomObjs& T = fx.Target();
     TDbsData::Of(M).Linger = 60;

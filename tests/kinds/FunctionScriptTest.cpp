@@ -16,10 +16,7 @@ namespace {
 
 std::string FunctionChangeScript() {
     ModelFixture fx;
-    for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
-                                static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
-                                &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
-        o->UseServerVersion(st_Firebird_30);
+    fx.UseServerVersion(st_Firebird_30);
     TCustomObjs& M = fx.Master();
     TCustomObjs& T = fx.Target();
     for (TCustomObjs* o : {&M, &T}) o->IBServerOptions().SetDBCharSet("UTF8");

@@ -66,10 +66,7 @@ void BuildChange(ModelFixture& fx) {
 // The script for one server version, as the updater sets its components up.
 std::string ScriptFor(TIBSQLServerVersionType version) {
     ModelFixture fx;
-    for (TIBServerOptions* o : {static_cast<TIBServerOptions*>(&fx.Comparer().IBServerOptions()),
-                                static_cast<TIBServerOptions*>(&fx.Exec().IBServerOptions()),
-                                &fx.Master().IBServerOptions(), &fx.Target().IBServerOptions()})
-        o->UseServerVersion(version);
+    fx.UseServerVersion(version);
     BuildChange(fx);
     fx.Compare();
     return fx.Script();

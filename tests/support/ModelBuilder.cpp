@@ -317,4 +317,11 @@ std::string ModelFixture::Script() {
     return JoinLines(lines, "\n");
 }
 
+void ModelFixture::UseServerVersion(dbc::TIBSQLServerVersionType version) {
+    for (dbc::TIBServerOptions* o : {static_cast<dbc::TIBServerOptions*>(&fComparer.IBServerOptions()),
+                                     static_cast<dbc::TIBServerOptions*>(&fExec.IBServerOptions()),
+                                     &Master().IBServerOptions(), &Target().IBServerOptions()})
+        o->UseServerVersion(version);
+}
+
 }  // namespace testsupport

@@ -73,6 +73,9 @@ public:
     void Link();
     // Links, compares, and returns the statements written.
     std::vector<std::string> Compare();
+    // Writes for this server from now on: the comparer, the executor and both
+    // structures, as the updater sets them once the live database is open.
+    void UseServerVersion(dbc::TIBSQLServerVersionType version);
     // The statements written so far, one string each (text lines joined by "\n").
     std::vector<std::string> Statements() const;
     // The same without the script header (SET, dialect, names, connect); comments stay.
