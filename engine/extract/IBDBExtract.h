@@ -229,8 +229,8 @@ struct TTypeColumns {
 // BLOB sub type and segment size.
 void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10);
 
-// Turns the raw type code already in f.FldType (with f.FieldType derived from
-// it) into NUMERIC/DECIMAL with precision and scale where the codes say so.
+// Turns the type already decoded into f.FieldType from its system-table code
+// into NUMERIC/DECIMAL with precision and scale where the codes say so.
 // precision counts only when hasPrecisionColumn; a null precision is 0.
 void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionColumn, int precision, bool odsGe10);
 

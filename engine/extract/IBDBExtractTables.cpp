@@ -13,18 +13,10 @@
 namespace dbc {
 
 void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionColumn, int precision, bool odsGe10) {
-    const int t = f.FldType;
+    const TDataType& storage = DataTypeOf(f.FieldType);
     // BIGINT storage exists only from on-disk structure 10 on.
-    const bool integerLike = t == 7 || t == 8 || t == 27 || (t == 16 && odsGe10);
-    auto maxPrecision = [t](int otherwise) {
-        switch (t) {
-            case 7: return 4;
-            case 8: return 9;
-            case 16: return 18;
-            case 27: return 15;
-            default: return otherwise;
-        }
-    };
+    const bool integerLike = storage.Digits > 0 && (storage.Type != iftBigInt || odsGe10);
+    auto maxPrecision = [&storage](int otherwise) { return storage.Digits > 0 ? storage.Digits : otherwise; };
     if (hasPrecisionColumn) {
         f.Precision = precision;
         if (integerLike && precision > 0) {

@@ -266,8 +266,7 @@ private:
         auto dateLike = [](TDBFieldType t) { return t == iftDate || t == iftTime || t == iftTimeStamp; };
         auto numeric = [](TDBFieldType t) { return t == iftNumeric || t == iftDecimal; };
         if (dateLike(MD.FieldType) && dateLike(TD.FieldType) && c.IBServerOptions().SQLDialect == 3) {
-            const char* code = MD.FieldType == iftDate ? "12" : MD.FieldType == iftTime ? "13" : "35";
-            Warned(std::string("UPDATE RDB$FIELDS SET RDB$FIELD_TYPE=") + code + CRLF + "  WHERE RDB$FIELD_NAME = " +
+            Warned("UPDATE RDB$FIELDS SET RDB$FIELD_TYPE=" + IntToStr(DataTypeOf(MD.FieldType).Code) + CRLF + "  WHERE RDB$FIELD_NAME = " +
                        Literal(),
                    "Date/Time/TimeStamp conversion");
         } else if (numeric(MD.FieldType) && numeric(TD.FieldType)) {

@@ -625,11 +625,14 @@ void TFldAlteration::PlainTypeConversion() {
     const int dialect = c.IBServerOptions().SQLDialect;
     if (mt == iftDate && dialect == 1) mt = iftTimeStamp;
     switch (mt) {
-        case iftDoublePrecision: updates.push_back(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + CRLF + Selector()); break;
-        case iftFloat: updates.push_back(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + CRLF + Selector()); break;
-        case iftBigInt: updates.push_back(head + " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16" + CRLF + Selector()); break;
-        case iftInteger: updates.push_back(head + " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + CRLF + Selector()); break;
-        case iftSmallInt: updates.push_back(head + " RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + CRLF + Selector()); break;
+        case iftDoublePrecision:
+        case iftFloat:
+        case iftBigInt:
+        case iftInteger:
+        case iftSmallInt:
+            updates.push_back(head + " RDB$FIELD_LENGTH=" + IntToStr(DataTypeOf(mt).Length) +
+                              ", RDB$FIELD_TYPE=" + IntToStr(DataTypeOf(mt).Code) + CRLF + Selector());
+            break;
         case iftVarchar:
         case iftChar:
             if (M.FieldLength > 0) {
@@ -643,32 +646,28 @@ void TFldAlteration::PlainTypeConversion() {
                           "RDB$CHARACTER_SET_NAME=" + QuoteLiteral(set) + ")"
                         : "";
                 updates.push_back(head + " RDB$FIELD_LENGTH=" + IntToStr(M.FieldLength) + "," + " RDB$CHARACTER_LENGTH=" +
-                                  IntToStr(M.CharLength) + "," + CRLF + " RDB$FIELD_TYPE=" + (mt == iftVarchar ? "37" : "14") +
+                                  IntToStr(M.CharLength) + "," + CRLF + " RDB$FIELD_TYPE=" + IntToStr(DataTypeOf(mt).Code) +
                                   charSet + CRLF + Selector());
             }
             break;
         case iftBlob:
             updates.push_back(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=8," + CRLF +
-                              " RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" + IntToStr(M.BlobSubType) + CRLF + Selector());
+                              " RDB$FIELD_TYPE=" + IntToStr(DataTypeOf(iftBlob).Code) +
+                              ", RDB$FIELD_SUB_TYPE=" + IntToStr(M.BlobSubType) + CRLF + Selector());
             break;
         case iftDate:
         case iftTime:
         case iftTimeStamp: {
-            const bool ts = mt == iftTimeStamp;
-            const char* code = mt == iftDate ? "12" : mt == iftTime ? "13" : "35";
-            updates.push_back(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=" + (ts ? "8" : "4") +
-                              "," + CRLF + "  RDB$FIELD_TYPE = " + code + CRLF + SpacedSelector());
+            const TDataType& d = DataTypeOf(mt);
+            updates.push_back(std::string("UPDATE RDB$FIELDS") + CRLF + " SET RDB$FIELD_LENGTH=" + IntToStr(d.Length) +
+                              "," + CRLF + "  RDB$FIELD_TYPE = " + IntToStr(d.Code) + CRLF + SpacedSelector());
             break;
         }
         case iftNumeric:
         case iftDecimal: {
-            int type, length;
-            if (M.Precision <= 4) type = 7, length = 2;
-            else if (M.Precision <= 9) type = 8, length = 4;
-            else if (c.TObjs()->IBServerOptions().ODS_GE10()) type = 16, length = 8;
-            else type = 27, length = 8;
-            updates.push_back("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(length) + ", RDB$FIELD_TYPE=" +
-                              IntToStr(type) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
+            const TDataType& storage = NumericStorage(M.Precision, c.TObjs()->IBServerOptions().ODS_GE10());
+            updates.push_back("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + IntToStr(storage.Length) + ", RDB$FIELD_TYPE=" +
+                              IntToStr(storage.Code) + "," + CRLF + "RDB$CHARACTER_LENGTH=0, " + "RDB$FIELD_PRECISION=" +
                               IntToStr(M.Precision) + ", " + "RDB$FIELD_SCALE=" + IntToStr(-M.Scale) + ", " +
                               "RDB$FIELD_SUB_TYPE=" + (mt == iftNumeric ? "1" : "2") + CRLF + Selector());
             NumericScaleAndPrecision(updates);

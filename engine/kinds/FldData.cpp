@@ -14,31 +14,7 @@
 
 namespace dbc {
 
-const char* FieldTypeName(TDBFieldType t) {
-    switch (t) {
-        case iftUnknown: return "? DataType";
-        case iftInteger: return "INTEGER";
-        case iftBigInt: return "BIGINT";
-        case iftFloat: return "FLOAT";
-        case iftDoublePrecision: return "DOUBLE PRECISION";
-        case iftVarchar: return "VARCHAR";
-        case iftChar: return "CHAR";
-        case iftDate: return "DATE";
-        case iftTime: return "TIME";
-        case iftTimeStamp: return "TIMESTAMP";
-        case iftBlob: return "BLOB";
-        case iftNumeric: return "NUMERIC";
-        case iftDecimal: return "DECIMAL";
-        case iftNChar: return "NCHAR";
-        case iftNVarChar: return "NVARCHAR";
-        case iftSmallInt: return "SMALLINT";
-        case iftQuad: return "QUAD";
-        case iftCstring: return "CSTRING";
-        case iftBoolean: return "BOOLEAN";
-        case iftDomain: return "DOMAIN";
-    }
-    return "? DataType";
-}
+const char* FieldTypeName(TDBFieldType t) { return DataTypeOf(t).Name; }
 
 std::string ColumnDefList(const TNamedList<TFldData>& list) {
     std::string s;
@@ -253,26 +229,10 @@ void TFldData::GetCharsetCollation(int aCharSetID, const std::string& aCharSet, 
 }
 
 TDBFieldType TFldData::FldTypeFromIbType(int ibType) const {
-    switch (ibType) {
-        case 7: return iftSmallInt;
-        case 8: return iftInteger;
-        case 9: return iftQuad;
-        case 10: return iftFloat;
-        case 12: return iftDate;
-        case 13: return iftTime;
-        case 14: return iftChar;
-        case 16: return iftBigInt;
-        case 17: case 23: return iftBoolean;
-        case 27: return iftDoublePrecision;
-        case 35: {
-            const int dialect = Objs() ? Objs()->IBServerOptions().SQLDialect : 3;
-            return dialect == 3 ? iftTimeStamp : iftDate;
-        }
-        case 37: return iftVarchar;
-        case 40: return iftCstring;
-        case 261: return iftBlob;
-        default: return iftUnknown;
-    }
+    const TDBFieldType t = DataTypeOfCode(ibType);
+    // Dialect 1 calls its timestamp DATE.
+    if (t == iftTimeStamp && Objs() && Objs()->IBServerOptions().SQLDialect != 3) return iftDate;
+    return t;
 }
 
 bool TFldData::ArrayBoundsDiff(const TFldData& other) const { return ArrayBounds != other.ArrayBounds; }
@@ -377,9 +337,7 @@ int TFldData::CompareDataType(const TFldData& master, const TFldData& target) {
 
 namespace {
 
-bool IsExactNumber(TDBFieldType storage) {
-    return storage == iftSmallInt || storage == iftInteger || storage == iftBigInt;
-}
+bool IsExactNumber(TDBFieldType storage) { return DataTypeOf(storage).Exact; }
 
 bool IsFloating(TDBFieldType storage) { return storage == iftFloat || storage == iftDoublePrecision; }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kinds/DataTypes.h"
 #include "engine/model/DbObj.h"
 #include "engine/model/ValueLoss.h"
 
@@ -13,12 +14,6 @@ namespace dbc {
 
 class TDmnData;
 class TGnrData;
-
-enum TDBFieldType {
-    iftUnknown, iftInteger, iftBigInt, iftFloat, iftDoublePrecision, iftVarchar, iftChar, iftDate,
-    iftTime, iftTimeStamp, iftBlob, iftNumeric, iftDecimal, iftNChar, iftNVarChar, iftSmallInt,
-    iftQuad, iftCstring, iftBoolean, iftDomain
-};
 
 struct TDbArrayBound {
     int LowerBound = 0;

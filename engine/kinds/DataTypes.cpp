@@ -1,0 +1,77 @@
+#include "engine/kinds/DataTypes.h"
+
+#include <array>
+#include <map>
+
+namespace dbc {
+
+namespace {
+
+// clang-format off
+const TDataType kTypes[] = {
+    //  type                 code  name                length digits exact
+    {iftUnknown,              0,  "? DataType",         0,     0,  false},
+    {iftSmallInt,             7,  "SMALLINT",           2,     4,  true},
+    {iftInteger,              8,  "INTEGER",            4,     9,  true},
+    {iftQuad,                 9,  "QUAD",               8,     0,  false},
+    {iftFloat,               10,  "FLOAT",              4,     0,  false},
+    {iftDate,                12,  "DATE",               4,     0,  false},
+    {iftTime,                13,  "TIME",               4,     0,  false},
+    {iftChar,                14,  "CHAR",               0,     0,  false},
+    {iftBigInt,              16,  "BIGINT",             8,    18,  true},
+    {iftBoolean,             23,  "BOOLEAN",            1,     0,  false},
+    {iftDoublePrecision,     27,  "DOUBLE PRECISION",   8,    15,  false},
+    {iftTimeStamp,           35,  "TIMESTAMP",          8,     0,  false},
+    {iftVarchar,             37,  "VARCHAR",            0,     0,  false},
+    {iftCstring,             40,  "CSTRING",            0,     0,  false},
+    {iftBlob,               261,  "BLOB",               8,     0,  false},
+    {iftNumeric,              0,  "NUMERIC",            0,     0,  false},
+    {iftDecimal,              0,  "DECIMAL",            0,     0,  false},
+    {iftNChar,                0,  "NCHAR",              0,     0,  false},
+    {iftNVarChar,             0,  "NVARCHAR",           0,     0,  false},
+    {iftDomain,               0,  "DOMAIN",             0,     0,  false},
+};
+// clang-format on
+
+// InterBase's BOOLEAN, which Firebird reads as its own.
+constexpr int kInterBaseBoolean = 17;
+
+struct Index {
+    std::map<int, TDBFieldType> byCode;
+    std::map<TDBFieldType, const TDataType*> byType;
+};
+
+const Index& Rows() {
+    static const Index index = [] {
+        Index i;
+        for (const TDataType& t : kTypes) {
+            if (t.Code != 0) i.byCode.emplace(t.Code, t.Type);
+            i.byType.emplace(t.Type, &t);
+        }
+        i.byCode.emplace(kInterBaseBoolean, iftBoolean);
+        return i;
+    }();
+    return index;
+}
+
+}  // namespace
+
+const TDataType& DataTypeOf(TDBFieldType t) {
+    const auto& byType = Rows().byType;
+    auto it = byType.find(t);
+    return it == byType.end() ? kTypes[0] : *it->second;
+}
+
+TDBFieldType DataTypeOfCode(int code) {
+    const auto& byCode = Rows().byCode;
+    auto it = byCode.find(code);
+    return it == byCode.end() ? iftUnknown : it->second;
+}
+
+const TDataType& NumericStorage(int precision, bool bigint) {
+    for (TDBFieldType t : {iftSmallInt, iftInteger})
+        if (precision <= DataTypeOf(t).Digits) return DataTypeOf(t);
+    return DataTypeOf(bigint ? iftBigInt : iftDoublePrecision);
+}
+
+}  // namespace dbc
