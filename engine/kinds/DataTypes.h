@@ -11,7 +11,8 @@ namespace dbc {
 enum TDBFieldType {
     iftUnknown, iftInteger, iftBigInt, iftFloat, iftDoublePrecision, iftVarchar, iftChar, iftDate,
     iftTime, iftTimeStamp, iftBlob, iftNumeric, iftDecimal, iftNChar, iftNVarChar, iftSmallInt,
-    iftQuad, iftCstring, iftBoolean, iftDomain
+    iftQuad, iftCstring, iftBoolean, iftDomain, iftInt128, iftDecFloat16, iftDecFloat34, iftTimeTz,
+    iftTimeStampTz
 };
 
 struct TDataType {

@@ -145,8 +145,20 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
         case syFLOAT: simple(iftFloat); break;
         case syREAL: simple(iftFloat); break;
         case syDATE: simple(iftDate); break;
-        case syTIME: simple(iftTime); break;
-        case syTIMESTAMP: simple(iftTimeStamp); break;
+        case syTIME:
+        case syTIMESTAMP: {
+            const bool time = Sy == syTIME;
+            NextSymbol();
+            // Firebird 4: WITH TIME ZONE, or WITHOUT, which is the plain type.
+            const bool zone = Sy == syWITH;
+            if (zone || IsIdent("WITHOUT")) {
+                NextSymbol();
+                if (Sy == syTIME) NextSymbol();
+                if (IsIdent("ZONE")) NextSymbol();
+            }
+            f.FieldType = time ? (zone ? iftTimeTz : iftTime) : (zone ? iftTimeStampTz : iftTimeStamp);
+            break;
+        }
         case syBOOLEAN: simple(iftBoolean); break;
         case syDOUBLE:
             f.FieldType = iftDoublePrecision;
@@ -261,7 +273,14 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
             if (Expect(syLParen)) f.Body = ReadParenExpr(&f);
             return;
         default:
-            if (IsName()) {
+            if (IsIdent("INT128")) {
+                simple(iftInt128);
+            } else if (IsIdent("DECFLOAT")) {
+                // DECFLOAT alone is DECFLOAT(34).
+                int digits = 34;
+                if (length(digits)) closeParen();
+                f.FieldType = digits == 16 ? iftDecFloat16 : iftDecFloat34;
+            } else if (IsName()) {
                 f.FieldType = iftDomain;
                 f.DomainName = NameText();
                 NextSymbol();
