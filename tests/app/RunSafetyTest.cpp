@@ -133,12 +133,14 @@ protected:
     // The second copy is started while the first executes its script; it
     // waits for the database and then finds nothing left to do.
     void TwoFoldersOneDatabase() {
-        const std::string reference = ShopWithTables(80);
+        const std::string reference = ShopWithTables(200);
         MakePdv(kShop, reference);
         const fs::path second = SecondCopy();
         env += " ATUALIZA_LOCK_WAIT=300";
         Background first(Command({"-s"}) + " >out1.txt 2>err1.txt </dev/null");
-        ASSERT_TRUE(WaitForText(log(), "< Exec SQL >", 120)) << ReadFile(log().string());
+        // The first holds the database from before it reads it: the second
+        // starts then, while the whole update of 200 tables is still to come.
+        ASSERT_TRUE(WaitForText(log(), "Extracting", 120)) << ReadFile(log().string());
         Background other(CommandIn(second, {"-s"}) + " >out2.txt 2>err2.txt </dev/null");
         EXPECT_EQ(first.Wait(), 0);
         EXPECT_EQ(other.Wait(), 0) << ReadFile((second / "err2.txt").string());
