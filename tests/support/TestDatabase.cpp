@@ -171,8 +171,12 @@ void WriteWithoutWaitingForTheDisk(const std::string& dsn) {
     add(isc_dpb_force_write, std::string(1, '\0'));
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
-    if (isc_attach_database(status, 0, dsn.c_str(), &db, static_cast<short>(dpb.size()), dpb.data()))
-        throw std::runtime_error("cannot open " + dsn + " to turn forced writes off");
+    if (isc_attach_database(status, 0, dsn.c_str(), &db, static_cast<short>(dpb.size()), dpb.data())) {
+        char why[512] = "";
+        const ISC_STATUS* at = status;
+        fb_interpret(why, sizeof why, &at);
+        throw std::runtime_error("cannot open " + dsn + " to turn forced writes off: " + why);
+    }
     isc_detach_database(status, &db);
 }
 
