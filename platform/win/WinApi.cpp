@@ -1,6 +1,7 @@
 #include "platform/win/WinApi.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <thread>
@@ -58,6 +59,19 @@ void DispatchMessage(const MSG& msg) {
     proc(msg);
 }
 
-void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The waits only give a window time to show. A harness that starts the
+// program hundreds of times, with no one looking at the window, may cap them
+// through ATUALIZA_SLEEP_CAP_MS (unset or empty: no cap).
+void Sleep(unsigned milliseconds) {
+    static const long long cap = [] {
+        const char* text = std::getenv("ATUALIZA_SLEEP_CAP_MS");
+        if (text == nullptr || *text == '\0') return -1LL;
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        return *end == '\0' && value >= 0 ? value : -1LL;
+    }();
+    const long long wait = cap >= 0 && cap < milliseconds ? cap : milliseconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+}
 
 }  // namespace win

@@ -75,21 +75,27 @@ TEST_F(CopyAndDisk, ACutWhileTheServerHoldsTheCopyIsEndedByTheNextRunNeedsServer
         SCOPED_TRACE(serverGoesDown ? "the server goes down" : "the updater is killed");
         FirebirdServer server;
         SKIP_WITHOUT_SERVER(server);
-        for (const fs::path& p : Copies()) fs::remove(p);
-        fs::remove(pdvLive());
-        fs::remove(pdvReference());
-        fs::remove(log());
-        MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
         const std::string live = server.Url(pdvLive().string());
         const fs::path delta = pdvLive().string() + ".delta";
         env = Through(server);
-        if (serverGoesDown) {
-            testsupport::RunIsqlScript(live, "ALTER DATABASE BEGIN BACKUP;");
-            server.Restart();
-        } else {
-            ASSERT_TRUE(RunAndKillWhen([&] { return fs::exists(delta); })) << ReadFile(log().string());
+        // The copy of a small database takes a moment only: a kill that
+        // comes too late (the copy ended) is tried again on fresh databases.
+        bool cut = false;
+        for (int attempt = 1; attempt <= 5 && !cut; ++attempt) {
+            for (const fs::path& p : Copies()) fs::remove(p);
+            fs::remove(pdvLive());
+            fs::remove(pdvReference());
+            fs::remove(log());
+            MakePdv(kShop, std::string(kShop) + "CREATE TABLE NOVA (X INTEGER);");
+            if (serverGoesDown) {
+                testsupport::RunIsqlScript(live, "ALTER DATABASE BEGIN BACKUP;");
+                server.Restart();
+            } else if (!RunAndKillWhen([&] { return fs::exists(delta); })) {
+                continue;
+            }
+            cut = Rows(live, "SELECT 'state=' || MON$BACKUP_STATE FROM MON$DATABASE") == "state=1\n";
         }
-        ASSERT_EQ(Rows(live, "SELECT 'state=' || MON$BACKUP_STATE FROM MON$DATABASE"), "state=1\n");
+        ASSERT_TRUE(cut) << ReadFile(log().string());
         // The store goes on working meanwhile: its rows go to the delta.
         testsupport::RunIsqlScript(live, "INSERT INTO CLIENTES VALUES (20001, 'Depois do corte');");
 

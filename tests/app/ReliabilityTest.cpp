@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using testsupport::Count;
 using testsupport::ReadFile;
 using testsupport::RunResult;
+using testsupport::WaitForText;
 using testsupport::Rows;
 
 namespace {
@@ -126,8 +127,10 @@ TEST_F(Reliability, ASecondUpdaterWaitsOrGivesUp) {
     std::optional<TInstanceLock> first;
     first.emplace((dir.path() / "atualiza-banco.lock").string());
     ASSERT_TRUE(first->Acquire(0));
+    // Let go once the run says it waits: a fixed moment may come before the
+    // run has even started on a busy machine.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        WaitForText(log(), "aguardando que termine...", 120);
         first.reset();
     });
     env = "ATUALIZA_LOCK_WAIT=60";

@@ -34,6 +34,7 @@ using testsupport::FirebirdServer;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::Rows;
+using testsupport::WaitForText;
 
 namespace {
 
@@ -96,16 +97,6 @@ private:
     pid_t fPid = -1;
     int fStatus = -1;
 };
-
-// Waits until the file holds the text; false after that many seconds.
-bool WaitForText(const fs::path& file, const std::string& text, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(file) && Has(ReadFile(file.string()), text)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 class RunSafety : public testsupport::UpdaterRun {
 protected:
@@ -283,8 +274,10 @@ TEST_F(RunSafety, AnotherUpdaterAttachedThroughTheServerIsWaitedForNeedsServer) 
     EXPECT_EQ(Copies(), 0);
 
     fs::remove(log());
+    // Let go once the run says it waits: a fixed moment may come before the
+    // run has even started on a busy machine.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        WaitForText(log(), "aguardando que termine...", 120);
         other.reset();
     });
     env += " ATUALIZA_LOCK_WAIT=60";

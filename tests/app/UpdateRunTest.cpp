@@ -47,6 +47,7 @@ TEST_F(Updater, NoDatabasesAndTheQuietSwitch) {
         {{}, true},
         {{"-s"}, false},
     };
+    env = "ATUALIZA_SLEEP_CAP_MS=";  // the real wait
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         RunResult r = Run(c.args);

@@ -36,6 +36,15 @@ int Count(const std::string& text, const std::string& needle) {
     return n;
 }
 
+bool WaitForText(const fs::path& file, const std::string& text, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(file) && ReadFile(file.string()).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 std::string Rows(const std::string& path, const std::string& select) {
     std::string out = RunProcess({Engine().Isql(), "-q", Engine().Dsn(path)}, Engine().ProgramEnv(),
                                  "SET HEADING OFF;\n" + select + ";\n")
@@ -66,7 +75,9 @@ std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
         settings += e.substr(0, eq + 1) + Quoted(e.substr(eq + 1)) + " ";
     }
     std::string cmd = "cd " + Quoted(dir.path().string()) + " && " + settings +
-                      "ATUALIZA_ROOT=" + Quoted(root().string()) + " " + env +
+                      "ATUALIZA_ROOT=" + Quoted(root().string()) +
+                      // Nobody looks at the window: the start-up wait only adds time.
+                      " ATUALIZA_SLEEP_CAP_MS=0 " + env +
                       " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
     for (const std::string& a : args) cmd += " " + Quoted(a);
     return cmd;

@@ -22,6 +22,8 @@ struct RunResult {
 
 // How often needle occurs in text.
 int Count(const std::string& text, const std::string& needle);
+// Waits until the file holds the text; false after that many seconds.
+bool WaitForText(const std::filesystem::path& file, const std::string& text, int seconds);
 
 // The rows a query returns as text, one line each, independent of the column
 // widths isql would use.
