@@ -22,15 +22,16 @@ struct TDataType {
     int Length;        // RDB$FIELD_LENGTH; 0: the declaration's length
     int Digits;        // the decimal digits a NUMERIC or DECIMAL stored in it keeps; 0: it stores none
     bool Exact;        // an integer: a value converted to it is rounded to its scale
+    int TextLength;    // the characters of its longest value as text (a scale adds the point); 0: not counted
 };
 
 // The row of a type; a type without a row reads as "? DataType".
 const TDataType& DataTypeOf(TDBFieldType t);
 // The type of a system-table code, or iftUnknown.
 TDBFieldType DataTypeOfCode(int code);
-// The storage a system-table write gives a NUMERIC or DECIMAL of so many
-// digits: the smallest integer that holds them, else BIGINT from on-disk
-// structure 10 on and DOUBLE PRECISION, as dialect 1 kept them, before.
+// The storage a NUMERIC or DECIMAL of so many digits has: the smallest
+// integer that holds them, else BIGINT from on-disk structure 10 on (INT128
+// past 18 digits) and DOUBLE PRECISION, as dialect 1 kept them, before.
 const TDataType& NumericStorage(int precision, bool bigint);
 
 }  // namespace dbc

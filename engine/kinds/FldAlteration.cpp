@@ -23,40 +23,25 @@ const TFldData& TypeSource(const TFldData& f) {
     return f;
 }
 
-// Bytes of an exact number's storage (SMALLINT 2, INTEGER 4, BIGINT 8, a
-// NUMERIC or DECIMAL by the integer that holds it); 0 for any other type.
+// The type a value is kept in: a NUMERIC or DECIMAL in the integer that
+// holds its digits.
+const TDataType& StorageOf(const TFldData& f) {
+    if (f.FieldType != iftNumeric && f.FieldType != iftDecimal) return DataTypeOf(f.FieldType);
+    return f.NumericFieldType != iftUnknown ? DataTypeOf(f.NumericFieldType) : NumericStorage(f.Precision, true);
+}
+
+// Bytes of an exact number's storage; 0 for any other type.
 int IntegerStorage(const TFldData& f) {
-    TDBFieldType t = f.FieldType;
-    if (t == iftNumeric || t == iftDecimal) {
-        t = f.NumericFieldType;
-        if (t == iftUnknown) t = f.Precision <= 4 ? iftSmallInt : f.Precision <= 9 ? iftInteger : iftBigInt;
-    }
-    switch (t) {
-        case iftSmallInt: return 2;
-        case iftInteger: return 4;
-        case iftBigInt: return 8;
-        default: return 0;
-    }
+    const TDataType& storage = StorageOf(f);
+    return storage.Exact ? storage.Length : 0;
 }
 
 // The characters of the longest text a value of this type reads as; 0 for
 // types without one.
 int TextLengthOf(const TFldData& f) {
     if (IsCharOrVarchar(f.FieldType)) return f.CharLength;
-    switch (IntegerStorage(f)) {
-        case 2: return f.Scale > 0 ? 7 : 6;
-        case 4: return f.Scale > 0 ? 12 : 11;
-        case 8: return f.Scale > 0 ? 21 : 20;
-        default: break;
-    }
-    switch (f.FieldType) {
-        case iftFloat: return 15;
-        case iftDoublePrecision: return 24;
-        case iftDate: return 10;
-        case iftTime: return 13;
-        case iftTimeStamp: return 25;
-        default: return 0;
-    }
+    const TDataType& storage = StorageOf(f);
+    return storage.TextLength == 0 ? 0 : storage.TextLength + (storage.Exact && f.Scale > 0 ? 1 : 0);
 }
 
 // Whether ALTER COLUMN ... TYPE on Firebird 3 takes the column from one

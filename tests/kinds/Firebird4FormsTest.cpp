@@ -134,3 +134,42 @@ TEST(Firebird4Forms, IdentityDeclaration) {
     f->IdentityIncrement = 16;
     EXPECT_EQ(f->TypeDef(), "INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 66 INCREMENT BY 16)");
 }
+
+// Firebird 4 widens an exact number into INT128 in place and refuses the way
+// back, which goes through a copy that says what a value may cost.
+TEST(Firebird4Forms, ExactNumbersConvertInPlaceOnlyWhenWider) {
+    struct Case {
+        const char* target;
+        const char* master;
+        bool inPlace;
+        const char* warning;  // in the script, when not empty
+    } cases[] = {
+        {"NUMERIC(18,2)", "NUMERIC(38,2)", true, ""},
+        {"INTEGER", "INT128", true, ""},
+        {"BIGINT", "DECIMAL(30)", true, ""},
+        {"INT128", "BIGINT", false, "a value beyond the range of BIGINT stops the copy"},
+        {"NUMERIC(38,4)", "NUMERIC(18,4)", false, "a value beyond the range of NUMERIC(18,4) stops the copy"},
+        {"INT128", "VARCHAR(20)", false, "a value longer than 20 characters stops the copy"},
+        {"NUMERIC(38,2)", "VARCHAR(40)", false, "a value longer than 40 characters stops the copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " -> " + c.master);
+        ModelFixture fx;
+        fx.UseServerVersion(st_Firebird_40);
+        fx.Table(fx.Master(), "T", {std::string("C ") + c.master});
+        fx.Table(fx.Target(), "T", {std::string("C ") + c.target});
+        fx.Compare();
+        std::string script;
+        for (int i = 0; i < fx.Exec().StatementsCount(); ++i)
+            script += JoinLines(fx.Exec().GetStatement(i)->Text, "\n") + ";\n";
+        EXPECT_EQ(script.find(std::string("ALTER TABLE T ALTER COLUMN C TYPE ") + c.master + ";") != std::string::npos,
+                  c.inPlace)
+            << script;
+        EXPECT_EQ(script.find("IBCTEMP") == std::string::npos, c.inPlace) << script;
+        std::string warnings;
+        for (const TWrnLine& w : fx.Comparer().WrnScript) warnings += w.Text + "\n";
+        if (*c.warning) {
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        }
+    }
+}

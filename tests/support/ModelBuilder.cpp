@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/TextHelpers.h"
+#include "engine/kinds/DataTypes.h"
 #include "engine/parse/IbParser.h"
 #include "platform/rtl/StringList.h"
 
@@ -21,22 +22,19 @@ void ApplyType(TFldData& f, const std::string& text) {
         return;
     }
     static const std::regex typeRx(
-        R"(^(SMALLINT|INTEGER|BIGINT|FLOAT|DOUBLE PRECISION|DATE|TIMESTAMP|TIME|BLOB|CHAR|VARCHAR|NUMERIC|DECIMAL|BOOLEAN)\b(\s*\((\d+)(\s*,\s*(\d+))?\))?)",
+        R"(^(SMALLINT|INTEGER|BIGINT|INT128|FLOAT|DOUBLE PRECISION|DATE|TIMESTAMP|TIME|BLOB|CHAR|VARCHAR|NUMERIC|DECIMAL|BOOLEAN)\b(\s*\((\d+)(\s*,\s*(\d+))?\))?)",
         std::regex::icase);
     if (std::regex_search(t, m, typeRx)) {
         std::string name = UpperCase(m[1].str());
         int a = m[3].matched ? std::stoi(m[3]) : 0, b = m[5].matched ? std::stoi(m[5]) : 0;
-        struct { const char* n; TDBFieldType ft; int code; int len; } types[] = {
-            {"SMALLINT", iftSmallInt, 7, 2}, {"INTEGER", iftInteger, 8, 4}, {"BIGINT", iftBigInt, 16, 8},
-            {"FLOAT", iftFloat, 10, 4}, {"DOUBLE PRECISION", iftDoublePrecision, 27, 8}, {"DATE", iftDate, 12, 4},
-            {"TIME", iftTime, 13, 4}, {"TIMESTAMP", iftTimeStamp, 35, 8}, {"BLOB", iftBlob, 261, 8},
-            {"CHAR", iftChar, 14, 0}, {"VARCHAR", iftVarchar, 37, 0}, {"NUMERIC", iftNumeric, 0, 0},
-            {"DECIMAL", iftDecimal, 0, 0}, {"BOOLEAN", iftBoolean, 23, 1}};
-        for (auto& ty : types) {
-            if (name != ty.n) continue;
-            f.FieldType = ty.ft;
-            f.FldType = ty.code;
-            f.FieldLength = ty.len;
+        for (TDBFieldType type : {iftSmallInt, iftInteger, iftBigInt, iftInt128, iftFloat, iftDoublePrecision, iftDate,
+                                  iftTime, iftTimeStamp, iftBlob, iftChar, iftVarchar, iftNumeric, iftDecimal,
+                                  iftBoolean}) {
+            const TDataType& row = DataTypeOf(type);
+            if (name != row.Name) continue;
+            f.FieldType = type;
+            f.FldType = row.Code;
+            f.FieldLength = row.Length;
         }
         if (f.FieldType == iftChar || f.FieldType == iftVarchar) {
             f.CharLength = a ? a : 1;
@@ -45,9 +43,10 @@ void ApplyType(TFldData& f, const std::string& text) {
         if (f.FieldType == iftNumeric || f.FieldType == iftDecimal) {
             f.Precision = a ? a : 9;
             f.Scale = b;
-            f.NumericFieldType = f.Precision <= 4 ? iftSmallInt : f.Precision <= 9 ? iftInteger : iftBigInt;
-            f.FldType = f.Precision <= 4 ? 7 : f.Precision <= 9 ? 8 : 16;
-            f.FieldLength = f.Precision <= 4 ? 2 : f.Precision <= 9 ? 4 : 8;
+            const TDataType& storage = NumericStorage(f.Precision, true);
+            f.NumericFieldType = storage.Type;
+            f.FldType = storage.Code;
+            f.FieldLength = storage.Length;
         }
         take(m[0].length());
         if (f.FieldType == iftBlob && std::regex_search(t, m, std::regex(R"(^SUB_TYPE\s+(\d+))", std::regex::icase))) {
