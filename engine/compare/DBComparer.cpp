@@ -108,7 +108,7 @@ const TPassRow kPasses[] = {
     // use any of them, and nothing waits for a body.
     {37, Needs::Kind, coPackage, &TPkgData::CreatePackageBodies},
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
-    {39, Needs::Kind, coTable, nullptr},  // publications: other dialects
+    {39, Needs::Kind, coTable, &TDbsData::AlterPublication},
     {40, Needs::Kind, coRole, &TRolData::CreateRoles},
     {41, Needs::Always, coTable, nullptr},  // events: other dialects
     {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects

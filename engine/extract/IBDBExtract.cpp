@@ -51,10 +51,14 @@ TCustomObjs& TIBDBExtract::Objs() const { return *DBStructure()->Objs(); }
 
 bool TIBDBExtract::IgnoreIBEObjects() const { return Objs().IBServerOptions().IBCompareOptions.IgnoreIBEObjects; }
 
-bool TIBDBExtract::ReadsSqlSecurity() const {
+TIBSQLServerVersionType TIBDBExtract::DatabaseGeneration() const {
     const TIBDatabaseOptions& d = Objs().IBServerOptions().IBDatabaseOptions;
-    return HasSqlSecurity(ServerVersionOfODS(d.ODSMajorVersion, d.ODSMinorVersion));
+    return ServerVersionOfODS(d.ODSMajorVersion, d.ODSMinorVersion);
 }
+
+bool TIBDBExtract::ReadsSqlSecurity() const { return HasSqlSecurity(DatabaseGeneration()); }
+
+bool TIBDBExtract::ReadsPublications() const { return HasPublications(DatabaseGeneration()); }
 
 std::string TIBDBExtract::SqlSecurityOf(const db::TField* f) {
     if (!f || f->IsNull()) return "";
@@ -260,6 +264,15 @@ void TIBDBExtract::ExtractDatabaseProperties() {
     ResetSharedQuery();
     if (linger > 0) TDbsData::Of(Objs()).Linger = linger;
     if (sqlSecurity == "DEFINER") TDbsData::Of(Objs()).SqlSecurity = sqlSecurity;
+    if (!ReadsPublications()) return;
+    fQ->SQL() = {"select rdb$active_flag, rdb$auto_enable from rdb$publications",
+                 " where rdb$publication_name = 'RDB$DEFAULT'"};
+    fQ->Open();
+    const bool active = !fQ->Eof() && fQ->FieldByName("RDB$ACTIVE_FLAG")->AsInteger() != 0;
+    const bool autoEnable = !fQ->Eof() && fQ->FieldByName("RDB$AUTO_ENABLE")->AsInteger() != 0;
+    ResetSharedQuery();
+    if (active) TDbsData::Of(Objs()).PublicationActive = true;
+    if (autoEnable) TDbsData::Of(Objs()).PublicationAutoEnable = true;
 }
 
 void TIBDBExtract::ParseBodiesAndLink() {

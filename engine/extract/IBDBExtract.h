@@ -159,6 +159,10 @@ protected:
     // Whether the database read keeps SQL SECURITY of routines, triggers and
     // tables (RDB$SQL_SECURITY, a Firebird 4 column).
     bool ReadsSqlSecurity() const;
+    // Whether the database read has a default publication (Firebird 4).
+    bool ReadsPublications() const;
+    // The server generation of the database read, from its on-disk structure.
+    TIBSQLServerVersionType DatabaseGeneration() const;
     // DEFINER, INVOKER or empty (no value: the database's default) of a
     // RDB$SQL_SECURITY column; empty without the column.
     static std::string SqlSecurityOf(const db::TField* f);

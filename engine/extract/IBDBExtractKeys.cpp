@@ -2,6 +2,7 @@
 // foreign keys and checks.
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
@@ -37,6 +38,16 @@ void ApplyIndexRule(TCtrData& c, const std::string& indexName, int indexType) {
         c.UsingIndex = indexName;
         c.UsingDescIndex = indexType != 0;
     }
+}
+
+// A partial index's recorded condition without its leading WHERE, as the
+// script reader keeps it.
+std::string ConditionOf(const std::string& source) {
+    std::string text = Trim(source);
+    if (text.size() > 5 && UpperCase(text.substr(0, 5)) == "WHERE" &&
+        std::isspace(static_cast<unsigned char>(text[5])))
+        text = Trim(text.substr(6));
+    return text;
 }
 
 bool IsSystemRelation(const std::string& name) {
@@ -93,6 +104,8 @@ void TIBDBExtract::ExtractIndices() {
     db::TField* fType = iq->FieldByName("RDB$INDEX_TYPE");
     db::TField* fExpression = iq->FieldByName("RDB$EXPRESSION_SOURCE");
     db::TField* fSegments = iq->FieldByName("RDB$SEGMENT_COUNT");
+    // Firebird 5 keeps the condition of a partial index as written, WHERE included.
+    db::TField* fCondition = iq->Fields().FindField("RDB$CONDITION_SOURCE");
     for (; !iq->Eof(); iq->Next()) {
         auto idx = std::make_unique<TIdxData>(&objs);
         idx->ObjName = SystemName(fName);
@@ -103,6 +116,7 @@ void TIBDBExtract::ExtractIndices() {
         idx->Desc = fType->AsInteger() == 1;
         idx->Body = Trim(fExpression->AsString());
         idx->SegmentCount = fSegments->AsInteger();
+        if (fCondition) idx->Condition = ConditionOf(fCondition->AsString());
         if (idx->SegmentCount > 0) {
             for (const std::string& column : IndexSegments(idx->ObjName)) {
                 auto f = std::make_unique<TFldData>(&objs);

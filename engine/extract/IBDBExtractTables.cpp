@@ -244,6 +244,10 @@ void TIBDBExtract::ExtractTables() {
                                          " rdb$External_File,"};
     if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
     if (ReadsSqlSecurity()) tableSQL.emplace_back(" rdb$sql_security, ");
+    if (ReadsPublications())
+        tableSQL.emplace_back(" (select count(*) from rdb$publication_tables p where p.rdb$table_name = "
+                              "rdb$relations.rdb$relation_name and p.rdb$publication_name = 'RDB$DEFAULT') "
+                              "as published, ");
     // The record format tells a table that can hold rows from the leftover of
     // a creation cut short.
     tableSQL.insert(tableSQL.end(), {" rdb$System_Flag, rdb$View_BLR, rdb$Format", " from rdb$relations ",
@@ -262,6 +266,7 @@ void TIBDBExtract::ExtractTables() {
     db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
     db::TField* tFormat = tq->FieldByName("RDB$FORMAT");
     db::TField* tSecurity = tq->Fields().FindField("RDB$SQL_SECURITY");
+    db::TField* tPublished = tq->Fields().FindField("PUBLISHED");
     int done = 0;
     for (; !tq->Eof(); tq->Next()) {
         auto tbl = std::make_unique<TTblData>(&Objs());
@@ -270,6 +275,7 @@ void TIBDBExtract::ExtractTables() {
         if (!description.empty()) tbl->Description = description;
         tbl->ExternalFile = tExternal->AsString();
         tbl->SqlSecurity = SqlSecurityOf(tSecurity);
+        tbl->Published = tPublished && tPublished->AsInteger() > 0;
         if (tType) DecodeRelationType(*tbl, Trim(tType->AsString()));
         if (tFormat->IsNull() && tbl->ExternalFile.empty() && !tbl->GlobalTemporary) {
             tbl->Damaged = true;

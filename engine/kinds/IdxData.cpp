@@ -33,6 +33,7 @@ std::string TIdxData::Def() const {
     s += "INDEX " + QuoteIdent(ObjName) + " ON " + QuoteIdent(TblName);
     if (Body.empty()) s += "(" + FieldsSeq() + ")";
     else s += " COMPUTED BY" + Body;
+    if (!Condition.empty()) s += " WHERE " + Condition;
     return s;
 }
 

@@ -20,6 +20,9 @@ public:
     TNamedList<TFldData> Flds{false, true};
     TNamedList<TFldData> IncludeCols{false, true};
     bool Active = true;
+    // The search condition of a partial index (Firebird 5), without its
+    // WHERE; empty for an index over every row.
+    std::string Condition;
     int SegmentCount = 0;
     // Created by this comparison's create pass: the alter pass leaves it alone.
     bool CreatedInScript = false;

@@ -5,6 +5,7 @@
 #include "engine/model/ScriptHolder.h"
 #include "engine/kinds/FldAlteration.h"
 #include "engine/kinds/CtrData.h"
+#include "engine/kinds/DbsData.h"
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/TrgData.h"
@@ -44,7 +45,25 @@ std::string TTblData::Def() const {
     else if (TblOnCommit == tocPreserve) s += std::string(CRLF) + " ON COMMIT PRESERVE ROWS";
     // A temporary table's options are a list.
     if (!SqlSecurity.empty()) s += (TblOnCommit == tocDelete || TblOnCommit == tocPreserve ? "," : "") + SqlSecurityClause();
-    return s;
+    return s + PublicationClause();
+}
+
+std::string TTblData::PublicationClause() const {
+    if (GlobalTemporary) return "";
+    if (Published) return " ENABLE PUBLICATION";
+    return TDbsData::AutoEnablesPublication(Objs()) ? " DISABLE PUBLICATION" : "";
+}
+
+bool TTblData::PublishedOnCreation(bool autoEnable) const {
+    return PublicationClause().empty() ? autoEnable : Published;
+}
+
+std::string TTblData::ScriptFollowUpDef() const {
+    return PublishedOnCreation(TDbsData::AutoEnablesPublication(Objs())) == Published ? "" : PublicationDef();
+}
+
+std::string TTblData::PublicationDef() const {
+    return "ALTER TABLE " + ObjFullName() + (Published ? " ENABLE" : " DISABLE") + " PUBLICATION";
 }
 
 std::string TTblData::DropDef() const { return "DROP TABLE " + ObjFullName(); }
@@ -410,6 +429,26 @@ void TTblData::DropTables(TCompareContext& c) {
         t->DropDependDef();
     }
     if (any) exec->AddComment(CRLF);
+}
+
+void TTblData::AlterPublications(TCompareContext& c, bool autoEnableBefore, std::optional<bool> autoEnableNow) {
+    TScriptHolder* exec = c.SQLExec();
+    THeading heading(exec, "/* Alter table publication... */");
+    for (auto& e : c.MObjs()->Tbl) {
+        TTblData* m = AsTable(e.Obj.get());
+        auto* t = dynamic_cast<TTblData*>(m->RefObj());
+        if (m->CompExclude || !m->ObjCreated()) continue;
+        // A table created or recreated by this script is as its statement
+        // and the live database's inclusion at the time made it.
+        const bool recreated = t && t->GlobalTemporary && !m->GlobalTemporary;
+        bool published = t && !recreated ? t->Published : m->PublishedOnCreation(autoEnableBefore);
+        if (autoEnableNow && m->IncludedByAll()) published = *autoEnableNow;
+        if (published == m->Published) continue;
+        heading.Write();
+        exec->Add(m->PublicationDef(), stStatement, m->ObjName, dboTable, odbAlter, "", "");
+        if (t) t->Published = m->Published;
+    }
+    if (heading.Written()) exec->AddComment(CRLF);
 }
 
 void TTblData::UpdateFieldPositions(TCompareContext& c) {

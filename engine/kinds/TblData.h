@@ -1,6 +1,8 @@
 #pragma once
 // TTblData: a table with its ordered list of columns.
 
+#include <optional>
+
 #include "engine/kinds/FldData.h"
 
 namespace dbc {
@@ -27,6 +29,8 @@ public:
     // Read without a record format: the leftover of a creation cut short (the
     // process killed), which takes no row and is created again whole.
     bool Damaged = false;
+    // In the database's default publication (Firebird 4).
+    bool Published = false;
 
     bool SkipComputedDef() const { return fSkipComputedDef; }
     void SetSkipComputedDef(bool v) { fSkipComputedDef = v; }
@@ -43,6 +47,15 @@ public:
     bool HasIdentity() const;
     bool HasComputedColumns() const;
 
+    // Whether including or excluding all tables in the publication takes
+    // this one along: the server does so only for lasting tables of its own.
+    bool IncludedByAll() const { return !GlobalTemporary && ExternalFile.empty(); }
+    // Whether the table is in the publication once its CREATE statement has
+    // run on a database that adds new tables to it (`autoEnable`) or not.
+    bool PublishedOnCreation(bool autoEnable) const;
+    // The statement that puts the table in the publication or takes it out.
+    std::string PublicationDef() const;
+
     // Comparison passes.
     static void PreCompare(TCompareContext& c);
     static void CreateTables(TCompareContext& c);
@@ -52,6 +65,10 @@ public:
     static void AlterTables(TCompareContext& c);
     static void DropTables(TCompareContext& c);
     static void UpdateFieldPositions(TCompareContext& c);
+    // Puts each table in the publication or takes it out, once the live
+    // database's automatic inclusion was `autoEnableBefore` when the tables
+    // were created and `autoEnableNow` (when set) has just been applied.
+    static void AlterPublications(TCompareContext& c, bool autoEnableBefore, std::optional<bool> autoEnableNow);
 
     TDbObject CollectionKind() const override { return dboTable; }
     int FieldCount() const override { return Flds.Count(); }
@@ -65,9 +82,16 @@ public:
     void DoBeforeCreate() override;
     void DoAfterCreate() override;
     std::string CreateDef() override { return Def(); }
+    // A temporary table's statement has no publication clause.
+    std::string ScriptFollowUpDef() const override;
     std::string DropDef() const override;
 
 private:
+    // The CREATE statement's publication clause: only where it differs from
+    // what the database would do by itself, and never for a temporary table,
+    // whose statement has none.
+    std::string PublicationClause() const;
+
     bool fSkipComputedDef = false;
     bool fUpdFldPos = false;
 };

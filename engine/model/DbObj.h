@@ -178,6 +178,9 @@ public:
     // The text a metadata script gives the object, which a script reader
     // reads back as the same object.
     virtual std::string ScriptDef() const { return Def(); }
+    // A statement a metadata script writes right after the create text, for
+    // what that text cannot say; empty when there is none.
+    virtual std::string ScriptFollowUpDef() const { return {}; }
     virtual std::string GenComment(const std::string& text) const { return "/* " + text + " */"; }
     virtual std::string QuoteIdent(const std::string& ident) const;
     virtual std::string DescriptionDef() const;

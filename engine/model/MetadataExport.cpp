@@ -207,7 +207,8 @@ void TObjs::ExtractMetadata() {
 
     ExtractScriptHeader(s);
     s.push_back("");
-    // The database's own properties (LINGER), on the database just created.
+    // The database's own properties (LINGER, SQL SECURITY, the publication),
+    // on the database just created, before any table joins the publication.
     defs(Dbs, true);
     s.push_back("");  // schemas: Firebird has none
     // Domains, columns and a character set's default may name a collation of
@@ -242,7 +243,13 @@ void TObjs::ExtractMetadata() {
         }
         s.push_back(std::string("SET TERM ; ^") + CRLF);
     }
-    for (TDbObj* t : UsersAfterUsed(InOrderOfCreation(Tbl))) write(*t, t->Def(), true);
+    for (TDbObj* t : UsersAfterUsed(InOrderOfCreation(Tbl))) {
+        write(*t, t->Def(), true);
+        const std::string followUp = t->ScriptFollowUpDef();
+        if (followUp.empty()) continue;
+        s.push_back(followUp + TermString);
+        s.push_back("");
+    }
     defs(Idx, false);
     for (TDbObject type : {dboPKey, dboUnique, dboFKey}) constraints(type);
 

@@ -1,13 +1,16 @@
-// What Firebird 4 records of a routine, trigger, table or column that Firebird
-// 3 does not: SQL SECURITY and the identity options. The statements that
-// take a live database from one value to another, as a table of cases; a
-// Firebird 3 server is written none of the forms it would refuse.
+// What Firebird 4 and 5 record of a routine, trigger, table, column, index or
+// the database that Firebird 3 does not: SQL SECURITY, the identity options,
+// the publication and partial indices. The statements that take a live
+// database from one value to another, as tables of cases; a Firebird 3
+// server is written none of the forms it would refuse.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/DbsData.h"
+#include "engine/kinds/IdxData.h"
+#include "engine/kinds/TblData.h"
 #include "tests/support/ModelBuilder.h"
 
 using namespace dbc;
@@ -23,6 +26,22 @@ std::string Sql(ModelFixture& fx) {
         if (s.Typ != stComment) r += JoinLines(s.Text, "\n") + ";\n";
     }
     return r;
+}
+
+// The statements that hold `word`, in order, without the comment lines a
+// drop is headed by.
+std::vector<std::string> Holding(ModelFixture& fx, const std::string& word) {
+    std::vector<std::string> got;
+    for (int i = 0; i < fx.Exec().StatementsCount(); ++i) {
+        const TStatement& s = *fx.Exec().GetStatement(i);
+        if (s.Typ == stComment) continue;
+        std::vector<std::string> lines;
+        for (const std::string& line : s.Text)
+            if (line.rfind("/*", 0) != 0) lines.push_back(line);
+        const std::string text = JoinLines(lines, "\n");
+        if (text.find(word) != std::string::npos) got.push_back(text);
+    }
+    return got;
 }
 
 // One object of each kind on both sides, with the SQL SECURITY given.
@@ -115,12 +134,7 @@ TEST(Firebird4Forms, IdentityOptions) {
             set(*f);
         }
         fx.Compare();
-        std::vector<std::string> got;
-        for (int i = 0; i < fx.Exec().StatementsCount(); ++i) {
-            const std::string text = JoinLines(fx.Exec().GetStatement(i)->Text, "\n");
-            if (text.rfind(head, 0) == 0) got.push_back(text);
-        }
-        EXPECT_EQ(got, c.want) << Sql(fx);
+        EXPECT_EQ(Holding(fx, head), c.want) << Sql(fx);
     }
 }
 
@@ -171,5 +185,100 @@ TEST(Firebird4Forms, ExactNumbersConvertInPlaceOnlyWhenWider) {
         if (*c.warning) {
             EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
         }
+    }
+}
+
+namespace {
+
+// One side of a publication case: the database's publication and the
+// tables in it.
+struct PublicationSide {
+    bool active = false, autoEnable = false;
+    std::vector<std::pair<const char*, bool>> tables;  // name, published
+};
+
+void BuildPublication(ModelFixture& fx, TCustomObjs& objs, const PublicationSide& side) {
+    if (side.active) TDbsData::Of(objs).PublicationActive = true;
+    if (side.autoEnable) TDbsData::Of(objs).PublicationAutoEnable = true;
+    for (auto [name, published] : side.tables) {
+        TTblData* t = fx.Table(objs, name, {"ID INTEGER NOT NULL"});
+        t->Published = published;
+        if (std::string(name).rfind("TMP", 0) == 0) t->GlobalTemporary = t->Temporary = true;
+    }
+}
+
+}  // namespace
+
+// The default publication: the database's switch, the inclusion of every
+// table (which the server applies to the lasting tables there are and to
+// every table created later) and each table's own membership.
+TEST(Firebird4Forms, Publication) {
+    struct Case {
+        const char* what;
+        PublicationSide master, target;
+        TIBSQLServerVersionType version;
+        std::vector<std::string> want;  // the statements that name the publication, in order
+    } cases[] = {
+        {"switched on with every table; a new table kept out stays out",
+         {true, true, {{"ITEMS", true}, {"LOG", false}}},
+         {false, false, {{"ITEMS", false}}},
+         st_Firebird_40,
+         {"CREATE TABLE LOG(ID INTEGER NOT NULL) DISABLE PUBLICATION", "ALTER DATABASE ENABLE PUBLICATION",
+          "ALTER DATABASE INCLUDE ALL TO PUBLICATION", "ALTER TABLE LOG DISABLE PUBLICATION"}},
+        {"switched off, every table taken out",
+         {false, false, {{"ITEMS", false}}},
+         {true, true, {{"ITEMS", true}}},
+         st_Firebird_50,
+         {"ALTER DATABASE DISABLE PUBLICATION", "ALTER DATABASE EXCLUDE ALL FROM PUBLICATION"}},
+        {"one table in, one out", {false, false, {{"ITEMS", true}, {"LOG", false}}},
+         {false, false, {{"ITEMS", false}, {"LOG", true}}}, st_Firebird_40,
+         {"ALTER TABLE ITEMS ENABLE PUBLICATION", "ALTER TABLE LOG DISABLE PUBLICATION"}},
+        // A temporary table's statement cannot keep it out: it is taken out after.
+        {"new tables where the live database includes them by itself",
+         {false, true, {{"IN_PUB", true}, {"OUT_PUB", false}, {"TMP_OUT", false}}},
+         {false, true, {}},
+         st_Firebird_40,
+         {"CREATE TABLE IN_PUB(ID INTEGER NOT NULL) ENABLE PUBLICATION",
+          "CREATE TABLE OUT_PUB(ID INTEGER NOT NULL) DISABLE PUBLICATION", "ALTER TABLE TMP_OUT DISABLE PUBLICATION"}},
+        {"a live database that includes new tables, a reference that does not",
+         {false, false, {{"NEW_ONE", false}}}, {false, true, {}}, st_Firebird_40,
+         {"ALTER DATABASE EXCLUDE ALL FROM PUBLICATION"}},
+        {"Firebird 3 has no publication", {false, false, {{"ITEMS", true}}}, {false, false, {{"ITEMS", false}}},
+         st_Firebird_30, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fx;
+        fx.UseServerVersion(c.version);
+        BuildPublication(fx, fx.Master(), c.master);
+        BuildPublication(fx, fx.Target(), c.target);
+        fx.Compare();
+        EXPECT_EQ(Holding(fx, "PUBLICATION"), c.want) << Sql(fx);
+    }
+}
+
+// A partial index (Firebird 5) whose condition changes is made again.
+TEST(Firebird4Forms, PartialIndex) {
+    struct Case {
+        const char* master;
+        const char* target;  // null: no such index
+        std::vector<std::string> want;
+    } cases[] = {
+        {"B > 1", "B > 0", {"DROP INDEX I_T_A", "CREATE INDEX I_T_A ON T(A) WHERE B > 1"}},
+        {"", "B > 0", {"DROP INDEX I_T_A", "CREATE INDEX I_T_A ON T(A)"}},
+        {"B > 0", "", {"DROP INDEX I_T_A", "CREATE INDEX I_T_A ON T(A) WHERE B > 0"}},
+        {"B > 0", nullptr, {"CREATE INDEX I_T_A ON T(A) WHERE B > 0"}},
+        {"B > 0", "B > 0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.master) + " <- " + (c.target ? c.target : "none"));
+        ModelFixture fx;
+        fx.UseServerVersion(st_Firebird_50);
+        for (auto [o, condition] : {std::pair{&fx.Master(), c.master}, std::pair{&fx.Target(), c.target}}) {
+            fx.Table(*o, "T", {"A INTEGER", "B INTEGER"});
+            if (condition) fx.Index(*o, "I_T_A", "T", {"A"})->Condition = condition;
+        }
+        fx.Compare();
+        EXPECT_EQ(Holding(fx, "INDEX"), c.want) << Sql(fx);
     }
 }
