@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // TIbParser: the InterBase/Firebird parser: its reserved words filtered by
 // server version, the lexical extras of the dialect, the data-type reader that
 // scripts and bodies share, and the linking of a whole structure after
@@ -22,6 +24,7 @@ class TCtrData;
 class TGntData;
 class TPrcData;
 class TTrgData;
+class TTblData;
 
 class TIbParser : public TCustomSQLParser {
 public:
@@ -91,6 +94,12 @@ protected:
     void ReadIdentityOptions(TFldData& f);
     // SQL SECURITY DEFINER or INVOKER of a routine or trigger (Firebird 4).
     void ReadSqlSecurity(TDbObj& o);
+    // ENABLE PUBLICATION or DISABLE PUBLICATION, when it stands here.
+    std::optional<bool> ReadPublicationState();
+    // The clauses after a CREATE TABLE's columns, in any order.
+    void ReadTableAttributes(TTblData& t);
+    // INCLUDE or EXCLUDE ALL or TABLE list TO / FROM PUBLICATION.
+    void ReadPublicationTables(bool include);
     // Set while a CREATE DOMAIN is read: its CHECK may name VALUE.
     bool fReadingDomain = false;
     // A parenthesised parameter list, standing on its "(".

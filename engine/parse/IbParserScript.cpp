@@ -443,7 +443,7 @@ void TIbParser::ReadLaterStatement(TDbOperation op) {
     const std::string kindWord = WordText();
     NextSymbol();
     if ((kindWord == "PACKAGE" && IsIdent("BODY")) || (kindWord == "CHARACTER" && Sy == sySET) ||
-        (kindWord == "EXTERNAL" && (Sy == syFUNCTION || Sy == syFILE)))
+        (kindWord == "EXTERNAL" && (Sy == syFUNCTION || Sy == syFILE)) || (kindWord == "GLOBAL" && IsIdent("MAPPING")))
         NextSymbol();
     std::string name;
     if (IsName() || Sy == syString) name = Sy == syString ? StrVal : NameText();
@@ -453,6 +453,10 @@ void TIbParser::ReadLaterStatement(TDbOperation op) {
 void TIbParser::ReadCreateTable(bool temporary) {
     if (temporary) {
         NextSymbol();  // GLOBAL
+        if (IsIdent("MAPPING")) {
+            ReadLaterStatement(odbCreate);  // CREATE GLOBAL MAPPING
+            return;
+        }
         if (Sy == syTEMPORARY || IsIdent("TEMPORARY")) NextSymbol();
         else ErrMsg("TEMPORARY expected, but " + WordText() + " found.");
         if (Expect(syTABLE)) NextSymbol();
@@ -509,20 +513,46 @@ void TIbParser::ReadCreateTable(bool temporary) {
         }
         if (Expect(syRParen)) NextSymbol();
     }
-    if (Sy == syON) {
-        NextSymbol();
-        if (Sy == syCOMMIT) NextSymbol();
-        else Expect(syCOMMIT);
-        if (Sy == syDELETE) tbl->TblOnCommit = tocDelete;
-        else if (Sy == syPRESERVE || IsIdent("PRESERVE")) tbl->TblOnCommit = tocPreserve;
-        else ErrMsg("Must be: DELETE ROWS / PRESERVE ROWS.");
-        NextSymbol();
-        if (Sy == syROWS || IsIdent("ROWS")) NextSymbol();
-    }
+    ReadTableAttributes(*tbl);
     DoLogLine("Table: " + name);
     AddBuilt(std::move(tbl));
     for (auto& c : constraints) AddConstraint(c);
     EndStatement(stStatement, name, dboTable, odbCreate, "", true, true);
+}
+
+void TIbParser::ReadTableAttributes(TTblData& t) {
+    // Without a clause of its own a table joins the publication when the
+    // database adds every new table to it, as the server does.
+    t.Published = TDbsData::AutoEnablesPublication(Objs);
+    for (;;) {
+        if (Sy == syON) {
+            NextSymbol();
+            if (Sy == syCOMMIT) NextSymbol();
+            else Expect(syCOMMIT);
+            if (Sy == syDELETE) t.TblOnCommit = tocDelete;
+            else if (Sy == syPRESERVE || IsIdent("PRESERVE")) t.TblOnCommit = tocPreserve;
+            else ErrMsg("Must be: DELETE ROWS / PRESERVE ROWS.");
+            NextSymbol();
+            if (Sy == syROWS || IsIdent("ROWS")) NextSymbol();
+        } else if (IsIdent("SQL")) {
+            ReadSqlSecurity(t);
+        } else if (const std::optional<bool> published = ReadPublicationState()) {
+            t.Published = *published;
+        } else {
+            return;
+        }
+        // A temporary table's options are a list.
+        if (Sy == syComma) NextSymbol();
+    }
+}
+
+std::optional<bool> TIbParser::ReadPublicationState() {
+    if (!IsIdent("ENABLE") && !IsIdent("DISABLE")) return std::nullopt;
+    const bool enable = IsIdent("ENABLE");
+    NextSymbol();
+    if (IsIdent("PUBLICATION")) NextSymbol();
+    else ErrMsg("Must be: PUBLICATION");
+    return enable;
 }
 
 std::unique_ptr<TFldData> TIbParser::ReadColumn(const std::string& table, int position,
@@ -728,6 +758,13 @@ void TIbParser::ReadCreateIndex() {
             if (Expect(syLParen)) idx->Body = ReadParenExpr(idx.get());
         } else {
             ok = false;
+        }
+        if (ok && Sy == syWHERE) {
+            // The server reads the condition; it is kept as written.
+            const int from = SyBegPos + 5;
+            SkipToTerm();
+            idx->Condition = Trim(SubText(from, SyBegPos - from));
+            if (idx->Condition.empty()) ok = false;
         }
     }
     if (!ok) ErrMsg("Bad INDEX definition");
@@ -1016,6 +1053,17 @@ void TIbParser::ReadCreatePackage(TDbOperation op) {
     const std::string name = ReadName();
     TPkgData* p = Objs ? Objs->GetPackage(name) : nullptr;
     std::unique_ptr<TPkgData> made;
+    if (!body) {
+        if (!p || op == odbCreate) {
+            if (p) ErrMsg("Duplicate package: " + name);
+            made = std::make_unique<TPkgData>(Objs);
+            made->ObjName = name;
+            p = made.get();
+        }
+        // A header written again without the clause takes the database's.
+        p->SqlSecurity.clear();
+        ReadSqlSecurity(*p);
+    }
     if (!Expect(syAS)) {
         EndStatement(stStatement, name, dboPackage, op, "", true, false);
         return;
@@ -1037,12 +1085,6 @@ void TIbParser::ReadCreatePackage(TDbOperation op) {
         else b->Body = text;
         DoLogLine("Package body: " + name);
     } else {
-        if (!p || op == odbCreate) {
-            if (p) ErrMsg("Duplicate package: " + name);
-            made = std::make_unique<TPkgData>(Objs);
-            made->ObjName = name;
-            p = made.get();
-        }
         ReadBody(p, start);
         p->Header = Trim(p->Body);
         p->Body.clear();
@@ -1173,31 +1215,82 @@ void TIbParser::ReadCreateTrigger(bool orAlter, bool alterOnly) {
 
 void TIbParser::ReadAlterDatabase() {
     NextSymbol();
-    // SET LINGER TO n and DROP LINGER set a property of the structure; every
-    // other form (BEGIN BACKUP, ADD FILE...) only runs.
-    std::optional<int> linger;
-    if (Sy == sySET) {
-        NextSymbol();
-        if (IsIdent("LINGER")) {
+    // LINGER, the default SQL SECURITY and the publication are properties of
+    // the structure; every other clause (BEGIN BACKUP, ADD FILE, ENCRYPT...)
+    // only runs, and the statement is handed on as written from there.
+    bool modelled = true;
+    while (modelled && Sy != syTerm && Sy != syEOF) {
+        if (Sy == sySET) {
             NextSymbol();
-            if (Expect(syTO)) NextSymbol();
-            if (Expect(syInteger)) {
-                linger = IntValue();
+            if (IsIdent("LINGER")) {
+                NextSymbol();
+                if (Expect(syTO)) NextSymbol();
+                if (Expect(syInteger)) {
+                    if (Objs) TDbsData::Of(*Objs).Linger = IntValue();
+                    NextSymbol();
+                }
+            } else if (Sy == syDEFAULT) {
+                NextSymbol();
+                modelled = IsIdent("SQL");  // not DEFAULT CHARACTER SET
+                TDbsData scratch(Objs);
+                if (modelled) ReadSqlSecurity(scratch);
+                // INVOKER is the server's default, kept as no value.
+                if (modelled && Objs)
+                    TDbsData::Of(*Objs).SqlSecurity = scratch.SqlSecurity == "DEFINER" ? "DEFINER" : "";
+            } else {
+                modelled = false;
+            }
+        } else if (Sy == syDROP) {
+            NextSymbol();
+            modelled = IsIdent("LINGER");
+            if (modelled) {
+                if (Objs) TDbsData::Of(*Objs).Linger = 0;
                 NextSymbol();
             }
+        } else if (const std::optional<bool> active = ReadPublicationState()) {
+            if (Objs) TDbsData::Of(*Objs).PublicationActive = *active;
+        } else if (IsIdent("INCLUDE") || IsIdent("EXCLUDE")) {
+            ReadPublicationTables(IsIdent("INCLUDE"));
+        } else {
+            modelled = false;
         }
-    } else if (Sy == syDROP) {
+    }
+    if (Objs) TDbsData::DropIfDefault(*Objs);
+    EndStatement(stStatement, "", dboDatabase, odbAlter, "", true, modelled);
+}
+
+void TIbParser::ReadPublicationTables(bool include) {
+    NextSymbol();
+    std::vector<std::string> tables;
+    const bool all = Sy == syALL;
+    if (all) NextSymbol();
+    else if (Expect(syTABLE)) {
         NextSymbol();
-        if (IsIdent("LINGER")) {
-            linger = 0;
+        for (;;) {
+            tables.push_back(ReadName());
+            if (Sy != syComma) break;
             NextSymbol();
         }
     }
-    if (linger && Objs) {
-        if (*linger > 0) TDbsData::Of(*Objs).Linger = *linger;
-        else Objs->Dbs.Clear();
+    if (Sy == (include ? syTO : syFROM)) NextSymbol();
+    else ErrMsg(include ? "Must be: TO PUBLICATION" : "Must be: FROM PUBLICATION");
+    if (IsIdent("PUBLICATION")) NextSymbol();
+    else ErrMsg("Must be: PUBLICATION");
+    if (!Objs) return;
+    if (all) {
+        // The server includes or excludes the lasting tables it has now, and
+        // includes every table created from then on, or none.
+        TDbsData::Of(*Objs).PublicationAutoEnable = include;
+        for (auto& e : Objs->Tbl) {
+            auto* t = static_cast<TTblData*>(e.Obj.get());
+            if (t->IncludedByAll()) t->Published = include;
+        }
+        return;
     }
-    EndStatement(stStatement, "", dboDatabase, odbAlter, "", true, linger.has_value());
+    for (const std::string& name : tables) {
+        if (TTblData* t = Objs->GetTable(name)) t->Published = include;
+        else WrnMsg("Unknown table in the publication: " + name);
+    }
 }
 
 void TIbParser::ReadCreateView() {
@@ -1363,7 +1456,8 @@ void TIbParser::ReadAlter() {
         case syTRIGGER: ReadCreateTrigger(true, true); return;
         case syVIEW: ReadCreateView(); return;
         case syDATABASE: ReadAlterDatabase(); return;
-        case syEXTERNAL: ReadLaterStatement(odbAlter); return;
+        case syEXTERNAL:
+        case syGLOBAL: ReadLaterStatement(odbAlter); return;
         case syCHARACTER: ReadAlterCharacterSet(); return;
         default: break;
     }
@@ -1376,6 +1470,9 @@ void TIbParser::ReadAlter() {
             ReadCreatePackage(odbAlter);
         } else if (IsIdent("ROLE") || IsLaterKindWord(Ident)) {
             ReadLaterStatement(odbAlter);
+        } else if (IsIdent("SESSION")) {
+            // ALTER SESSION RESET (Firebird 4) changes no structure: it runs.
+            EndStatement(stStatement, "", dboUnknown, odbAlter, "", true, false);
         } else {
             ErrMsg("Unknown ALTER-statement.");
             EndStatement(stStatement, "", dboUnknown, odbAlter, "", false, false);
@@ -1383,6 +1480,12 @@ void TIbParser::ReadAlter() {
         return;
     }
     if (Sy == syROLE) {
+        ReadLaterStatement(odbAlter);
+        return;
+    }
+    if (Sy == syCURRENT) {
+        // ALTER CURRENT USER: a user's own password and names, not structure.
+        NextSymbol();
         ReadLaterStatement(odbAlter);
         return;
     }
@@ -1445,8 +1548,23 @@ void TIbParser::ReadAlterTable() {
             }
         } else if (Sy == syALTER) {
             NextSymbol();
-            if (Sy == syCOLUMN) NextSymbol();
+            const bool column = Sy == syCOLUMN;
+            if (column) NextSymbol();
             const std::string c = ReadName();
+            if (!column && c == "SQL" && IsIdent("SECURITY")) {
+                // ALTER SQL SECURITY DEFINER / INVOKER (Firebird 4)
+                NextSymbol();
+                note(table, dboTable, odbAlter, "");
+                if (IsIdent("DEFINER") || IsIdent("INVOKER")) {
+                    if (t) t->SqlSecurity = UpperCase(Ident);
+                    NextSymbol();
+                } else {
+                    ErrMsg("Must be: DEFINER / INVOKER");
+                }
+                if (Sy != syComma) break;
+                NextSymbol();
+                continue;
+            }
             note(c, dboField, odbAlter, table);
             // What follows (TYPE, TO, POSITION, SET DEFAULT...) is the server's to read.
             int depth = 0;
@@ -1463,11 +1581,21 @@ void TIbParser::ReadAlterTable() {
                 note(c, dboConstraint, odbDrop, table);
             } else if (IsName()) {
                 const std::string c = ReadName();
-                note(c, dboField, odbDrop, table);
+                if (c == "SQL" && IsIdent("SECURITY")) {
+                    // DROP SQL SECURITY: the table takes the database's again.
+                    NextSymbol();
+                    note(table, dboTable, odbAlter, "");
+                    if (t) t->SqlSecurity.clear();
+                } else {
+                    note(c, dboField, odbDrop, table);
+                }
             } else {
                 ErrMsg("Unknown ALTER TABLE <table-name> DROP statement");
                 break;
             }
+        } else if (const std::optional<bool> published = ReadPublicationState()) {
+            note(table, dboTable, odbAlter, "");
+            if (t) t->Published = *published;
         } else {
             ErrMsg("Unknown symbol");
             break;
@@ -1514,7 +1642,7 @@ void TIbParser::ReadDrop() {
         return;
     }
     if (kind == dboUnknown) {
-        if (Sy == syFUNCTION || Sy == syFILTER || Sy == syCHARACTER || Sy == syDATABASE ||
+        if (Sy == syFUNCTION || Sy == syFILTER || Sy == syCHARACTER || Sy == syDATABASE || Sy == syGLOBAL ||
             (Sy == syIdent && IsLaterKindWord(Ident))) {
             ReadLaterStatement(odbDrop);
             return;

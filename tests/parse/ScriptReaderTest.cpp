@@ -12,6 +12,7 @@
 #include "engine/kinds/FncData.h"
 #include "engine/kinds/GnrData.h"
 #include "engine/kinds/GntData.h"
+#include "engine/kinds/IdxData.h"
 #include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
 #include "engine/kinds/TblData.h"
@@ -286,6 +287,86 @@ TEST(ScriptReader, DdlTriggersDdlPrivilegesAndLinger) {
     const auto dropped = Read("ALTER DATABASE SET LINGER TO 30;\nALTER DATABASE DROP LINGER;\n");
     EXPECT_THAT(dropped->errors, IsEmpty());
     EXPECT_EQ(dropped->objs.Dbs.Count(), 0) << "no linger, no database object";
+}
+
+// Firebird 4 and 5 forms build what extraction reads from such a database:
+// SQL SECURITY of tables, packages and the database, the publication as the
+// server keeps it (a table created later joins it by the database's
+// inclusion of new tables) and partial indices.
+TEST(ScriptReader, Firebird4And5Forms) {
+    const auto r = Read(
+        "ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER ENABLE PUBLICATION;\n"
+        "CREATE TABLE OLD_ONE (A INTEGER);\n"
+        "CREATE TABLE EXT (A INTEGER);\n"
+        "ALTER DATABASE INCLUDE ALL TO PUBLICATION;\n"
+        "ALTER DATABASE EXCLUDE TABLE EXT FROM PUBLICATION;\n"
+        "CREATE TABLE JOINS (A INTEGER, B INTEGER);\n"
+        "CREATE TABLE KEPT_OUT (A INTEGER) SQL SECURITY DEFINER DISABLE PUBLICATION;\n"
+        "CREATE GLOBAL TEMPORARY TABLE TMP (A INTEGER) ON COMMIT PRESERVE ROWS, SQL SECURITY INVOKER;\n"
+        "ALTER TABLE JOINS ALTER SQL SECURITY INVOKER, DISABLE PUBLICATION;\n"
+        "ALTER TABLE KEPT_OUT DROP SQL SECURITY;\n"
+        "ALTER TABLE TMP ENABLE PUBLICATION;\n"
+        "CREATE INDEX IX_PART ON JOINS (A) WHERE B > 0 AND A IS NOT NULL;\n"
+        "CREATE UNIQUE INDEX IX_EXPR ON JOINS COMPUTED BY (A + B) WHERE B IS NOT NULL;\n"
+        "SET TERM ^ ;\n"
+        "CREATE PACKAGE PK SQL SECURITY DEFINER AS BEGIN PROCEDURE P; END^\n"
+        "SET TERM ; ^\n",
+        st_Firebird_50);
+    EXPECT_THAT(r->errors, IsEmpty());
+    ASSERT_EQ(r->objs.Dbs.Count(), 1);
+    EXPECT_EQ(r->objs.Dbs[0]->Def(),
+              "ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER ENABLE PUBLICATION INCLUDE ALL TO PUBLICATION");
+    const struct {
+        const char* table;
+        const char* security;
+        bool published;
+    } tables[] = {{"OLD_ONE", "", true}, {"EXT", "", false},  {"JOINS", "INVOKER", false},
+                  {"KEPT_OUT", "", false}, {"TMP", "INVOKER", true}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        TTblData* tbl = r->objs.GetTable(t.table);
+        ASSERT_TRUE(tbl);
+        EXPECT_EQ(tbl->SqlSecurity, t.security);
+        EXPECT_EQ(tbl->Published, t.published);
+    }
+    EXPECT_EQ(r->objs.GetIndex("IX_PART")->Def(), "CREATE INDEX IX_PART ON JOINS(A) WHERE B > 0 AND A IS NOT NULL");
+    EXPECT_EQ(r->objs.GetIndex("IX_EXPR")->Def(),
+              "CREATE UNIQUE INDEX IX_EXPR ON JOINS COMPUTED BY(A + B) WHERE B IS NOT NULL");
+    EXPECT_EQ(r->objs.GetPackage("PK")->SqlSecurity, "DEFINER");
+    EXPECT_EQ(r->statements.size(), 14u) << "every statement runs";
+
+    // Back to the server's defaults, the database object goes.
+    const auto back = Read(
+        "ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER INCLUDE ALL TO PUBLICATION;\n"
+        "ALTER DATABASE SET DEFAULT SQL SECURITY INVOKER EXCLUDE ALL FROM PUBLICATION;\n",
+        st_Firebird_40);
+    EXPECT_THAT(back->errors, IsEmpty());
+    EXPECT_EQ(back->objs.Dbs.Count(), 0);
+}
+
+// Statements of Firebird 4 and 5 that change no structure the reader keeps
+// run as written, whatever follows their first words.
+TEST(ScriptReader, LaterStatementsRunAsWritten) {
+    const std::vector<std::string> statements = {
+        "ALTER SESSION RESET",
+        "SET BIND OF DECFLOAT TO LEGACY",
+        "SET TIME ZONE 'America/Sao_Paulo'",
+        "ALTER DATABASE ENCRYPT WITH DBCRYPT KEY K",
+        "ALTER DATABASE SET DEFAULT CHARACTER SET UTF8",
+        "ALTER DATABASE ENABLE PUBLICATION BEGIN BACKUP",
+        "ALTER EXTERNAL CONNECTIONS POOL SET SIZE 10",
+        "CREATE GLOBAL MAPPING M USING PLUGIN SRP FROM ANY USER TO USER",
+        "ALTER GLOBAL MAPPING M USING PLUGIN SRP FROM ANY USER TO USER",
+        "DROP GLOBAL MAPPING M",
+        "ALTER CURRENT USER SET FIRSTNAME 'Ana'",
+    };
+    std::string script;
+    for (const std::string& s : statements) script += s + ";\n";
+    const auto r = Read(script, st_Firebird_50);
+    EXPECT_THAT(r->errors, IsEmpty());
+    std::vector<std::string> texts;
+    for (const Reported& s : r->statements) texts.push_back(s.text);
+    EXPECT_EQ(texts, statements);
 }
 
 // Every privilege a GRANT gives is read back as the grant it was written
