@@ -1,12 +1,18 @@
 // What the readers make of what a Firebird 4 or 5 database records beyond
 // Firebird 3: the new types, SQL SECURITY of each kind and of the database,
-// and the identity options. Skipped on older engines, which have none.
+// the identity options, the publication and partial indices. Skipped on
+// older engines, which have none.
 
 #include <gtest/gtest.h>
 
 #include "engine/kinds/DbsData.h"
+#include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
+#include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
+#include "engine/model/Objs.h"
+#include "engine/parse/IbParser.h"
+#include "platform/rtl/StringList.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -49,4 +55,74 @@ SET TERM ;^
     EXPECT_EQ(run.Objs().GetProcedure("P4")->SqlSecurity, "INVOKER");
     EXPECT_EQ(run.Objs().GetTrigger("T4_BI")->SqlSecurity, "DEFINER");
     EXPECT_EQ(TDbsData::Of(run.Objs()).SqlSecurity, "DEFINER");
+}
+
+namespace {
+
+// The structure a script reader builds from the metadata script of `objs`.
+std::unique_ptr<TObjs> ReadBackItsExport(TCustomObjs& objs, std::vector<std::string>& errors) {
+    std::vector<std::string> script;
+    static_cast<TObjs&>(objs).ExtractMetadata(script);
+    std::string text;
+    for (const std::string& entry : script) text += entry + "\n";
+    auto back = std::make_unique<TObjs>();
+    back->SetDatabaseType(dbInterBase);
+    TIbExParser p(nullptr);
+    const TIBDatabaseOptions& read = objs.IBServerOptions().IBDatabaseOptions;
+    p.IBServerOptions().SQLServerVersion = ServerVersionOfODS(read.ODSMajorVersion, read.ODSMinorVersion);
+    p.InitialSQLDialect = 3;
+    p.OnErrorMessage = [&](TObject*, const std::string& e) { errors.push_back(e); };
+    p.ParseScript(rtl::SplitLines(text), back.get());
+    return back;
+}
+
+}  // namespace
+
+// The publication (Firebird 4) and partial indices (Firebird 5) as the server
+// keeps them, and the same again from the script exported of them.
+TEST(Firebird4Extract, PublicationAndPartialIndicesAndTheirExport) {
+    SKIP_BEFORE_FIREBIRD(40, "the publication");
+    const bool partial = testsupport::EngineHas(50);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("pub.fdb");
+    testsupport::CreateTestDatabase(path, std::string(R"(
+ALTER DATABASE ENABLE PUBLICATION;
+CREATE TABLE BEFORE_ALL (A INTEGER, B INTEGER);
+ALTER DATABASE INCLUDE ALL TO PUBLICATION;
+CREATE TABLE KEPT_OUT (A INTEGER) DISABLE PUBLICATION;
+CREATE TABLE JOINED (A INTEGER);
+CREATE GLOBAL TEMPORARY TABLE TMP_OUT (A INTEGER);
+ALTER TABLE TMP_OUT DISABLE PUBLICATION;
+CREATE GLOBAL TEMPORARY TABLE TMP_IN (A INTEGER);
+ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER;
+)") + (partial ? "CREATE INDEX IX_PART ON BEFORE_ALL (A) WHERE B > 0;\n"
+                 "CREATE UNIQUE INDEX IX_UQ ON BEFORE_ALL COMPUTED BY (A + 1) where b is not null;\n"
+               : ""));
+    ExtractRun run(path);
+    ASSERT_TRUE(run.Run()) << (run.errors.empty() ? "" : run.errors[0]);
+    const TDbsData& d = TDbsData::Of(run.Objs());
+    EXPECT_TRUE(d.PublicationActive);
+    EXPECT_TRUE(d.PublicationAutoEnable);
+    const std::pair<const char*, bool> published[] = {
+        {"BEFORE_ALL", true}, {"KEPT_OUT", false}, {"JOINED", true}, {"TMP_OUT", false}, {"TMP_IN", true}};
+    for (auto [table, in] : published) EXPECT_EQ(run.Table(table)->Published, in) << table;
+    if (partial) {
+        EXPECT_EQ(run.Index("IX_PART")->Condition, "B > 0");
+        EXPECT_EQ(run.Index("IX_UQ")->Condition, "b is not null");
+    }
+
+    std::vector<std::string> errors;
+    const std::unique_ptr<TObjs> back = ReadBackItsExport(run.Objs(), errors);
+    EXPECT_EQ(errors, std::vector<std::string>());
+    ASSERT_EQ(back->Dbs.Count(), 1);
+    EXPECT_EQ(back->Dbs[0]->Def(), d.Def());
+    for (auto [table, in] : published) {
+        ASSERT_TRUE(back->GetTable(table)) << table;
+        EXPECT_EQ(back->GetTable(table)->Published, in) << table;
+    }
+    for (int i = 0; i < run.Objs().Idx.Count(); ++i) {
+        const TDbObj* idx = run.Objs().Idx[i];
+        ASSERT_TRUE(back->GetIndex(idx->ObjName)) << idx->ObjName;
+        EXPECT_EQ(back->GetIndex(idx->ObjName)->Def(), idx->Def());
+    }
 }
