@@ -105,7 +105,8 @@ void TIBDBExtract::ExtractIndices() {
     db::TField* fExpression = iq->FieldByName("RDB$EXPRESSION_SOURCE");
     db::TField* fSegments = iq->FieldByName("RDB$SEGMENT_COUNT");
     // Firebird 5 keeps the condition of a partial index as written, WHERE included.
-    db::TField* fCondition = iq->Fields().FindField("RDB$CONDITION_SOURCE");
+    db::TField* fCondition =
+        HasPartialIndices(DatabaseGeneration()) ? iq->FieldByName("RDB$CONDITION_SOURCE") : nullptr;
     for (; !iq->Eof(); iq->Next()) {
         auto idx = std::make_unique<TIdxData>(&objs);
         idx->ObjName = SystemName(fName);
