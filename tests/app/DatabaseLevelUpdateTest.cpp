@@ -82,3 +82,52 @@ TEST_F(DatabaseLevelUpdate, AReferenceWithoutThemTakesThemAway) {
     const std::string log1 = UpdateTwice(kLive, "CREATE TABLE DDL_LOG (EVENT VARCHAR(100));", 10, 0);
     EXPECT_EQ(Count(log1, "DATABASE: alter"), 1) << log1;
 }
+
+namespace {
+
+// What Firebird 5 records and 4 does not (partial indices), with the
+// publication of Firebird 4: a condition changed, an index made partial, a
+// new partial unique index; the publication switched on with every table
+// but one, and a temporary table, which the inclusion of all tables leaves
+// alone, taken out by itself.
+const char* const kLive5 = R"(
+CREATE TABLE ORDERS (ID INTEGER NOT NULL, STATUS CHAR(1), CODE VARCHAR(10));
+CREATE TABLE AUDIT (ID INTEGER);
+CREATE INDEX IX_OPEN ON ORDERS (ID) WHERE STATUS = 'O';
+CREATE INDEX IX_CODE ON ORDERS (CODE);
+INSERT INTO ORDERS VALUES (1, 'O', 'A');
+INSERT INTO ORDERS VALUES (2, 'C', 'A');
+)";
+
+const char* const kReference5 = R"(
+ALTER DATABASE ENABLE PUBLICATION;
+ALTER DATABASE INCLUDE ALL TO PUBLICATION;
+CREATE TABLE ORDERS (ID INTEGER NOT NULL, STATUS CHAR(1), CODE VARCHAR(10));
+CREATE TABLE AUDIT (ID INTEGER) DISABLE PUBLICATION;
+CREATE GLOBAL TEMPORARY TABLE TMP (ID INTEGER);
+ALTER TABLE TMP DISABLE PUBLICATION;
+CREATE INDEX IX_OPEN ON ORDERS (ID) WHERE STATUS IN ('O', 'P');
+CREATE INDEX IX_CODE ON ORDERS (CODE) WHERE CODE IS NOT NULL;
+CREATE UNIQUE INDEX UQ_OPEN_CODE ON ORDERS (CODE) WHERE STATUS = 'O';
+)";
+
+// The default publication's switches, then the tables in it.
+std::string Publication(const std::string& path) {
+    return testsupport::Rows(path, "SELECT RDB$ACTIVE_FLAG || '|' || RDB$AUTO_ENABLE FROM RDB$PUBLICATIONS") +
+           testsupport::Rows(path, "SELECT TRIM(RDB$TABLE_NAME) FROM RDB$PUBLICATION_TABLES ORDER BY 1");
+}
+
+}  // namespace
+
+TEST_F(DatabaseLevelUpdate, PartialIndicesAndThePublicationComeToTheReference) {
+    SKIP_BEFORE_FIREBIRD(50, "partial indices");
+    const std::string log1 = UpdateTwice(kLive5, kReference5, 0, 0);
+    EXPECT_EQ(Publication(pdvReference().string()), "1|1\nORDERS\n");
+    EXPECT_EQ(Publication(pdvLive().string()), "1|1\nORDERS\n") << log1;
+}
+
+TEST_F(DatabaseLevelUpdate, AReferenceWithoutPartialIndicesOrPublicationTakesThemAway) {
+    SKIP_BEFORE_FIREBIRD(50, "partial indices");
+    const std::string log1 = UpdateTwice(kReference5, kLive5, 0, 0);
+    EXPECT_EQ(Publication(pdvLive().string()), "0|0\n") << log1;
+}
