@@ -268,13 +268,35 @@ void TObjs::ExtractMetadata() {
         s.push_back(std::string("SET TERM ^ ;") + CRLF);
         TermString = std::string(CRLF) + "^";
     }
-    for (TDbObj* r : routines) {
-        const std::string empty = r->EmptyDef();
-        if (empty.empty() || std::find(earlyFunctions.begin(), earlyFunctions.end(), r) != earlyFunctions.end())
-            continue;
-        s.push_back(empty + TermString);
-        s.push_back("");
-    }
+    // isql commits each definition on its own unless told otherwise, and a
+    // commit per routine is most of the time of loading a large script: the
+    // declarations and the bodies each go in one transaction, as in isql's
+    // own script. The views in between read the declarations, which must be
+    // committed by then. Without its own commits isql works in the
+    // transaction it opened at the start, which does not see the tables
+    // created since: a commit first gives it a fresh one.
+    auto oneTransaction = [&](auto&& writeAll) {
+        const std::string commit = std::string("COMMIT WORK^") + CRLF;
+        const size_t before = s.size();
+        s.push_back(commit);
+        s.push_back(std::string("SET AUTODDL OFF^") + CRLF);
+        writeAll();
+        if (s.size() == before + 2) {
+            s.resize(before);
+            return;
+        }
+        s.push_back(commit);
+        s.push_back(std::string("SET AUTODDL ON^") + CRLF);
+    };
+    oneTransaction([&] {
+        for (TDbObj* r : routines) {
+            const std::string empty = r->EmptyDef();
+            if (empty.empty() || std::find(earlyFunctions.begin(), earlyFunctions.end(), r) != earlyFunctions.end())
+                continue;
+            s.push_back(empty + TermString);
+            s.push_back("");
+        }
+    });
     // Package headers declare what views and bodies call; their own bodies may
     // call anything, so they come last, with the comments on their routines.
     for (const auto& e : Pkg) {
@@ -283,7 +305,9 @@ void TObjs::ExtractMetadata() {
         s.push_back("");
     }
     for (TDbObj* v : UsersAfterUsed(InOrderOfCreation(Viw))) write(*v, v->ScriptDef(), true);
-    for (TDbObj* r : routines) write(*r, r->EmptyDef().empty() ? r->Def() : r->AlterDef(), true);
+    oneTransaction([&] {
+        for (TDbObj* r : routines) write(*r, r->EmptyDef().empty() ? r->Def() : r->AlterDef(), true);
+    });
     constraints(dboCheck);
     defs(Trg, true);
     for (const auto& e : Pkg) {

@@ -116,6 +116,36 @@ TEST(MetadataExport, WhatABodyReadsExistsBeforeIt) {
     EXPECT_EQ(s[static_cast<size_t>(at("ALTER TABLE ORDERS ADD CONSTRAINT PK_ORDERS")) - 1], "/* PK_ORDERS */");
 }
 
+// isql commits each statement unless told otherwise: the declarations and
+// the bodies each load in one transaction, begun after a commit so that it
+// sees the tables, and the views between them read declarations already
+// committed. Without routines there is nothing to group.
+TEST(MetadataExport, DeclarationsAndBodiesEachLoadInOneTransaction) {
+    for (const bool routines : {false, true}) {
+        SCOPED_TRACE(routines ? "a procedure and a view" : "a trigger only");
+        ExportFixture fx;
+        fx.Table(fx.Master(), "T", {"ID INTEGER NOT NULL"});
+        fx.Trigger(fx.Master(), "T_BI", "T", 1, "AS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND");
+        if (routines) {
+            fx.Procedure(fx.Master(), "P", "BEGIN\r\n  X = 1;\r\n  SUSPEND;\r\nEND", {}, {"X INTEGER"});
+            fx.View(fx.Master(), "V", "SELECT X FROM P", {"X"});
+        }
+        const auto s = fx.Export();
+        std::vector<std::string> order;
+        for (const std::string& e : s) {
+            if (e.rfind("SET AUTODDL", 0) == 0 || e.rfind("COMMIT", 0) == 0) order.push_back(e);
+            for (const char* kind : {"CREATE PROCEDURE", "ALTER PROCEDURE", "CREATE VIEW", "CREATE TRIGGER"})
+                if (e.rfind(kind, 0) == 0) order.push_back(kind);
+        }
+        const std::string off = "SET AUTODDL OFF^\r\n", commit = "COMMIT WORK^\r\n", on = "SET AUTODDL ON^\r\n";
+        const std::vector<std::string> expected =
+            routines ? std::vector<std::string>{commit, off, "CREATE PROCEDURE", commit, on, "CREATE VIEW",
+                                                commit, off, "ALTER PROCEDURE",  commit, on, "CREATE TRIGGER"}
+                     : std::vector<std::string>{"CREATE TRIGGER"};
+        EXPECT_EQ(order, expected) << Joined(s);
+    }
+}
+
 TEST(MetadataExport, UnnamedConstraintIsPrecededByItsSystemName) {
     ExportFixture fx;
     fx.Table(fx.Master(), "T", {"ID INTEGER NOT NULL"});
