@@ -184,18 +184,28 @@ long RunIsql(const std::vector<std::string>& args, size_t& outputBytes, const st
     return RunChild("isql-fb", args, outputBytes, peakFile);
 }
 
-void BM_ExtractDatabase(benchmark::State& state) {
+// An extractor of the bench database over a connection of type Conn.
+template <class Conn>
+struct TBenchExtract {
+    TBenchExtract() {
+        zconn.Database = gPath;
+        zconn.User = testsupport::kDbUser;
+        zconn.Password = testsupport::kDbPassword;
+        conn.SetConnection(&zconn);
+        ex.SetDBCConnection(&conn);
+        ex.SetDBStructure(&structure);
+        ex.ShowFullLog = false;
+    }
     zeos::TZConnection zconn;
-    zconn.Database = gPath;
-    zconn.User = testsupport::kDbUser;
-    zconn.Password = testsupport::kDbPassword;
-    dbc::TDBCConnectionZEOS conn;
-    conn.SetConnection(&zconn);
+    Conn conn;
     dbc::TDBStructure structure;
     dbc::TIBDBExtract ex;
-    ex.SetDBCConnection(&conn);
-    ex.SetDBStructure(&structure);
-    ex.ShowFullLog = false;
+};
+
+void BM_ExtractDatabase(benchmark::State& state) {
+    TBenchExtract<dbc::TDBCConnectionZEOS> run;
+    dbc::TIBDBExtract& ex = run.ex;
+    dbc::TDBStructure& structure = run.structure;
     std::string error;
     ex.OnErrorMessage = [&](dbc::TObject*, const std::string& t) { error = t; };
     const long before = MaxRssKb(RUSAGE_SELF);
@@ -218,6 +228,73 @@ void BM_ExtractDatabase(benchmark::State& state) {
     // What the extracted structure holds on the heap once the run is over
     // (the connection is closed by then).
     state.counters["heap_kept_MB"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1048576.0;
+}
+
+// What the extraction asks the server: each query it opens, as text, with the
+// values of its parameters.
+struct TOpened {
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
+class TNotingQuery : public dbc::TDBCZEOSQuery {
+public:
+    explicit TNotingQuery(std::vector<TOpened>& opened) : fOpened(opened) {}
+    void Open() override {
+        TOpened o{Query().SQLText(), {}};
+        for (int i = 0; i < Params().Count(); ++i)
+            o.params.emplace_back(Params().Items(i)->Name(), Params().Items(i)->Text());
+        fOpened.push_back(std::move(o));
+        dbc::TDBCZEOSQuery::Open();
+    }
+
+private:
+    std::vector<TOpened>& fOpened;
+};
+
+class TNotingConnection : public dbc::TDBCConnectionZEOS {
+public:
+    std::unique_ptr<dbc::TDBCQuery> CreateQuery(dbc::TComponent* = nullptr) override {
+        auto q = std::make_unique<TNotingQuery>(Opened);
+        q->SetConnection(this);
+        q->Query().SetConnection(Connection());
+        return q;
+    }
+    std::vector<TOpened> Opened;
+};
+
+// The floor under an extraction: the same queries with the same parameters,
+// every row fetched and every field read as text through the access layer,
+// and nothing built of them. The difference to ExtractDatabase is what the
+// structure costs.
+void BM_FetchFloor(benchmark::State& state) {
+    TBenchExtract<TNotingConnection> run;
+    zeos::TZConnection& zconn = run.zconn;
+    TNotingConnection& conn = run.conn;
+    if (!run.ex.ExtractDatabase()) {
+        state.SkipWithError("extraction failed");
+        return;
+    }
+    size_t rows = 0, bytes = 0;
+    for (auto _ : state) {
+        rows = bytes = 0;
+        zconn.Connect();
+        zeos::TZQuery q;
+        q.SetConnection(&zconn);
+        for (const TOpened& o : conn.Opened) {
+            q.Close();
+            q.SetSQLText(o.sql);
+            for (const auto& [name, value] : o.params) q.ParamByName(name)->SetAsString(value);
+            q.Open();
+            for (; !q.Eof(); q.Next(), ++rows)
+                for (int i = 0; i < q.Fields().Count(); ++i) bytes += q.Fields().Items(i)->AsString().size();
+        }
+        q.Close();
+        zconn.Disconnect();
+    }
+    state.counters["queries"] = static_cast<double>(conn.Opened.size());
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["text_MB"] = static_cast<double>(bytes) / 1048576.0;
 }
 
 void BM_IsqlExtract(benchmark::State& state) {
@@ -269,6 +346,7 @@ int main(int argc, char** argv) {
     RunIsql({"-b", "-q", "-ch", "UTF8", "-i", script}, ignored);
 
     benchmark::RegisterBenchmark("ExtractDatabase", BM_ExtractDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("FetchFloor", BM_FetchFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("isql-fb -x", BM_IsqlExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("NoChangeRun", BM_NoChangeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
