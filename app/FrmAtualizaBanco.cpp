@@ -15,6 +15,7 @@
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
 #include "engine/core/Settings.h"
+#include "engine/extract/BackgroundExtraction.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinApi.h"
@@ -147,10 +148,17 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         // A structure read only in part would make everything it lacks look
         // obsolete, and the live database would lose it: a failed extraction
         // ends the run before anything is compared.
+        // The two databases are read side by side; the log still tells the
+        // reference's reading after the live one's, and nothing of it when
+        // the live one could not be read.
         atual = &Conexao->Database;
-        if (!Extract->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        dbc::TBackgroundExtraction referencia(*ExtractNovo);
+        if (!Extract->ExtractDatabase()) {
+            referencia.Abandon();
+            return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        }
         atual = &ConexaoNovo->Database;
-        if (!ExtractNovo->ExtractDatabase()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
+        if (!referencia.Finish()) return Abandonar(*atual, "a estrutura não pôde ser lida", false);
         // A reference without tables is an update package that was never
         // filled: against it every live table, rows and all, would be dropped.
         // Live tables that hold no row have nothing to lose to it, so it is

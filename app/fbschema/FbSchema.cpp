@@ -10,6 +10,7 @@
 #include "app/fbschema/ExportFiles.h"
 #include "app/fbschema/Plan.h"
 #include "engine/core/TextHelpers.h"
+#include "engine/extract/BackgroundExtraction.h"
 #include "engine/model/Objs.h"
 
 namespace fbschema {
@@ -112,11 +113,11 @@ bool TFbSchema::Open(zeos::TZConnection& c, const std::string& name) {
     }
 }
 
-bool TFbSchema::Read(dbc::TIBDBExtract& extract, const std::string& name) {
+bool TFbSchema::Read(const std::function<bool()>& extract, const std::string& name) {
     fAt = &name;
     bool ok = false;
     try {
-        ok = extract.ExtractDatabase();
+        ok = extract();
     } catch (const std::exception& e) {
         Error(name + ": " + e.what());
     }
@@ -134,7 +135,11 @@ bool TFbSchema::ReadAndCompare() {
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
     SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
-    if (!Read(*fLiveExtract, fCL.Live) || !Read(*fReferenceExtract, fCL.Reference)) return false;
+    // Both are read at once; what the reference's reading says comes after
+    // the live one's, and nothing of it when the live one fails.
+    dbc::TBackgroundExtraction reference(*fReferenceExtract);
+    if (!Read([this] { return fLiveExtract->ExtractDatabase(); }, fCL.Live)) return false;
+    if (!Read([&reference] { return reference.Finish(); }, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
     fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
     fAt = &fCL.Live;
@@ -349,7 +354,7 @@ bool TFbSchema::OpenTheDatabase() {
 int TFbSchema::Export() {
     const std::string& name = fCL.Database;
     if (!OpenTheDatabase()) return exDatabase;
-    if (!Read(*fLiveExtract, name)) return exDatabase;
+    if (!Read([this] { return fLiveExtract->ExtractDatabase(); }, name)) return exDatabase;
     fLive->Disconnect();
 
     dbc::TObjs& objs = *fLiveStructure->Metadata();

@@ -2,6 +2,7 @@
 // One fbschema command over a pair of databases, with the engine wired as
 // the unattended updater wires it.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -59,7 +60,7 @@ private:
     // (the error already told) when a database cannot be opened or read.
     bool ReadAndCompare();
     bool Open(zeos::TZConnection& c, const std::string& name);
-    bool Read(dbc::TIBDBExtract& extract, const std::string& name);
+    bool Read(const std::function<bool()>& extract, const std::string& name);
     void Error(const std::string& text);
     std::string Hide(std::string text) const;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extract/BackgroundExtraction.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -255,6 +256,45 @@ TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
     EXPECT_EQ(r.Names(r.Objs().Tbl), std::vector<std::string>{"ONLY_HERE"});
     EXPECT_TRUE(r.Objs().Ctr.Empty());
     EXPECT_TRUE(r.Objs().Dmn.Empty());
+}
+
+// A database read on a thread beside another says nothing until it is asked
+// for its result; then all it said, in order, as a plain run says it; given
+// up, it says nothing at all. Either way its handlers are its own again.
+TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
+    ExtractRun plain(path);
+    ASSERT_TRUE(plain.Run());
+    struct Case {
+        const char* what;
+        bool there, finish;
+    } cases[] = {{"read", true, true}, {"missing", false, true}, {"given up", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExtractRun r(c.there ? path : dir->file("missing.fdb"));
+        ExtractRun beside(path);
+        bool ok = false;
+        {
+            TBackgroundExtraction background(r.ex);
+            EXPECT_TRUE(beside.Run());
+            EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
+            if (c.finish) ok = background.Finish();
+        }
+        EXPECT_EQ(ok, c.there && c.finish);
+        if (!c.finish) {
+            EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
+        } else if (c.there) {
+            EXPECT_EQ(r.progress, plain.progress);
+            EXPECT_TRUE(r.errors.empty()) << testing::PrintToString(r.errors);
+            EXPECT_NE(r.Table("ORDERS"), nullptr);
+        } else {
+            EXPECT_EQ(r.errors.size(), 1u) << testing::PrintToString(r.errors);
+            EXPECT_EQ(r.connErrors.size(), 1u);
+        }
+        EXPECT_FALSE(r.conn.Connected());
+        r.zconn.Database = testsupport::Engine().Dsn(path);
+        EXPECT_TRUE(r.Run());
+        EXPECT_EQ(r.progress, plain.progress);
+    }
 }
 
 }  // namespace
