@@ -110,6 +110,7 @@ const TPassRow kPasses[] = {
     {38, Needs::Kind, coTable, &TTblData::UpdateFieldPositions},
     {39, Needs::Kind, coTable, &TDbsData::AlterPublication},
     {40, Needs::Kind, coRole, &TRolData::CreateRoles},
+    {40, Needs::Kind, coRole, &TRolData::AlterRoles},
     {41, Needs::Always, coTable, nullptr},  // events: other dialects
     {42, Needs::Always, coTable, nullptr},  // schema dropping: other dialects
     {43, Needs::AnyGrant, coTable, &TGntData::RevokeAndGrant},

@@ -88,9 +88,11 @@ enum TDbObject {
     dboPblList, dboOprList, dboOpcList, dboCnvList, dboEvtList, dboUseInList, dboUseOfList,
     // Kinds are written into scripts and statement records by number: a kind
     // added later goes after every earlier one.
-    dboCollation
+    dboCollation,
+    // A grantee of Firebird 4 and later: whoever holds the system privilege.
+    dboSystemPrivilege
 };
-constexpr size_t kDbObjectCount = 67;
+constexpr size_t kDbObjectCount = 68;
 
 enum TGrantPrivilege {
     gntAll, gntInsert, gntUpdate, gntDelete, gntSelect, gntExecute, gntReferences, gntConnect,

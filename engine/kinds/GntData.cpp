@@ -26,7 +26,7 @@ bool TGntData::MergeFrom(const TDbObj& other) {
     const auto& N = static_cast<const TGntData&>(other);
     // One GRANT says one DDL privilege: two cannot be merged into one statement.
     if (!DdlKind.empty() || !N.DdlKind.empty()) return false;
-    if (GntObjName != N.GntObjName || User != N.User || Option != N.Option) return false;
+    if (GntObjName != N.GntObjName || User != N.User || Option != N.Option || Default != N.Default) return false;
     // A generator may share its name with a table: USAGE on one and SELECT
     // on the other are two statements. A script names a view as a table.
     const auto relation = [](TDbObject k) { return k == dboTable || k == dboView; };
@@ -125,13 +125,16 @@ std::string TGntData::Grantee() const {
         // A bare name is taken for a user while no role of that name exists:
         // a grant run before its role is created would go to a user.
         case dboRole: return "ROLE " + QuoteIdent(User);
+        // A name of the server's own list, never quoted.
+        case dboSystemPrivilege: return "SYSTEM PRIVILEGE " + User;
         default: return QuoteIdent(User);
     }
 }
 
 std::string TGntData::Def() const {
     if (GntObjType == dboRole) {
-        std::string s = "GRANT " + QuoteIdent(GntObjName) + " TO " + Grantee();
+        std::string s = std::string("GRANT ") + (Default ? "DEFAULT " : "") + QuoteIdent(GntObjName);
+        s += " TO " + Grantee();
         if (Option == 1) s += " WITH ADMIN OPTION";
         return s;
     }

@@ -23,6 +23,9 @@ public:
     std::string GntObjName;
     TDbObject GntObjType = dboUnknown;
     int Option = 0;
+    // A role membership of Firebird 4 and later that is taken up at login
+    // without the role being named (GRANT DEFAULT).
+    bool Default = false;
     std::vector<std::string> Flds;
     TCmpObjType CmpGrantType = coGrant;
     // A DDL privilege (Firebird 3) is on no object but on a kind of them, as

@@ -1,5 +1,6 @@
 #include "engine/kinds/RolData.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/core/TextHelpers.h"
@@ -17,10 +18,33 @@ std::string TRolData::ObjKeyDef() const {
     }
 }
 
+void TRolData::SetSystemPrivileges(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    SystemPrivileges = std::move(names);
+}
+
+namespace {
+
+std::string SetSystemPrivilegesClause(const std::vector<std::string>& names) {
+    return " SET SYSTEM PRIVILEGES TO " + JoinLines(names, ", ");
+}
+
+}  // namespace
+
 std::string TRolData::Def() const {
     std::string s;
     if (!OwnName.empty()) s = "/* Role: " + ObjName + ", Owner: " + OwnName + " */" + CRLF;
-    return s + "CREATE ROLE " + QuoteIdent(ObjName);
+    s += "CREATE ROLE " + QuoteIdent(ObjName);
+    if (!SystemPrivileges.empty()) s += SetSystemPrivilegesClause(SystemPrivileges);
+    return s;
+}
+
+// SET replaces the whole set; an empty one is said by DROP.
+std::string TRolData::AlterDef() const {
+    const std::string s = "ALTER ROLE " + QuoteIdent(ObjName);
+    if (SystemPrivileges.empty()) return s + " DROP SYSTEM PRIVILEGES";
+    return s + SetSystemPrivilegesClause(SystemPrivileges);
 }
 
 std::string TRolData::DropDef() const { return "DROP ROLE " + QuoteIdent(ObjName); }
@@ -70,6 +94,20 @@ void TRolData::CreateRoles(TCompareContext& c) {
         if (m->CompExclude || m->UserType != usrRol) continue;
         if (TDbObj* t = m->RefObj(); t && t->Description != m->Description) exec->AddDescription(m);
     }
+}
+
+void TRolData::AlterRoles(TCompareContext& c) {
+    TScriptHolder* exec = c.SQLExec();
+    bool any = false;
+    for (auto& e : c.MObjs()->Rol) {
+        TRolData* m = AsRole(e.Obj.get());
+        const TRolData* t = AsRole(m->RefObj());
+        if (m->CompExclude || m->UserType != usrRol || !t || t->SystemPrivileges == m->SystemPrivileges) continue;
+        if (!any) exec->AddComment("/* Altering roles */");
+        any = true;
+        exec->Add(m->AlterDef(), stStatement, m->ObjName, dboRole, odbAlter, "", "");
+    }
+    if (any) exec->AddComment(CRLF);
 }
 
 void TRolData::DropRoles(TCompareContext& c) {

@@ -3,6 +3,9 @@
 // Roles come first in a comparison, so that anything may be granted to them,
 // and go last, once nothing is granted to them any more.
 
+#include <string>
+#include <vector>
+
 #include "engine/model/DbObj.h"
 
 namespace dbc {
@@ -20,10 +23,18 @@ public:
     std::string Password;
     std::string EncryptedPassword;
     TUserType UserType = usrRol;
+    // Firebird 4 and later: the system privileges the role holds, by name, in
+    // the order of their names, so that two roles holding the same ones read
+    // alike whichever way they were listed.
+    std::vector<std::string> SystemPrivileges;
+    void SetSystemPrivileges(std::vector<std::string> names);
 
     // Comparison passes: the roles the target lacks, with the descriptions that
     // changed; then, at the very end, the roles the master lacks.
     static void CreateRoles(TCompareContext& c);
+    // The roles of both whose system privileges differ, altered in place:
+    // dropping one would take its grants along.
+    static void AlterRoles(TCompareContext& c);
     static void DropRoles(TCompareContext& c);
 
     TDbObject CollectionKind() const override { return dboRole; }
@@ -31,6 +42,7 @@ public:
     std::string ObjKeyDef() const override;
     std::string Def() const override;
     std::string CreateDef() override { return Def(); }
+    std::string AlterDef() const override;
     std::string DropDef() const override;
 };
 

@@ -35,6 +35,7 @@ struct TGrantSpec {
     TDbObject toKind = dboUser;
     int option = 0;
     std::vector<std::string> flds = {};
+    bool isDefault = false;
 };
 
 TGntData* Grant(ModelFixture& fx, TCustomObjs& objs, const TGrantSpec& s) {
@@ -42,6 +43,7 @@ TGntData* Grant(ModelFixture& fx, TCustomObjs& objs, const TGrantSpec& s) {
     g->GntUserType = s.toKind;
     g->Option = s.option;
     g->Flds = s.flds;
+    g->Default = s.isDefault;
     g->CmpGrantType = s.toKind == dboUser ? coUserGrant : s.toKind == dboRole ? coRoleGrant : coObjGrant;
     objs.SortGrants();
     return g;
@@ -81,6 +83,14 @@ TEST(RoleGrantTexts, Grants) {
         {{"", "R", dboRole, "U", dboUser, 1}, "GRANT R TO U WITH ADMIN OPTION", "REVOKE R FROM U"},
         {{"", "R", dboRole, "U"}, "GRANT R TO U", "REVOKE R FROM U"},
         {{"", "R", dboRole, "R2", dboRole}, "GRANT R TO ROLE R2", "REVOKE R FROM ROLE R2"},
+        // Firebird 4: a role taken up at login; REVOKE without DEFAULT takes
+        // the membership, not only the mark.
+        {{"", "R", dboRole, "U", dboUser, 1, {}, true},
+         "GRANT DEFAULT R TO U WITH ADMIN OPTION",
+         "REVOKE R FROM U"},
+        {{"DELETE", "T", dboTable, "READ_RAW_PAGES", dboSystemPrivilege},
+         "GRANT DELETE ON T TO SYSTEM PRIVILEGE READ_RAW_PAGES",
+         "REVOKE DELETE ON T FROM SYSTEM PRIVILEGE READ_RAW_PAGES"},
         // Firebird 3 objects: the kind is named in both statements.
         {{"USAGE", "G", dboGenerator, "R", dboRole},
          "GRANT USAGE ON SEQUENCE G TO ROLE R",
@@ -148,6 +158,44 @@ TEST(RoleGrantPasses, Roles) {
                             "/* Dropping roles */", "DROP ROLE OLD", "DROP ROLE \"Sales\"", ""));
 }
 
+// Firebird 4: a role whose system privileges differ is altered in place,
+// since dropping it would take its grants along; the order a set was listed
+// in is no difference.
+TEST(RoleGrantPasses, SystemPrivileges) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Names master, target;
+        std::vector<std::string> script;
+    } cases[] = {
+        {"added", {"DROP_DATABASE", "CREATE_DATABASE"}, {"CREATE_DATABASE"},
+         {"/* Altering roles */", "ALTER ROLE R SET SYSTEM PRIVILEGES TO CREATE_DATABASE, DROP_DATABASE", ""}},
+        {"one taken away", {"CREATE_DATABASE"}, {"CREATE_DATABASE", "DROP_DATABASE"},
+         {"/* Altering roles */", "ALTER ROLE R SET SYSTEM PRIVILEGES TO CREATE_DATABASE", ""}},
+        {"all taken away", {}, {"CREATE_DATABASE", "DROP_DATABASE"},
+         {"/* Altering roles */", "ALTER ROLE R DROP SYSTEM PRIVILEGES", ""}},
+        {"listed the other way round", {"USER_MANAGEMENT", "READ_RAW_PAGES"}, {"READ_RAW_PAGES", "USER_MANAGEMENT"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fx;
+        fx.UseServerVersion(st_Firebird_40);
+        Role(fx.Master(), "R")->SetSystemPrivileges(c.master);
+        Role(fx.Target(), "R")->SetSystemPrivileges(c.target);
+        Grant(fx, fx.Master(), {"SELECT", "T", dboTable, "R", dboRole});
+        Grant(fx, fx.Target(), {"SELECT", "T", dboTable, "R", dboRole});
+        fx.Compare();
+        EXPECT_EQ(Script(fx), c.script);
+    }
+
+    ModelFixture fx;
+    fx.UseServerVersion(st_Firebird_40);
+    Role(fx.Master(), "R")->SetSystemPrivileges({"DROP_DATABASE", "CREATE_DATABASE"});
+    fx.Compare();
+    EXPECT_THAT(Script(fx), ElementsAre("/* Creating roles */",
+                                        "CREATE ROLE R SET SYSTEM PRIVILEGES TO CREATE_DATABASE, DROP_DATABASE", ""));
+}
+
 TEST(RoleGrantPasses, Grants) {
     struct Case {
         const char* what;
@@ -174,6 +222,14 @@ TEST(RoleGrantPasses, Grants) {
          {{"", "R", dboRole, "U"}},
          {"/* DROP: -- GRANT R TO U */", "REVOKE R FROM U", "", "/* Create(Add) Crant */",
           "GRANT R TO U WITH ADMIN OPTION", ""}},
+        {"made the default role",
+         {{"", "R", dboRole, "U", dboUser, 0, {}, true}},
+         {{"", "R", dboRole, "U"}},
+         {"/* DROP: -- GRANT R TO U */", "REVOKE R FROM U", "", "/* Create(Add) Crant */", "GRANT DEFAULT R TO U", ""}},
+        {"no longer the default role",
+         {{"", "R", dboRole, "U"}},
+         {{"", "R", dboRole, "U", dboUser, 0, {}, true}},
+         {"/* DROP: -- GRANT DEFAULT R TO U */", "REVOKE R FROM U", "", "/* Create(Add) Crant */", "GRANT R TO U", ""}},
         {"DDL privileges, one statement each",
          {{"CREATE TABLE", "", dboUnknown, "U", dboUser, 1}, {"ALTER ANY TABLE", "", dboUnknown, "U", dboUser, 1}},
          {{"CREATE TABLE", "", dboUnknown, "U", dboUser, 1}, {"DROP ANY VIEW", "", dboUnknown, "U"}},
