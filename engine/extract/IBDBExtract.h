@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/access/DBCConnection.h"
+#include "engine/core/ServerGeneration.h"
 #include "engine/extract/CustomExtract.h"
 
 namespace db {
@@ -142,6 +143,8 @@ protected:
     // character set: they are read over a connection without one.
     void ExtractExceptions();
     void ExtractRoles();
+    // Firebird 4 and later: the system privileges of the roles read.
+    void ExtractRoleSystemPrivileges();
     // User-defined collations, and the character sets whose default collation
     // is another than their own-named one.
     void ExtractCollations();
@@ -153,9 +156,15 @@ protected:
     // Whether a grant's object and its grantee, when that is an object of
     // the database, are in the selection of the run.
     bool GrantSelected(const TGntData& g);
+    // The name of each system privilege by its number, as a grant to one
+    // records it (RDB$USER holds "18" for MODIFY_ANY_OBJECT_IN_DATABASE).
+    std::unordered_map<std::string, std::string> SystemPrivilegeNames();
 
     TCustomObjs& Objs() const;
     bool IgnoreIBEObjects() const;
+    // The generation the database's on-disk structure belongs to, which
+    // says what its system tables record.
+    TIBSQLServerVersionType DatabaseGeneration() const;
     // Whether the database read keeps SQL SECURITY of routines, triggers and
     // tables (RDB$SQL_SECURITY, a Firebird 4 column).
     bool ReadsSqlSecurity() const;

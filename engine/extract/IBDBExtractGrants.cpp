@@ -1,10 +1,13 @@
-// Readers of roles and of every privilege a grant statement can give: on
-// relations and their columns, procedures, functions, packages, generators
-// and exceptions, the DDL privileges and the role memberships.
+// Readers of roles with their system privileges and of every privilege a
+// grant statement can give: on relations and their columns, procedures,
+// functions, packages, generators and exceptions, the DDL privileges and the
+// role memberships.
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
@@ -31,6 +34,7 @@ constexpr int kSysRole = 13;
 constexpr int kSysGenerator = 14;
 constexpr int kSysFunction = 15;
 constexpr int kSysPackage = 18;
+constexpr int kSysPrivilege = 20;  // Firebird 4: a system privilege as grantee
 int FirstDdlKindCode(int odsMajor) { return odsMajor >= 13 ? 21 : 20; }
 
 // The kind words of a DDL privilege row, or empty for any other row.
@@ -54,7 +58,7 @@ TDbObject SystemObjectKind(int code) {
     static const TDbObject kKinds[] = {
         dboTable, dboView,  dboTrigger, dboComputed, dboValidation, dboProcedure, dboExprIndex, dboException,
         dboUser,  dboField, dboIndex,   dboCount,    dboUserGroup,  dboRole,      dboGenerator, dboFunction,
-        dboUnknown, dboUnknown, dboPackage};  // 16 blob filter, 17 collation, 18 package
+        dboUnknown, dboUnknown, dboPackage, dboUnknown, dboSystemPrivilege};  // 16 blob filter, 17 collation
     if (code < 0 || code >= static_cast<int>(std::size(kKinds))) return dboUnknown;
     return kKinds[code];
 }
@@ -91,8 +95,7 @@ constexpr TOwnedKind kOwnedKinds[] = {
 // Rows the statements of a grant cannot stand for, taken as they are alike on
 // both sides and never revoked or granted: privileges the server gave itself
 // (no grantor; from Firebird 3 on, every user may read the system tables
-// through grants to PUBLIC), and grantees a GRANT cannot name (user groups,
-// Firebird 4 system privileges).
+// through grants to PUBLIC), and grantees a GRANT cannot name (user groups).
 bool Writable(bool systemGrant, int userType, int objectType, bool ddl) {
     if (systemGrant) return false;
     switch (userType) {
@@ -102,7 +105,8 @@ bool Writable(bool systemGrant, int userType, int objectType, bool ddl) {
         case kSysUser:
         case kSysRole:
         case kSysFunction:
-        case kSysPackage: break;
+        case kSysPackage:
+        case kSysPrivilege: break;
         default: return false;
     }
     switch (objectType) {
@@ -143,6 +147,39 @@ void TIBDBExtract::ExtractRoles() {
         ProcessMessages();
     }
     ResetSharedQuery();
+    if (HasSystemPrivileges(DatabaseGeneration())) ExtractRoleSystemPrivileges();
+}
+
+// The mask holds privilege n in bit n % 8 of byte n / 8; the server's own
+// list of names decodes it, so a privilege a later server adds reads too.
+void TIBDBExtract::ExtractRoleSystemPrivileges() {
+    fQ->Close();
+    fQ->SQL() = {"select R.RDB$ROLE_NAME, T.RDB$TYPE_NAME from RDB$ROLES R join RDB$TYPES T on",
+                 " T.RDB$FIELD_NAME = 'RDB$SYSTEM_PRIVILEGES' and",
+                 " bin_and(ascii_val(substring(R.RDB$SYSTEM_PRIVILEGES from T.RDB$TYPE / 8 + 1 for 1)),",
+                 "         bin_shl(1, mod(T.RDB$TYPE, 8))) <> 0"};
+    fQ->Open();
+    db::TField* fName = fQ->FieldByName("RDB$ROLE_NAME");
+    db::TField* fPrivilege = fQ->FieldByName("RDB$TYPE_NAME");
+    std::unordered_map<std::string, std::vector<std::string>> held;
+    for (; !fQ->Eof(); fQ->Next()) held[SystemName(fName)].push_back(SystemName(fPrivilege));
+    ResetSharedQuery();
+    for (auto& [name, privileges] : held)
+        if (TRolData* rol = Objs().GetRole(name)) rol->SetSystemPrivileges(std::move(privileges));
+}
+
+std::unordered_map<std::string, std::string> TIBDBExtract::SystemPrivilegeNames() {
+    std::unordered_map<std::string, std::string> names;
+    if (!HasSystemPrivileges(DatabaseGeneration())) return names;
+    fQ->Close();
+    fQ->SQL() = {"select T.RDB$TYPE, T.RDB$TYPE_NAME from RDB$TYPES T",
+                 " where T.RDB$FIELD_NAME = 'RDB$SYSTEM_PRIVILEGES'"};
+    fQ->Open();
+    db::TField* fNumber = fQ->FieldByName("RDB$TYPE");
+    db::TField* fName = fQ->FieldByName("RDB$TYPE_NAME");
+    for (; !fQ->Eof(); fQ->Next()) names[IntToStr(fNumber->AsInteger())] = SystemName(fName);
+    ResetSharedQuery();
+    return names;
 }
 
 std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor) const {
@@ -198,7 +235,8 @@ bool TIBDBExtract::GrantSelected(const TGntData& g) {
     };
     if (!g.DdlKind.empty() || selected(g.GntObjName, g.GntObjType)) {
         switch (g.GntUserType) {
-            case dboUser: return true;  // no object of the database
+            case dboUser:
+            case dboSystemPrivilege: return true;  // no object of the database
             default: return selected(g.User, g.GntUserType);
         }
     }
@@ -209,6 +247,7 @@ void TIBDBExtract::ExtractGrants() {
     DoLogNextLine("Extracting grants...");
     const int ods = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion;
     const int firstDdlCode = FirstDdlKindCode(ods);
+    const std::unordered_map<std::string, std::string> privilegeNames = SystemPrivilegeNames();
     const std::vector<std::string> lines = GrantQuery(ods);
     fQ->Close();
     fQ->SQL() = lines;
@@ -234,9 +273,17 @@ void TIBDBExtract::ExtractGrants() {
         const std::string letter = Trim(fPrivilege->AsString());
         const std::string ddlKind = DdlKindOfRow(objectType, letter, firstDdlCode);
         if (!Writable(fGrantor->IsNull(), userType, objectType, !ddlKind.empty())) continue;
-        const std::string user = SystemName(fUser);
+        std::string user = SystemName(fUser);
+        if (userType == kSysPrivilege) {
+            auto name = privilegeNames.find(user);
+            if (name == privilegeNames.end()) continue;  // one this reader's server does not know
+            user = name->second;
+        }
         const std::string object = ddlKind.empty() ? SystemName(fObject) : std::string();
-        const std::string field = fField->IsNull() ? std::string() : SystemName(fField);
+        std::string field = fField->IsNull() ? std::string() : SystemName(fField);
+        // A role membership marks in the field that it is taken up at login.
+        const bool defaultRole = objectType == kSysRole && field == "D";
+        if (objectType == kSysRole) field.clear();
         // Servers record WITH ADMIN OPTION as 2; the grant knows only with or without.
         const int option = fOption->AsInteger() != 0 ? 1 : 0;
         const char first = letter.empty() ? ' ' : letter[0];
@@ -270,6 +317,7 @@ void TIBDBExtract::ExtractGrants() {
         g->GntUserType = SystemObjectKind(userType);
         g->GntObjType = objectKind;
         g->Option = option;
+        g->Default = defaultRole;
         g->CmpGrantType = userType == kSysUser ? coUserGrant : userType == kSysRole ? coRoleGrant : coObjGrant;
         if (!field.empty()) g->Flds.push_back(field);
         g->Privilege = privilege;

@@ -149,6 +149,12 @@ private:
     void ReadCreateException(bool alter);
     void ReadCreateGenerator();
     void ReadCreateRole();
+    // ALTER ROLE: a change of its system privileges reaches the role read.
+    void ReadAlterRole();
+    // Standing after SET or DROP: whether SYSTEM PRIVILEGES follow, read.
+    bool ReadSystemPrivilegesWords();
+    // The names after SET SYSTEM PRIVILEGES TO.
+    std::vector<std::string> ReadSystemPrivilegeNames();
     void ReadCreateCollation();
     void ReadAlterCharacterSet();
     void ReadProcedureHeader(TPrcData& p);

@@ -904,9 +904,50 @@ void TIbParser::ReadCreateRole() {
     NextSymbol();
     auto r = std::make_unique<TRolData>(Objs);
     r->ObjName = ReadName();
+    if (Sy == sySET) {
+        NextSymbol();
+        if (ReadSystemPrivilegesWords()) r->SetSystemPrivileges(ReadSystemPrivilegeNames());
+        else ErrMsg("SYSTEM PRIVILEGES expected, but " + WordText() + " found.");
+    }
     const std::string name = r->ObjName;
     AddBuilt(std::move(r));
     EndStatement(stStatement, name, dboRole, odbCreate, "", true, true);
+}
+
+void TIbParser::ReadAlterRole() {
+    NextSymbol();
+    const std::string name = ReadName();
+    TRolData* r = Objs ? Objs->GetRole(name) : nullptr;
+    // SET AUTO ADMIN MAPPING and the like are the server's to read.
+    const unsigned char verb = Sy;
+    if (verb == sySET || verb == syDROP) {
+        NextSymbol();
+        if (ReadSystemPrivilegesWords()) {
+            std::vector<std::string> names;
+            if (verb == sySET) names = ReadSystemPrivilegeNames();
+            if (r) r->SetSystemPrivileges(std::move(names));
+        }
+    }
+    EndStatement(stStatement, name, dboRole, odbAlter, "", true, false);
+}
+
+bool TIbParser::ReadSystemPrivilegesWords() {
+    if (!IsIdent("SYSTEM")) return false;
+    NextSymbol();
+    if (Expect(syPRIVILEGES)) NextSymbol();
+    return true;
+}
+
+std::vector<std::string> TIbParser::ReadSystemPrivilegeNames() {
+    if (Expect(syTO)) NextSymbol();
+    std::vector<std::string> names;
+    while (IsName()) {
+        names.push_back(UpperCase(WordText()));
+        NextSymbol();
+        if (Sy != syComma) break;
+        NextSymbol();
+    }
+    return names;
 }
 
 void TIbParser::ReadParams(TDbObj* owner, TNamedList<TFldData>& into, TParamInOutType inOut,
@@ -1468,7 +1509,9 @@ void TIbParser::ReadAlter() {
             EndStatement(stStatement, g, dboGenerator, odbAlter, "", true, false);
         } else if (IsIdent("PACKAGE")) {
             ReadCreatePackage(odbAlter);
-        } else if (IsIdent("ROLE") || IsLaterKindWord(Ident)) {
+        } else if (IsIdent("ROLE")) {
+            ReadAlterRole();
+        } else if (IsLaterKindWord(Ident)) {
             ReadLaterStatement(odbAlter);
         } else if (IsIdent("SESSION")) {
             // ALTER SESSION RESET (Firebird 4) changes no structure: it runs.
@@ -1480,7 +1523,7 @@ void TIbParser::ReadAlter() {
         return;
     }
     if (Sy == syROLE) {
-        ReadLaterStatement(odbAlter);
+        ReadAlterRole();
         return;
     }
     if (Sy == syCURRENT) {
@@ -1691,6 +1734,9 @@ void TIbParser::ReadGrant() {
         } else if (IsIdent("USAGE")) {
             g->Privilege.Include(gntUsage);
             NextSymbol();
+        } else if (Sy == syDEFAULT && g->Privilege.Empty() && roles.empty()) {
+            g->Default = true;
+            NextSymbol();
         } else if (Sy == syON || Sy == syTO || Sy == syTerm || Sy == syEOF) {
             break;
         } else if (IsName()) {
@@ -1751,6 +1797,11 @@ void TIbParser::ReadGrant() {
             } else if (IsIdent("GROUP")) {
                 understood = false;
                 NextSymbol();
+            } else if (IsIdent("SYSTEM")) {
+                g->GntUserType = dboSystemPrivilege;
+                NextSymbol();
+                if (IsIdent("PRIVILEGE")) NextSymbol();
+                else ErrMsg("PRIVILEGE expected, but " + WordText() + " found.");
             } else if (IsName() && Objs && Objs->GetRole(NameText())) {
                 g->GntUserType = dboRole;
             }

@@ -1,13 +1,17 @@
 // What the readers make of what a Firebird 4 or 5 database records beyond
 // Firebird 3: the new types, SQL SECURITY of each kind and of the database,
-// the identity options, the publication and partial indices. Skipped on
-// older engines, which have none.
+// the identity options, the publication, partial indices, roles with system
+// privileges and default roles. Skipped on older engines, which have none.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/kinds/DbsData.h"
+#include "engine/kinds/GntData.h"
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
+#include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/model/Objs.h"
@@ -125,4 +129,33 @@ ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER;
         ASSERT_TRUE(back->GetIndex(idx->ObjName)) << idx->ObjName;
         EXPECT_EQ(back->GetIndex(idx->ObjName)->Def(), idx->Def());
     }
+}
+
+// The system privileges of a role decoded from their mask, a default role and
+// a grant to a system privilege, each as the statement that would make it.
+TEST(Firebird4Extract, SystemPrivilegesAndDefaultRoles) {
+    SKIP_BEFORE_FIREBIRD(40, "roles with system privileges");
+    testsupport::TempDir dir;
+    const std::string path = dir.file("fb4roles.fdb");
+    testsupport::CreateTestDatabase(path, R"(
+CREATE TABLE T (A INTEGER);
+CREATE ROLE R SET SYSTEM PRIVILEGES TO USER_MANAGEMENT, DROP_DATABASE, CREATE_DATABASE, MODIFY_EXT_CONN_POOL;
+CREATE ROLE PLAIN;
+GRANT DEFAULT PLAIN TO ANA;
+GRANT PLAIN TO BEA WITH ADMIN OPTION;
+GRANT DEFAULT R TO CAIO WITH ADMIN OPTION;
+GRANT INSERT ON T TO SYSTEM PRIVILEGE MODIFY_ANY_OBJECT_IN_DATABASE;
+)");
+    ExtractRun run(path);
+    ASSERT_TRUE(run.Run()) << (run.errors.empty() ? "" : run.errors[0]);
+    EXPECT_EQ(run.Objs().GetRole("R")->Def(),
+              "/* Role: R, Owner: SYSDBA */\r\nCREATE ROLE R SET SYSTEM PRIVILEGES TO CREATE_DATABASE, DROP_DATABASE, "
+              "MODIFY_EXT_CONN_POOL, USER_MANAGEMENT");
+    EXPECT_TRUE(run.Objs().GetRole("PLAIN")->SystemPrivileges.empty());
+    std::vector<std::string> grants;
+    for (int i = 0; i < run.Objs().Gnt.Count(); ++i) grants.push_back(run.Objs().Gnt[i]->Def());
+    std::sort(grants.begin(), grants.end());
+    EXPECT_EQ(grants, (std::vector<std::string>{"GRANT DEFAULT PLAIN TO ANA", "GRANT DEFAULT R TO CAIO WITH ADMIN OPTION",
+                                                "GRANT INSERT ON T TO SYSTEM PRIVILEGE MODIFY_ANY_OBJECT_IN_DATABASE",
+                                                "GRANT PLAIN TO BEA WITH ADMIN OPTION"}));
 }

@@ -15,6 +15,7 @@
 #include "engine/kinds/IdxData.h"
 #include "engine/kinds/PkgData.h"
 #include "engine/kinds/PrcData.h"
+#include "engine/kinds/RolData.h"
 #include "engine/kinds/TblData.h"
 #include "engine/kinds/TrgData.h"
 #include "engine/model/Objs.h"
@@ -398,6 +399,32 @@ TEST(ScriptReader, GrantsOfEveryKind) {
                             "GRANT USAGE ON SEQUENCE G TO ANA / REVOKE USAGE ON SEQUENCE G FROM ANA",
                             "GRANT USAGE ON SEQUENCE G TO ROLE R WITH GRANT OPTION / "
                             "REVOKE GRANT OPTION FOR USAGE ON SEQUENCE G FROM ROLE R"));
+}
+
+// Firebird 4: a role's system privileges, as created and as altered, a
+// default role and a system privilege as grantee read back as the texts a
+// database with them is written as.
+TEST(ScriptReader, SystemPrivilegesAndDefaultRoles) {
+    const auto r = Read(
+        "CREATE ROLE R SET SYSTEM PRIVILEGES TO drop_database, CREATE_DATABASE;\n"
+        "CREATE ROLE R2 SET SYSTEM PRIVILEGES TO USER_MANAGEMENT;\n"
+        "CREATE ROLE R3;\n"
+        "ALTER ROLE R2 DROP SYSTEM PRIVILEGES;\n"
+        "ALTER ROLE R3 SET SYSTEM PRIVILEGES TO READ_RAW_PAGES;\n"
+        "ALTER ROLE RDB$ADMIN SET AUTO ADMIN MAPPING;\n"
+        "GRANT DEFAULT R TO ANA WITH ADMIN OPTION;\n"
+        "GRANT DELETE ON T TO SYSTEM PRIVILEGE read_raw_pages;\n",
+        st_Firebird_40);
+    EXPECT_THAT(r->errors, IsEmpty());
+    EXPECT_EQ(r->objs.GetRole("R")->Def(), "CREATE ROLE R SET SYSTEM PRIVILEGES TO CREATE_DATABASE, DROP_DATABASE");
+    EXPECT_EQ(r->objs.GetRole("R2")->Def(), "CREATE ROLE R2");
+    EXPECT_EQ(r->objs.GetRole("R3")->Def(), "CREATE ROLE R3 SET SYSTEM PRIVILEGES TO READ_RAW_PAGES");
+    std::vector<std::string> grants;
+    for (int i = 0; i < r->objs.Gnt.Count(); ++i) grants.push_back(r->objs.Gnt[i]->Def());
+    std::sort(grants.begin(), grants.end());
+    EXPECT_THAT(grants, ElementsAre("GRANT DEFAULT R TO ANA WITH ADMIN OPTION",
+                                    "GRANT DELETE ON T TO SYSTEM PRIVILEGE READ_RAW_PAGES"));
+    EXPECT_EQ(r->statements.size(), 8u) << "every statement runs";
 }
 
 // PSQL functions: the header with its arguments, result and DETERMINISTIC,
