@@ -179,3 +179,37 @@ TEST_F(GrantUpdate, EveryKindOfPrivilegeIsGrantedChangedAndRevoked) {
     for (const std::string& c : captions) EXPECT_EQ(Count(log1, "< Exec SQL >: " + c), 1) << c << "\n" << log1;
     EXPECT_EQ(Rows(pdvLive().string(), "SELECT ID || '|' || QTY FROM STOCK"), "1|5\n");
 }
+
+// Firebird 4: roles whose system privileges are added, taken away one by one
+// or all at once are altered, never dropped, so the privileges they hold and
+// their members stay; a membership made the default one, or no longer, and
+// privileges of a system privilege come and go like any grant.
+TEST_F(GrantUpdate, Firebird4SystemPrivilegesAndDefaultRoles) {
+    SKIP_BEFORE_FIREBIRD(40, "roles with system privileges");
+    std::string live = kObjects, reference = kObjects;
+    const std::pair<const char*, const char*> roles[] = {
+        // live, reference
+        {"CREATE_DATABASE", "CREATE_DATABASE, DROP_DATABASE"},
+        {"CREATE_DATABASE, USER_MANAGEMENT", "USER_MANAGEMENT"},
+        {"CREATE_DATABASE, DROP_DATABASE", ""},
+        {"", "READ_RAW_PAGES"},
+    };
+    int n = 0;
+    for (const auto& [was, becomes] : roles) {
+        const std::string name = "R_SYS" + std::to_string(++n);
+        for (auto [script, privileges] : {std::pair{&live, was}, std::pair{&reference, becomes}}) {
+            *script += "CREATE ROLE " + name;
+            if (*privileges) *script += std::string(" SET SYSTEM PRIVILEGES TO ") + privileges;
+            *script += ";\nGRANT SELECT ON STOCK TO ROLE " + name + ";\nGRANT " + name + " TO U_" + name + ";\n";
+        }
+    }
+    live += "GRANT DEFAULT R_MEMBER TO U_WAS_DEFAULT;\nGRANT R_MEMBER TO U_NOW_DEFAULT;\n"
+            "GRANT DELETE ON STOCK TO SYSTEM PRIVILEGE READ_RAW_PAGES;\n";
+    reference += "GRANT R_MEMBER TO U_WAS_DEFAULT;\nGRANT DEFAULT R_MEMBER TO U_NOW_DEFAULT WITH ADMIN OPTION;\n"
+                 "GRANT INSERT ON STOCK TO SYSTEM PRIVILEGE MODIFY_ANY_OBJECT_IN_DATABASE;\n";
+    MakePdv(live, reference);
+
+    const std::string log1 = RunTwiceConverging();
+    EXPECT_EQ(Count(log1, "DROP ROLE"), 0) << log1;
+    EXPECT_EQ(Count(log1, "< Exec SQL >: R_SYS"), 4) << "each role altered once\n" << log1;
+}
