@@ -170,8 +170,6 @@ protected:
     bool ReadsSqlSecurity() const;
     // Whether the database read has a default publication (Firebird 4).
     bool ReadsPublications() const;
-    // The server generation of the database read, from its on-disk structure.
-    TIBSQLServerVersionType DatabaseGeneration() const;
     // DEFINER, INVOKER or empty (no value: the database's default) of a
     // RDB$SQL_SECURITY column; empty without the column.
     static std::string SqlSecurityOf(const db::TField* f);
