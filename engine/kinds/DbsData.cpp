@@ -108,8 +108,8 @@ void TDbsData::AlterDatabase(TCompareContext& c) {
     std::vector<std::string> texts;
     const int wanted = m ? m->Linger : 0;
     if (wanted != (t ? t->Linger : 0)) texts.push_back(wanted > 0 ? kAlterDatabase + LingerClause(wanted) : t->DropDef());
-    const std::string security = m ? m->SqlSecurity : std::string();
-    if (security != (t ? t->SqlSecurity : std::string()))
+    const std::string security = m ? m->SqlSecurity.str() : std::string();
+    if (security != (t ? t->SqlSecurity.str() : std::string()))
         texts.push_back(SqlSecurityDef(security.empty() ? "INVOKER" : security));
     WriteDatabaseTexts(c, texts);
 }

@@ -146,7 +146,7 @@ public:
                 if (!TD.CheckDef.empty()) Statement("ALTER DOMAIN " + q + " DROP CONSTRAINT");
                 if (!MD.CheckDef.empty())
                     Statement("ALTER DOMAIN " + q + " ADD " +
-                              (MD.CheckSource.empty() ? "CHECK" + MD.CheckDef : MD.CheckSource));
+                              (MD.CheckSource.empty() ? "CHECK" + MD.CheckDef : MD.CheckSource.str()));
             }
         }
         if (MD.DefValue() != TD.DefValue()) {

@@ -27,13 +27,13 @@ public:
     ~TFldData() override;
     std::string ClassName() const override { return "TFldData"; }
 
-    std::string FDefValue;  // default clause text without the keyword
+    TSparseText FDefValue;  // default clause text without the keyword
     // The default clause and the check as the database stores their source
     // ("default 'x'", "check (value > 0)"). Statements that create a column or
     // domain write them back as they are, so the new object's source text reads
     // like the reference's; comparisons use the normalized FDefValue/CheckDef.
-    std::string DefaultSource;
-    std::string CheckSource;
+    TSparseText DefaultSource;
+    TSparseText CheckSource;
     TDBFieldType FieldType = iftUnknown;
     TDBFieldType NumericFieldType = iftUnknown;  // storage type of NUMERIC/DECIMAL
     int FieldLength = 0;
@@ -48,25 +48,25 @@ public:
     bool Exists = false;
     bool Compare = false;
     std::string DomainName;
-    std::string DomainSchema;
+    TSparseText DomainSchema;
     std::string OwnName;
     TDbObj* OwnObj = nullptr;  // not owned
     std::string CharSet;
     int CharSetID = 0;
-    std::string CheckDef;
-    std::string CtrName;
+    TSparseText CheckDef;
+    TSparseText CtrName;
     std::string Collation;
     int CollationID = 0;
     // The collation a column of a domain names although the domain has it
     // too: no difference, but a column created anew states it as well, so
     // that it reads like the reference's.
-    std::string RestatedCollation;
+    TSparseText RestatedCollation;
     int BlobSubType = 0;
-    std::string BlobSubTypeIdent;
+    TSparseText BlobSubTypeIdent;
     int BlobSegSize = 0;
     bool TypeOf = false;
-    std::string TypeOfTbl;
-    std::string TypeOfFld;
+    TSparseText TypeOfTbl;
+    TSparseText TypeOfFld;
     std::vector<TDbArrayBound> ArrayBounds;
     TParamInOutType InOut = ioUnknown;
     bool FncByValue = false;

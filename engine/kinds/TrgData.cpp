@@ -149,7 +149,7 @@ std::string TTrgData::Def() const { return Header() + Body; }
 
 std::string TTrgData::CreateDef() { return TDbObj::CreateDef().empty() ? std::string() : Header() + Margins.Around(Body); }
 
-std::string TTrgData::SourceDef() const { return Header() + (SourceBody.empty() ? Body : SourceBody); }
+std::string TTrgData::SourceDef() const { return Header() + (SourceBody.empty() ? Body.str() : SourceBody); }
 
 std::string TTrgData::EmptyDef() const { return Header() + EmptyBody(); }
 

@@ -99,7 +99,7 @@ std::string TDbObj::UnquotedDef() const {
     return Def();
 }
 
-std::string TDbObj::SourceDef() const { return SourceDefinition.empty() ? Def() : SourceDefinition; }
+std::string TDbObj::SourceDef() const { return SourceDefinition.empty() ? Def() : SourceDefinition.str(); }
 
 std::string TDbObj::QuoteIdent(const std::string& ident) const {
     if (!fObjs) return ident;

@@ -11,6 +11,7 @@
 
 #include "engine/core/NamedList.h"
 #include "engine/core/Options.h"
+#include "engine/core/SparseText.h"
 #include "engine/core/Types.h"
 #include "platform/rtl/Classes.h"
 
@@ -33,20 +34,20 @@ public:
 
     // Identity and texts. Names are stored unquoted, as the system tables give them.
     std::string ObjName;
-    std::string Schema;  // always empty for InterBase/Firebird
-    std::string Description;
-    std::string Body;
+    TSparseText Schema;  // always empty for InterBase/Firebird
+    TSparseText Description;
+    TSparseText Body;
     // Whose rights a routine, package, trigger or table runs with (Firebird
     // 4): "DEFINER", "INVOKER", or empty for the database's default.
-    std::string SqlSecurity;
-    std::string SourceDefinition;
-    std::string CurrentDefinition;
+    TSparseText SqlSecurity;
+    TSparseText SourceDefinition;
+    TSparseText CurrentDefinition;
     std::string SysName;
     int ObjID = 0;
-    std::string Text;
+    TSparseText Text;
     int Line = 0;
-    std::string OwnUser;
-    std::string SchemaPath;
+    TSparseText OwnUser;
+    TSparseText SchemaPath;
     bool MsQuotedIdent = false;
     bool MsAnsiNulls = false;
     // Excluded objects take no part in the comparison. Nothing in the updater sets it.
@@ -241,7 +242,7 @@ public:
     TCustomObjs* Objs() const { return fObjs; }
 
     std::string ObjName;
-    std::string ObjField;
+    TSparseText ObjField;
     TDbObj* Obj = nullptr;  // not owned
     TDbObj* tblObj = nullptr;
     TDbObj* viwObj = nullptr;

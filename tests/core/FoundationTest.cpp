@@ -4,9 +4,36 @@
 #include "engine/core/MsgManager.h"
 #include "engine/core/Options.h"
 #include "engine/core/ServerGeneration.h"
+#include "engine/core/SparseText.h"
 #include "engine/core/TextHelpers.h"
 
 using namespace dbc;
+
+// A sparse text holds no block while empty, and reads as an empty string:
+// every way of making it empty must leave it so, and copies must not share.
+TEST(SparseText, EmptyHoldsNothingAndCopiesStandAlone) {
+    TSparseText t;
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(t.str(), "");
+    EXPECT_EQ(t[0], '\0');
+    t = std::string();
+    EXPECT_TRUE(t.empty());
+    t += "";
+    EXPECT_TRUE(t.empty());
+    t = "CHECK (X > 0)";
+    TSparseText copy = t;
+    t.replace(0, 5, "NOT");
+    EXPECT_EQ(t, "NOT (X > 0)");
+    EXPECT_EQ(copy, "CHECK (X > 0)");
+    const TSparseText& same = t;
+    t = same;
+    EXPECT_EQ(t, "NOT (X > 0)");
+    t.replace(0, t.size(), "");
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ("CHECK" + copy.substr(5), "CHECK (X > 0)");
+    EXPECT_EQ(copy.back(), ')');
+    EXPECT_EQ(copy.find("X"), 7u);
+}
 
 TEST(TextHelpers, LiteralsTerminatorsAndNames) {
     EXPECT_EQ(QuoteLiteral("it's"), "'it''s'");
