@@ -3,6 +3,7 @@
 // exceptions.
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
@@ -215,13 +216,47 @@ void TIBDBExtract::ExtractViews() {
     AppendIBECondition(viewSQL, IgnoreIBEObjects(), " and R.Rdb$relation_name not like 'IBE$%' ");
     viewSQL.emplace_back("Order by R.Rdb$Relation_Name ");
     std::unique_ptr<TDBCQuery> vq = NewQuery(viewSQL);
-    std::unique_ptr<TDBCQuery> cq =
-        NewQuery({"Select R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source,",
-                  StoredText("R.Rdb$Description", "Rdb$Description"),
-                  "from Rdb$Relation_Fields R", "where R.Rdb$Relation_Name = :NAME",
-                  "order by R.Rdb$Field_Position, R.Rdb$Field_Name"});
-    std::unique_ptr<TDBCQuery> sq = NewQuery({"Select Rdb$Relation_Name, Rdb$Field_Name", "from Rdb$Relation_Fields",
-                                              "where Rdb$Field_Source = :FIELD_SOURCE"});
+    // Every view's columns in one query, and the table column a view column
+    // reads found among the tables already read: a query of each per view
+    // made up most of the time of reading a schema with many views.
+    struct TViewColumn {
+        std::string Name;
+        int Position = 0;
+        std::string Source;
+        std::string Description;
+    };
+    TOwnerGroups<TViewColumn> columns;
+    {
+        std::unique_ptr<TDBCQuery> cq = NewQuery(
+            {"Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source,",
+             StoredText("R.Rdb$Description", "Rdb$Description"), "from Rdb$Relation_Fields R",
+             "where exists (select 1 from Rdb$Relations V where V.Rdb$Relation_Name = R.Rdb$Relation_Name",
+             "and not V.Rdb$View_BLR is null)"});
+        cq->Open();
+        db::TField* cView = cq->FieldByName("RDB$RELATION_NAME");
+        db::TField* cName = cq->FieldByName("RDB$FIELD_NAME");
+        db::TField* cPosition = cq->FieldByName("RDB$FIELD_POSITION");
+        db::TField* cSource = cq->FieldByName("RDB$FIELD_SOURCE");
+        db::TField* cDescription = cq->FieldByName("RDB$DESCRIPTION");
+        for (; !cq->Eof(); cq->Next())
+            columns.Of(SystemName(cView))
+                .push_back({SystemName(cName), cPosition->IsNull() ? -1 : cPosition->AsInteger(),
+                            Trim(cSource->AsString()), cDescription->AsString()});
+        cq->Close();
+        // As the server would order them (a null position first).
+        columns.Sort([](const TViewColumn& a, const TViewColumn& b) {
+            return a.Position != b.Position ? a.Position < b.Position : a.Name < b.Name;
+        });
+    }
+    // A view column that shows a table column has that column's generated
+    // field source (RDB$nnn); the first table that holds it is the one read.
+    std::unordered_map<std::string, std::pair<TDbObj*, const TDbObj*>> tableColumnOfSource;
+    for (auto& e : objs.Tbl) {
+        TDbObj* t = e.Obj.get();
+        for (int i = 0; i < t->FieldCount(); ++i)
+            if (const TDbObj* f = t->FieldAt(i); f && f->SysName.find("RDB$") != std::string::npos)
+                tableColumnOfSource.try_emplace(f->SysName, t, f);
+    }
 
     vq->Open();
     db::TField* vName = vq->FieldByName("RDB$RELATION_NAME");
@@ -243,38 +278,22 @@ void TIBDBExtract::ExtractViews() {
             v->Body.replace(v->Body.size() - kWithCheck.size(), kWithCheck.size(), "WITH CHECK OPTION");
         if (ShowFullLog) DoLogNextLine("---" + v->ObjName);
 
-        cq->Close();
-        cq->ParamByName("NAME")->SetAsString(v->ObjName);
-        cq->Open();
-        db::TField* cName = cq->FieldByName("RDB$FIELD_NAME");
-        db::TField* cSource = cq->FieldByName("RDB$FIELD_SOURCE");
-        db::TField* cDescription = cq->FieldByName("RDB$DESCRIPTION");
-        for (; !cq->Eof(); cq->Next()) {
+        for (TViewColumn& col : columns.Take(v->ObjName)) {
             auto fld = std::make_unique<TFldData>(&objs);
-            fld->ObjName = SystemName(cName);
+            fld->ObjName = col.Name;
             fld->OwnName = v->ObjName;
             fld->OwnObj = v;
-            fld->Description = cDescription->AsString();
+            fld->Description = std::move(col.Description);
             const std::string key = fld->ObjName;
             v->Flds.Add(key, fld);
-            const std::string source = Trim(cSource->AsString());
-            if (source.find("RDB$") != std::string::npos) {
-                // The column reads a table column: the server gave both the
-                // same generated field source.
-                sq->Close();
-                sq->ParamByName("FIELD_SOURCE")->SetAsString(source);
-                sq->Open();
-                if (!sq->Eof()) {
-                    const std::string table = Trim(sq->FieldByName("RDB$RELATION_NAME")->AsString());
-                    const std::string field = Trim(sq->FieldByName("RDB$FIELD_NAME")->AsString());
-                    if (TTblData* t = objs.GetTable(table)) objs.LinkDepend(v, t, field);
-                }
-                sq->Close();
-            } else if (TDmnData* d = objs.GetDomain(source)) {
+            if (col.Source.find("RDB$") != std::string::npos) {
+                auto found = tableColumnOfSource.find(col.Source);
+                if (found != tableColumnOfSource.end())
+                    objs.LinkDepend(v, found->second.first, found->second.second->ObjName);
+            } else if (TDmnData* d = objs.GetDomain(col.Source)) {
                 objs.LinkDepend(v, d);
             }
         }
-        cq->Close();
 
         const bool accepted = AcceptObjName(v->ObjName, dboView);
         Store(std::move(view), accepted);
