@@ -171,6 +171,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fQ.reset();
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
+    fCharSetNames = TCharSetNames();
     return result;
 }
 

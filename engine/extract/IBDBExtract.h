@@ -217,6 +217,20 @@ private:
     // Index name -> key columns, sorted by index name; filled on first use.
     TOwnerGroups<std::string> fIndexSegments;
     bool fIndexSegmentsRead = false;
+    // The names of the character sets and collations by their numbers, read
+    // once per extraction: the column query names them from here, where a
+    // subquery of each per row cost a fifth of that query, the largest.
+    struct TCharSetNames {
+        std::unordered_map<int, std::string> CharSets;
+        std::unordered_map<long long, std::string> Collations;  // charset << 32 | collation
+        bool Read = false;
+    };
+    const TCharSetNames& CharSetNames();
+    // The name of the character set numbered by charSetId, and of its
+    // collation numbered by collationId; empty where either is null.
+    std::string CharSetName(const db::TField* charSetId);
+    std::string CollationName(const db::TField* charSetId, const db::TField* collationId);
+    TCharSetNames fCharSetNames;
     bool AcceptConstraint(const TCtrData& c);
 };
 

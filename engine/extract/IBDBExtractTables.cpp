@@ -210,12 +210,7 @@ std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool ident
                                "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Start,",
                                "(Select G.Rdb$Generator_Increment from Rdb$Generators G",
                                "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Increment,"});
-    sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
-                           "where C1.Rdb$Collation_ID=R.Rdb$Collation_ID",
-                           "and C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Collation_Name,",
-                           "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
-                           "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name",
-                           ", R.Rdb$Relation_Name",
+    sql.insert(sql.end(), {"R.Rdb$Relation_Name",
                            "from rdb$Relation_Fields R, RDB$FIELDS F",
                            "where F.rdb$field_name=R.Rdb$field_source",
                            "and exists (select 1 from rdb$relations T where T.rdb$relation_name = R.rdb$relation_name",
@@ -325,8 +320,6 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
     db::TField* fIdentityStart = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_START") : nullptr;
     db::TField* fIdentityIncrement = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_INCREMENT") : nullptr;
-    db::TField* fCollation = fq.FieldByName("RDB$COLLATION_NAME");
-    db::TField* fCharSet = fq.FieldByName("RDB$CHARACTER_SET_NAME");
     TTypeColumns type;
     type.Type = fq.FieldByName("RDB$FIELD_TYPE");
     type.Length = fq.FieldByName("F_FLD_LENGTH");
@@ -369,8 +362,9 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         // no collation of its own (a null id): it still has its character
         // set, with that set's default collation.
         if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
-            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet),
-                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(), SystemName(fCollation));
+            f.GetCharsetCollation(fCharSetID->AsInteger(), CharSetName(fCharSetID),
+                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(),
+                                  CollationName(fCharSetID, fCollationID));
 
         if (!fDimensions->IsNull()) {
             f.ArrayBounds.clear();
@@ -402,6 +396,45 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         return a->DBPosition != b->DBPosition ? a->DBPosition < b->DBPosition : a->ObjName < b->ObjName;
     });
     return groups;
+}
+
+const TIBDBExtract::TCharSetNames& TIBDBExtract::CharSetNames() {
+    if (fCharSetNames.Read) return fCharSetNames;
+    std::unique_ptr<TDBCQuery> q =
+        NewQuery({"select Rdb$Character_Set_ID, cast(null as smallint) Rdb$Collation_ID, Rdb$Character_Set_Name Name",
+                  "from Rdb$Character_Sets",
+                  "union all select Rdb$Character_Set_ID, Rdb$Collation_ID, Rdb$Collation_Name from Rdb$Collations"});
+    q->Open();
+    db::TField* charSetId = q->FieldByName("RDB$CHARACTER_SET_ID");
+    db::TField* collationId = q->FieldByName("RDB$COLLATION_ID");
+    db::TField* name = q->FieldByName("NAME");
+    for (; !q->Eof(); q->Next()) {
+        if (charSetId->IsNull()) continue;
+        const long long set = charSetId->AsInteger();
+        if (collationId->IsNull())
+            fCharSetNames.CharSets.try_emplace(static_cast<int>(set), SystemName(name));
+        else
+            fCharSetNames.Collations.try_emplace(set << 32 | (collationId->AsInteger() & 0xFFFFFFFFLL),
+                                                 SystemName(name));
+    }
+    q->Close();
+    fCharSetNames.Read = true;
+    return fCharSetNames;
+}
+
+std::string TIBDBExtract::CharSetName(const db::TField* charSetId) {
+    if (charSetId->IsNull()) return {};
+    const auto& names = CharSetNames().CharSets;
+    auto it = names.find(charSetId->AsInteger());
+    return it == names.end() ? std::string() : it->second;
+}
+
+std::string TIBDBExtract::CollationName(const db::TField* charSetId, const db::TField* collationId) {
+    if (charSetId->IsNull() || collationId->IsNull()) return {};
+    const auto& names = CharSetNames().Collations;
+    auto it = names.find(static_cast<long long>(charSetId->AsInteger()) << 32 |
+                         (collationId->AsInteger() & 0xFFFFFFFFLL));
+    return it == names.end() ? std::string() : it->second;
 }
 
 void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {
