@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -263,6 +265,31 @@ public:
     std::vector<TOpened> Opened;
 };
 
+struct TQueryCost {
+    double seconds = 0;
+    size_t opened = 0;
+    size_t rows = 0;
+};
+
+void PrintCostliest(const std::map<std::string, TQueryCost>& costs, double iterations) {
+    std::vector<std::pair<std::string, TQueryCost>> sorted(costs.begin(), costs.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+    double total = 0;
+    for (const auto& [sql, c] : sorted) total += c.seconds;
+    std::fprintf(stderr, "FetchFloor: %zu distinct queries, %.0f ms a round; the costliest:\n", sorted.size(),
+                 1000 * total / iterations);
+    for (size_t i = 0; i < sorted.size() && i < 12; ++i) {
+        const auto& [sql, c] = sorted[i];
+        std::string head = sql.substr(0, 150);
+        std::replace(head.begin(), head.end(), '\n', ' ');
+        std::replace(head.begin(), head.end(), '\r', ' ');
+        std::fprintf(stderr, "  %6.1f ms %5.1f%%  opened %zu, rows %zu: %s\n", 1000 * c.seconds / iterations,
+                     100 * c.seconds / total, static_cast<size_t>(c.opened / iterations),
+                     static_cast<size_t>(c.rows / iterations), head.c_str());
+    }
+}
+
 // The floor under an extraction: the same queries with the same parameters,
 // every row fetched and every field read as text through the access layer,
 // and nothing built of them. The difference to ExtractDatabase is what the
@@ -276,18 +303,27 @@ void BM_FetchFloor(benchmark::State& state) {
         return;
     }
     size_t rows = 0, bytes = 0;
+    // Where the floor's time goes: the queries by their text, costliest first.
+    std::map<std::string, TQueryCost> costs;
     for (auto _ : state) {
         rows = bytes = 0;
         zconn.Connect();
         zeos::TZQuery q;
         q.SetConnection(&zconn);
         for (const TOpened& o : conn.Opened) {
+            const auto start = std::chrono::steady_clock::now();
             q.Close();
             q.SetSQLText(o.sql);
             for (const auto& [name, value] : o.params) q.ParamByName(name)->SetAsString(value);
             q.Open();
-            for (; !q.Eof(); q.Next(), ++rows)
+            size_t queryRows = 0;
+            for (; !q.Eof(); q.Next(), ++queryRows)
                 for (int i = 0; i < q.Fields().Count(); ++i) bytes += q.Fields().Items(i)->AsString().size();
+            rows += queryRows;
+            TQueryCost& c = costs[o.sql];
+            c.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++c.opened;
+            c.rows += queryRows;
         }
         q.Close();
         zconn.Disconnect();
@@ -295,6 +331,7 @@ void BM_FetchFloor(benchmark::State& state) {
     state.counters["queries"] = static_cast<double>(conn.Opened.size());
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["text_MB"] = static_cast<double>(bytes) / 1048576.0;
+    PrintCostliest(costs, static_cast<double>(state.iterations()));
 }
 
 void BM_IsqlExtract(benchmark::State& state) {
@@ -329,6 +366,15 @@ void BM_NoChangeRun(benchmark::State& state) {
     state.counters["maxrss_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
+void RunAll() {
+    benchmark::RegisterBenchmark("ExtractDatabase", BM_ExtractDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("FetchFloor", BM_FetchFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("isql-fb -x", BM_IsqlExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("NoChangeRun", BM_NoChangeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,19 +383,20 @@ int main(int argc, char** argv) {
     setenv("ISC_PASSWORD", testsupport::kDbPassword, 1);
     testsupport::TempDir dir;
     gPath = dir.file("bench.fdb");
-    const std::string script = dir.file("bench.sql");
-    testsupport::WriteFile(script, "CREATE DATABASE '" + gPath + "' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n" +
-                                       Schema() + Bodies() + "COMMIT;\n");
-    std::fprintf(stderr, "Building a database of %d tables, %d procedures, %d triggers and %d views...\n", kTables,
-                 kProcedures, kTables, kViews);
-    size_t ignored = 0;
-    RunIsql({"-b", "-q", "-ch", "UTF8", "-i", script}, ignored);
-
-    benchmark::RegisterBenchmark("ExtractDatabase", BM_ExtractDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("FetchFloor", BM_FetchFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("isql-fb -x", BM_IsqlExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("NoChangeRun", BM_NoChangeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // A database of one's own (a copy of a store's, a generated schema)
+    // instead of the built one.
+    if (const char* given = std::getenv("ATUALIZA_BENCH_DATABASE"); given && *given) {
+        std::filesystem::copy_file(given, gPath);
+    } else {
+        const std::string script = dir.file("bench.sql");
+        testsupport::WriteFile(script, "CREATE DATABASE '" + gPath +
+                                           "' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n" + Schema() + Bodies() +
+                                           "COMMIT;\n");
+        std::fprintf(stderr, "Building a database of %d tables, %d procedures, %d triggers and %d views...\n",
+                     kTables, kProcedures, kTables, kViews);
+        size_t ignored = 0;
+        RunIsql({"-b", "-q", "-ch", "UTF8", "-i", script}, ignored);
+    }
+    RunAll();
     return 0;
 }
