@@ -235,7 +235,7 @@ TerminalRun OnTerminal(const std::vector<std::string>& args, const std::string& 
         std::vector<char*> argv;
         for (std::string& a : full) argv.push_back(a.data());
         argv.push_back(nullptr);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("ASAN_OPTIONS", testsupport::kSanitizerOptions, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -279,8 +279,10 @@ TEST_F(FbSchemaRun, ProgressIsDrawnOnlyOnATerminal) {
 // library would otherwise close the connection and every statement left
 // would fail against it.
 TEST_F(FbSchemaRun, ASignalStopsApplyBetweenStatements) {
+    // Enough statements that the run is still under way when the stop
+    // arrives, however fast the machine commits them.
     std::string tables = fbschematest::kLiveScript;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 60; ++i)
         tables += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(10));\n";
     Make(fbschematest::kLiveScript, tables);
     struct Case {
