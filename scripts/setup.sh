@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
-          firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 firebird3.0-examples python3 time
+          firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 firebird3.0-examples python3 time eatmydata
           # What the Firebird 2.5, 4.0 and 5.0 builds of the tests need at run time (tests/engines.cmake).
           libtomcrypt1 libtommath1 libicu72 libedit2 libncurses6 libre2-9 zlib1g libgmp10 libbsd0)
 missing=()

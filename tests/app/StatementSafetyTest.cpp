@@ -161,7 +161,7 @@ TEST_F(StatementSafety, LossyConversionsAreCountedBeforeTheyRun) {
         }
     }
     MakePdv(live, reference);
-    std::vector<std::string> programEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> programEnv = {std::string("ASAN_OPTIONS=") + testsupport::kSanitizerOptions};
     for (const std::string& e : testsupport::Engine().ProgramEnv()) programEnv.push_back(e);
     const auto diff = testsupport::RunProcess({ATUALIZA_BIN_DIR "/fbschema", "diff",
                                                testsupport::Engine().Dsn(pdvReference().string()),

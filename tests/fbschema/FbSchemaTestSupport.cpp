@@ -82,7 +82,7 @@ void RunUnderIsql(const std::vector<std::string>& args, const testsupport::Proce
 
 testsupport::ProcessResult Fbschema(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const std::vector<std::string> argv = FbschemaCommand(args);
-    std::vector<std::string> fullEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> fullEnv = {std::string("ASAN_OPTIONS=") + testsupport::kSanitizerOptions};
     // A test's own setting (a wrong password, say) takes the engine's place.
     for (const std::string& e : testsupport::Engine().ProgramEnv()) {
         const std::string name = e.substr(0, e.find('=') + 1);

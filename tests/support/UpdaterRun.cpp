@@ -12,6 +12,7 @@
 #include "engine/core/TextHelpers.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestEngine.h"
 
 extern char** environ;
@@ -78,7 +79,7 @@ std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
                       "ATUALIZA_ROOT=" + Quoted(root().string()) +
                       // Nobody looks at the window: the start-up wait only adds time.
                       " ATUALIZA_SLEEP_CAP_MS=0 " + env +
-                      " ASAN_OPTIONS=detect_leaks=0 ./atualiza-banco";
+                      " ASAN_OPTIONS=" + std::string(kSanitizerOptions) + " ./atualiza-banco";
     for (const std::string& a : args) cmd += " " + Quoted(a);
     return cmd;
 }
