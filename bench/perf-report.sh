@@ -69,7 +69,10 @@ install_pdv() {  # DIR LIVE REFERENCE
 updater() {  # ROOT [ARGS]
     local r="$1"; shift
     cp "$build/bin/atualiza-banco" "$r/atualiza-banco"
-    ATUALIZA_ROOT="$r" ATUALIZA_SAFETY_COPY=0 "$r/atualiza-banco" -s "$@"
+    # The program's one-second pause before each database is not work: it is
+    # left out, as isql has none (ATUALIZA_SLEEP_CAP_MS=1000 puts it back).
+    ATUALIZA_ROOT="$r" ATUALIZA_SAFETY_COPY=0 ATUALIZA_SLEEP_CAP_MS="${ATUALIZA_SLEEP_CAP_MS:-0}" \
+        "$r/atualiza-banco" -s "$@"
 }
 
 isql_both() {  # LIVE REFERENCE
