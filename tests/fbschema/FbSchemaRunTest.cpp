@@ -40,8 +40,11 @@ protected:
 
 TEST_F(FbSchemaRun, DiffChangesNothingAndApplyReachesTheReference) {
     Make();
-    const std::string before = ReadFile(live);
+    // Read once before the snapshot: a reader may clear record versions the
+    // creation left behind (the engine's own garbage collection), a write
+    // that is not the diff's.
     const std::string isqlBefore = testsupport::IsqlExtract(live);
+    const std::string before = ReadFile(live);
 
     const std::string file = dir.file("update.sql");
     const auto toFile = Fbschema({"diff", reference, live, "-o", file});
