@@ -45,18 +45,14 @@ public:
     // An empty text holds no block, so empty() never looks further.
     bool empty() const { return !fText; }
     std::size_t size() const { return fText ? fText->size() : 0; }
-    std::size_t length() const { return size(); }
     const char* c_str() const { return str().c_str(); }
     void clear() { fText.reset(); }
     // As a std::string reads its terminator: past the end is '\0'.
     char operator[](std::size_t i) const { return i < size() ? (*fText)[i] : '\0'; }
-    char front() const { return (*this)[0]; }
     char back() const { return fText ? fText->back() : '\0'; }
     std::string substr(std::size_t pos, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
     std::size_t find(std::string_view s, std::size_t pos = 0) const { return str().find(s, pos); }
-    std::size_t find(char c, std::size_t pos = 0) const { return str().find(c, pos); }
     std::size_t rfind(std::string_view s, std::size_t pos = std::string::npos) const { return str().rfind(s, pos); }
-    std::size_t rfind(char c, std::size_t pos = std::string::npos) const { return str().rfind(c, pos); }
 
     void replace(std::size_t pos, std::size_t n, std::string_view with) {
         std::string s = str();
@@ -70,22 +66,17 @@ public:
         fText->append(s);
         return *this;
     }
-    TSparseText& operator+=(char c) { return *this += std::string_view(&c, 1); }
 
     friend bool operator==(const TSparseText& a, const TSparseText& b) { return a.str() == b.str(); }
     friend bool operator==(const TSparseText& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const TSparseText& a, const char* b) { return a.str() == b; }
     friend bool operator==(const TSparseText& a, std::string_view b) { return a.str() == b; }
-    friend auto operator<=>(const TSparseText& a, const TSparseText& b) { return a.str() <=> b.str(); }
 
-    friend std::string operator+(const TSparseText& a, const TSparseText& b) { return a.str() + b.str(); }
     friend std::string operator+(const TSparseText& a, const std::string& b) { return a.str() + b; }
     friend std::string operator+(const std::string& a, const TSparseText& b) { return a + b.str(); }
     friend std::string operator+(std::string&& a, const TSparseText& b) { return std::move(a) + b.str(); }
     friend std::string operator+(const TSparseText& a, const char* b) { return a.str() + b; }
     friend std::string operator+(const char* a, const TSparseText& b) { return a + b.str(); }
-    friend std::string operator+(const TSparseText& a, char b) { return a.str() + b; }
-    friend std::string operator+(char a, const TSparseText& b) { return a + b.str(); }
 
     friend std::ostream& operator<<(std::ostream& os, const TSparseText& t) { return os << t.str(); }
 

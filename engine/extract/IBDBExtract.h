@@ -8,6 +8,7 @@
 // decoding rules they share with each other are declared at the end.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ public:
                                   [](const auto& e, const std::string& key) { return e.first < key; });
         return g == fGroups.end() || g->first != owner ? nullptr : &g->second;
     }
+    bool Empty() const { return fGroups.empty(); }
     std::vector<T> Take(const std::string& owner) {
         std::vector<T>* g = Find(owner);
         return g ? std::move(*g) : std::vector<T>();
@@ -222,7 +224,7 @@ private:
     // subquery of each per row cost a fifth of that query, the largest.
     struct TCharSetNames {
         std::unordered_map<int, std::string> CharSets;
-        std::unordered_map<long long, std::string> Collations;  // charset << 32 | collation
+        std::map<std::pair<int, int>, std::string> Collations;  // by character set and collation
         bool Read = false;
     };
     const TCharSetNames& CharSetNames();

@@ -251,11 +251,13 @@ void TIBDBExtract::ExtractViews() {
     // A view column that shows a table column has that column's generated
     // field source (RDB$nnn); the first table that holds it is the one read.
     std::unordered_map<std::string, std::pair<TDbObj*, const TDbObj*>> tableColumnOfSource;
-    for (auto& e : objs.Tbl) {
-        TDbObj* t = e.Obj.get();
-        for (int i = 0; i < t->FieldCount(); ++i)
-            if (const TDbObj* f = t->FieldAt(i); f && f->SysName.find("RDB$") != std::string::npos)
-                tableColumnOfSource.try_emplace(f->SysName, t, f);
+    if (!columns.Empty()) {
+        for (auto& e : objs.Tbl) {
+            TDbObj* t = e.Obj.get();
+            for (int i = 0; i < t->FieldCount(); ++i)
+                if (const TDbObj* f = t->FieldAt(i); f && f->SysName.find("RDB$") != std::string::npos)
+                    tableColumnOfSource.try_emplace(f->SysName, t, f);
+        }
     }
 
     vq->Open();

@@ -410,12 +410,11 @@ const TIBDBExtract::TCharSetNames& TIBDBExtract::CharSetNames() {
     db::TField* name = q->FieldByName("NAME");
     for (; !q->Eof(); q->Next()) {
         if (charSetId->IsNull()) continue;
-        const long long set = charSetId->AsInteger();
+        const int set = charSetId->AsInteger();
         if (collationId->IsNull())
-            fCharSetNames.CharSets.try_emplace(static_cast<int>(set), SystemName(name));
+            fCharSetNames.CharSets.try_emplace(set, SystemName(name));
         else
-            fCharSetNames.Collations.try_emplace(set << 32 | (collationId->AsInteger() & 0xFFFFFFFFLL),
-                                                 SystemName(name));
+            fCharSetNames.Collations.try_emplace({set, collationId->AsInteger()}, SystemName(name));
     }
     q->Close();
     fCharSetNames.Read = true;
@@ -432,8 +431,7 @@ std::string TIBDBExtract::CharSetName(const db::TField* charSetId) {
 std::string TIBDBExtract::CollationName(const db::TField* charSetId, const db::TField* collationId) {
     if (charSetId->IsNull() || collationId->IsNull()) return {};
     const auto& names = CharSetNames().Collations;
-    auto it = names.find(static_cast<long long>(charSetId->AsInteger()) << 32 |
-                         (collationId->AsInteger() & 0xFFFFFFFFLL));
+    auto it = names.find({charSetId->AsInteger(), collationId->AsInteger()});
     return it == names.end() ? std::string() : it->second;
 }
 

@@ -59,11 +59,8 @@ std::string GeneratedSchemaScript(int tables);
 // Where the generator is looked for.
 std::string GeneratedSchemaGenerator();
 
-// What a sanitized program of ours is started with: leaks are not looked for
-// (the embedded engine's threads crash the leak checker at exit), and a
-// library the test run preloads (scripts/test.sh drops the engine's flushes
-// to disk) may come before the sanitizer's runtime.
-inline constexpr const char* kSanitizerOptions = "detect_leaks=0:verify_asan_link_order=0";
+// What a sanitized program of ours is started with (tests/CMakeLists.txt).
+inline constexpr const char* kSanitizerOptions = ATUALIZA_ASAN_OPTIONS;
 
 struct ProcessResult {
     int exitCode = -1;
