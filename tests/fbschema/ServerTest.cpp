@@ -12,6 +12,7 @@
 #include "tests/fbschema/FbSchemaTestSupport.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/UpdaterRun.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,14 @@ TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
     testsupport::CreateTestDatabase(live, fbschematest::kLiveScript);
     testsupport::CreateTestDatabase(reference, fbschematest::ReferenceWithDescription());
     const auto held = HeldOpen(server.Url(live));
+    // The server collects the record versions the creation left in a thread
+    // of its own, whenever it comes to them; a sweep collects them all now,
+    // so that a page that changes after it is one the diff wrote.
+    const auto& engine = testsupport::Engine();
+    const std::string gfix = engine.Version() == 30 ? "gfix" : (fs::path(engine.Home()) / "bin" / "gfix").string();
+    const auto sweep = testsupport::RunProcess({gfix, "-sweep", server.Url(live)},
+                                               {"ISC_USER=SYSDBA", std::string("ISC_PASSWORD=") + server.Password()});
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.out << sweep.err;
 
     const std::string before = ReadFile(live);
     // The password from a file, as gbak and isql take it.
