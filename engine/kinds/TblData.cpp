@@ -1,5 +1,7 @@
 #include "engine/kinds/TblData.h"
 
+#include <algorithm>
+
 #include "engine/model/CompareContext.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/model/ScriptHolder.h"
@@ -24,7 +26,38 @@ TTblData::~TTblData() = default;
 
 void TTblData::SetUpdateFieldPosition(bool v) {
     fUpdFldPos = v;
+    auto* ref = dynamic_cast<TTblData*>(RefObj());
+    if (ref) ref->fUpdFldPos = true;
+    if (!v) return;
+    fOrderDisturbed = true;
+    if (ref) ref->fOrderDisturbed = true;
+}
+
+void TTblData::NoteAppendedColumn(const std::string& name) {
+    fUpdFldPos = true;
     if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
+    fAppended.push_back(name);
+}
+
+void TTblData::ForgetColumnChanges() {
+    fAppended.clear();
+    fOrderDisturbed = false;
+}
+
+bool TTblData::OrderReachedByAppending() const {
+    const auto* live = dynamic_cast<const TTblData*>(RefObj());
+    if (fOrderDisturbed || fAppended.empty() || !live || !live->ObjCreated()) return false;
+    if (static_cast<size_t>(live->Flds.Count()) + fAppended.size() != static_cast<size_t>(Flds.Count())) return false;
+    std::vector<const TFldData*> kept;
+    for (const auto& e : live->Flds) kept.push_back(e.Obj.get());
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const TFldData* a, const TFldData* b) { return a->Position < b->Position; });
+    size_t i = 0;
+    for (const TFldData* f : kept)
+        if (Flds[static_cast<int>(i++)]->ObjName != f->ObjName) return false;
+    for (const std::string& name : fAppended)
+        if (Flds[static_cast<int>(i++)]->ObjName != name) return false;
+    return true;
 }
 
 std::string TTblData::Def() const {
@@ -124,6 +157,9 @@ void TTblData::CreateDependDef() {
 }
 
 void TTblData::DoBeforeDrop() {
+    // A table made again stands in the order of its CREATE statement.
+    fOrderDisturbed = true;
+    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fOrderDisturbed = true;
     if (TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr) {
         for (int i = 0; i < target->Trg.Count(); ++i) {
             auto* t = static_cast<TTrgData*>(target->Trg[i]);
@@ -212,6 +248,7 @@ private:
 void TTblData::PreCompare(TCompareContext& c) {
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());
+        m->ForgetColumnChanges();
         auto* t = dynamic_cast<TTblData*>(m->RefObj());
         if (!t) continue;
         m->Exists = true;
@@ -307,7 +344,7 @@ void TTblData::AlterTables(TCompareContext& c) {
                 if (f->CompExclude || f->ObjCreated() || (skipComputed && f->Computed())) continue;
                 try {
                     f->CreateDependDef();
-                    m->SetUpdateFieldPosition(true);
+                    m->NoteAppendedColumn(f->ObjName);
                 } catch (const std::exception& ex) {
                     c.DoErrorMessage("Create field: " + m->ObjName + "/" + f->ObjName + ": " + ex.what());
                 }
@@ -458,6 +495,15 @@ void TTblData::UpdateFieldPositions(TCompareContext& c) {
     for (auto& e : c.MObjs()->Tbl) {
         TTblData* m = AsTable(e.Obj.get());
         if (m->CompExclude || !m->UpdateFieldPosition()) continue;
+        // A release that only appends columns where the reference has them
+        // last needs no position statement: one per column of every such
+        // table would otherwise be most of its script.
+        const bool reached = m->OrderReachedByAppending();
+        m->ForgetColumnChanges();
+        if (reached) {
+            m->fUpdFldPos = false;
+            continue;
+        }
         int p = 0;
         for (auto& fe : m->Flds) {
             ++p;

@@ -35,8 +35,12 @@ public:
     bool SkipComputedDef() const { return fSkipComputedDef; }
     void SetSkipComputedDef(bool v) { fSkipComputedDef = v; }
     bool UpdateFieldPosition() const { return fUpdFldPos; }
-    // Raising or clearing the mark also raises the counterpart's.
+    // Raising or clearing the mark also raises the counterpart's. Raising it
+    // says the script moves or takes away columns of the live table.
     void SetUpdateFieldPosition(bool v);
+    // The script adds this column at the end of the live table, as ALTER TABLE
+    // ADD does; marks the table as SetUpdateFieldPosition does.
+    void NoteAppendedColumn(const std::string& name);
 
     TFldData* FieldByName(const std::string& name) const { return Flds.Find(name); }
     void CreateComputedFields();
@@ -92,8 +96,19 @@ private:
     // whose statement has none.
     std::string PublicationClause() const;
 
+    // Whether the live table leaves the script with its columns already in
+    // this (master) table's order: its columns as they were, then the ones
+    // the script appended. Only when nothing else moved or took away one.
+    bool OrderReachedByAppending() const;
+    void ForgetColumnChanges();
+
     bool fSkipComputedDef = false;
     bool fUpdFldPos = false;
+    // What the script does to the live table's columns, for the position pass:
+    // the columns it appends, in the order of their statements, and whether
+    // anything else changes where the columns stand.
+    std::vector<std::string> fAppended;
+    bool fOrderDisturbed = false;
 };
 
 }  // namespace dbc

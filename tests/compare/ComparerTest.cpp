@@ -131,6 +131,45 @@ TEST(Comparer, ColumnsAddedDroppedAndReordered) {
     EXPECT_TRUE(Sql(same).empty());
 }
 
+// ALTER TABLE ADD puts a column last: where the reference has the new columns
+// last too, in the order they are added, the table needs no position
+// statement; anywhere else every column is placed again.
+TEST(Comparer, ColumnsAppendedWhereTheReferenceHasThemNeedNoPositions) {
+    const struct {
+        std::vector<std::string> master, target;
+        bool positioned;
+    } cases[] = {
+        {{"ID INTEGER", "NAME VARCHAR(10)", "EXTRA INTEGER"}, {"ID INTEGER", "NAME VARCHAR(10)"}, false},
+        {{"ID INTEGER", "NAME VARCHAR(10)", "E1 INTEGER", "E2 INTEGER"}, {"ID INTEGER", "NAME VARCHAR(10)"}, false},
+        {{"ID INTEGER", "EXTRA INTEGER", "NAME VARCHAR(10)"}, {"ID INTEGER", "NAME VARCHAR(10)"}, true},
+        {{"NAME VARCHAR(10)", "ID INTEGER", "EXTRA INTEGER"}, {"ID INTEGER", "NAME VARCHAR(10)"}, true},
+        // A column taken away moves the others: placed again as before.
+        {{"ID INTEGER", "EXTRA INTEGER"}, {"ID INTEGER", "OLD INTEGER"}, true},
+        // A computed column is added after the plain ones.
+        {{"ID INTEGER", "DBL COMPUTED BY (ID * 2)", "EXTRA INTEGER"}, {"ID INTEGER"}, true},
+        {{"ID INTEGER", "EXTRA INTEGER", "DBL COMPUTED BY (ID * 2)"}, {"ID INTEGER"}, false},
+    };
+    for (const auto& k : cases) {
+        ModelFixture fx;
+        TTblData* m = fx.Table(fx.Master(), "T", k.master);
+        if (TFldData* dbl = m->FieldByName("DBL")) fx.Master().LinkDepend(dbl, m, "ID");
+        fx.Table(fx.Target(), "T", k.target);
+        fx.Compare();
+        const auto sql = Sql(fx);
+        const std::string shown = ::testing::PrintToString(sql);
+        EXPECT_EQ(IndexOf(sql, " POSITION ") < sql.size(), k.positioned) << shown;
+        if (k.positioned) {
+            const TFldData* last = m->Flds[m->Flds.Count() - 1];
+            EXPECT_EQ(sql.back(), "ALTER TABLE T ALTER COLUMN " + last->ObjName + " POSITION " +
+                                      std::to_string(m->Flds.Count()))
+                << shown;
+        }
+        // A second comparison of the same structures decides the same.
+        fx.Compare();
+        EXPECT_EQ(Sql(fx), sql);
+    }
+}
+
 TEST(Comparer, PrimaryKeyChangeTakesItsForeignKeysAlong) {
     ModelFixture fx;
     for (TCustomObjs* o : {&fx.Master(), &fx.Target()}) {
