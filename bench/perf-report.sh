@@ -47,6 +47,9 @@ trap 'rm -rf "$work"' EXIT
 create_db() {  # PATH SCRIPT
     { echo "CREATE DATABASE '$1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;"; cat "$2"; } |
         isql-fb -q -b >/dev/null
+    # The creation leaves old versions of system-table rows behind; whoever
+    # reads them first collects them. Swept now, neither side pays for that.
+    gfix -sweep "$1"
 }
 
 # user+system seconds, wall seconds and peak KiB of a command, on one line.
@@ -139,6 +142,7 @@ EOF
     } >"$dir/release.sql"
     cp "$dir/schema.fdb" "$dir/reference.fdb"
     isql-fb -q -b "$dir/reference.fdb" -i "$dir/release.sql" >/dev/null
+    gfix -sweep "$dir/reference.fdb"
     # The script the updater runs, written by a dry run.
     install_pdv "$dir/dry" "$dir/schema.fdb" "$dir/reference.fdb"
     updater "$dir/dry" --dry-run >/dev/null
