@@ -344,7 +344,10 @@ void TTblData::AlterTables(TCompareContext& c) {
                 if (f->CompExclude || f->ObjCreated() || (skipComputed && f->Computed())) continue;
                 try {
                     f->CreateDependDef();
-                    m->NoteAppendedColumn(f->ObjName);
+                    // A column whose statement was not written is not where
+                    // an ADD would have put it.
+                    if (f->ObjCreated()) m->NoteAppendedColumn(f->ObjName);
+                    else m->SetUpdateFieldPosition(true);
                 } catch (const std::exception& ex) {
                     c.DoErrorMessage("Create field: " + m->ObjName + "/" + f->ObjName + ": " + ex.what());
                 }
