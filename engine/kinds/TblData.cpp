@@ -26,11 +26,13 @@ TTblData::~TTblData() = default;
 
 void TTblData::SetUpdateFieldPosition(bool v) {
     fUpdFldPos = v;
-    auto* ref = dynamic_cast<TTblData*>(RefObj());
-    if (ref) ref->fUpdFldPos = true;
-    if (!v) return;
+    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
+    if (v) MarkOrderDisturbed();
+}
+
+void TTblData::MarkOrderDisturbed() {
     fOrderDisturbed = true;
-    if (ref) ref->fOrderDisturbed = true;
+    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fOrderDisturbed = true;
 }
 
 void TTblData::NoteAppendedColumn(const std::string& name) {
@@ -158,8 +160,7 @@ void TTblData::CreateDependDef() {
 
 void TTblData::DoBeforeDrop() {
     // A table made again stands in the order of its CREATE statement.
-    fOrderDisturbed = true;
-    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fOrderDisturbed = true;
+    MarkOrderDisturbed();
     if (TCustomObjs* target = Objs() ? Objs()->ObjsTarget() : nullptr) {
         for (int i = 0; i < target->Trg.Count(); ++i) {
             auto* t = static_cast<TTrgData*>(target->Trg[i]);

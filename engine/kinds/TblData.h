@@ -101,6 +101,8 @@ private:
     // the script appended. Only when nothing else moved or took away one.
     bool OrderReachedByAppending() const;
     void ForgetColumnChanges();
+    // Here and on the counterpart.
+    void MarkOrderDisturbed();
 
     bool fSkipComputedDef = false;
     bool fUpdFldPos = false;

@@ -46,9 +46,7 @@ TEST(FbSchemaServer, DiffAndApplyThroughTheServerNeedsServer) {
     // The server collects the record versions the creation left in a thread
     // of its own, whenever it comes to them; a sweep collects them all now,
     // so that a page that changes after it is one the diff wrote.
-    const auto& engine = testsupport::Engine();
-    const std::string gfix = engine.Version() == 30 ? "gfix" : (fs::path(engine.Home()) / "bin" / "gfix").string();
-    const auto sweep = testsupport::RunProcess({gfix, "-sweep", server.Url(live)},
+    const auto sweep = testsupport::RunProcess({testsupport::Engine().Gfix(), "-sweep", server.Url(live)},
                                                {"ISC_USER=SYSDBA", std::string("ISC_PASSWORD=") + server.Password()});
     ASSERT_EQ(sweep.exitCode, 0) << sweep.out << sweep.err;
 

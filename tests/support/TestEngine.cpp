@@ -114,6 +114,11 @@ std::string TestEngine::Isql() const {
     return (fs::path(fHome) / "bin" / "isql").string();
 }
 
+std::string TestEngine::Gfix() const {
+    if (fVersion == 30) return "gfix";
+    return (fs::path(fHome) / "bin" / "gfix").string();
+}
+
 std::vector<std::string> TestEngine::ProgramEnv() {
     std::vector<std::string> env = {std::string("ISC_USER=") + kDbUser, std::string("ISC_PASSWORD=") + kDbPassword};
     if (ThroughServer()) env.push_back("ATUALIZA_HOST=" + Host());

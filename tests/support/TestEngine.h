@@ -41,6 +41,8 @@ public:
     std::string Host();
     // The isql that reads this engine's databases.
     std::string Isql() const;
+    // The gfix of this engine.
+    std::string Gfix() const;
     // NAME=VALUE settings of the programs a test runs (the updater, fbschema,
     // isql) on this engine's databases.
     std::vector<std::string> ProgramEnv();

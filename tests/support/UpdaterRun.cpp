@@ -12,7 +12,6 @@
 #include "engine/core/TextHelpers.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/TestEngine.h"
 
 extern char** environ;
