@@ -377,7 +377,7 @@ int TFbSchema::Export() {
         // one the script did not name.
         objs.MetadataFileBase = [names = std::make_shared<TExportFileNames>()](const dbc::TDbObj& obj,
                                                                                const std::string& kind) {
-            return names->Base(kind, !obj.ObjName.empty() ? obj.ObjName
+            return names->Base(kind, !obj.ObjName.empty() ? obj.ObjName.str()
                                      : !obj.SysName.empty() ? obj.SysName
                                                             : obj.ObjKeyDef());
         };

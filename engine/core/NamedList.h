@@ -20,6 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/SharedText.h"
+
 namespace dbc {
 
 // Three-way key comparison; the case-insensitive form folds ASCII letters only.
@@ -30,8 +32,10 @@ std::string FoldKey(std::string_view key);
 template <class T>
 class TNamedList {
 public:
+    // Keys are names, most of them repeated from list to list (a column's
+    // name in its table, in each link to it, in each index on it): shared.
     struct Entry {
-        std::string Key;
+        TSharedText Key;
         std::unique_ptr<T> Obj;
     };
     using iterator = typename std::vector<Entry>::iterator;
@@ -42,7 +46,7 @@ public:
 
     int Count() const { return static_cast<int>(fItems.size() + (fPending ? fPending->entries.size() : 0)); }
     bool Empty() const { return Count() == 0; }
-    const std::string& Key(int i) const { return Items()[static_cast<size_t>(i)].Key; }
+    const std::string& Key(int i) const { return Items()[static_cast<size_t>(i)].Key.str(); }
     T* Object(int i) const { return Items()[static_cast<size_t>(i)].Obj.get(); }
     T* operator[](int i) const { return Object(i); }
 
@@ -57,7 +61,7 @@ public:
     // Adds the entry and takes the object; the result is not negative. A sorted
     // list refuses a key it already holds: it returns -1 and leaves obj with the
     // caller.
-    int Add(const std::string& key, std::unique_ptr<T>& obj) {
+    int Add(const TSharedText& key, std::unique_ptr<T>& obj) {
         if (!fSorted) {
             fItems.push_back(Entry{key, std::move(obj)});
             return Count() - 1;
@@ -75,11 +79,11 @@ public:
         return Count() - 1;
     }
     // As above; a refused object is freed.
-    int Add(const std::string& key, std::unique_ptr<T>&& obj) {
+    int Add(const TSharedText& key, std::unique_ptr<T>&& obj) {
         std::unique_ptr<T> held(std::move(obj));
         return Add(key, held);
     }
-    int Add(const std::string& key) { return Add(key, std::unique_ptr<T>()); }
+    int Add(const TSharedText& key) { return Add(key, std::unique_ptr<T>()); }
 
     int IndexOf(std::string_view key) const {
         const std::vector<Entry>& items = Items();

@@ -155,7 +155,7 @@ void TIBDBExtract::ExtractFunctions() {
             for (std::unique_ptr<TFldData>& fld : psqlArgs.Take(fnc->ObjName)) {
                 fld->OwnName = fnc->ObjName;
                 fld->OwnObj = fnc.get();
-                const std::string key = fld->ObjName;
+                const TSharedText key = fld->ObjName;
                 fnc->Params.Add(key, fld);
             }
             for (std::unique_ptr<TFldData>& fld : psqlResults.Take(fnc->ObjName)) {
@@ -286,7 +286,7 @@ void TIBDBExtract::ExtractViews() {
             fld->OwnName = v->ObjName;
             fld->OwnObj = v;
             fld->Description = std::move(col.Description);
-            const std::string key = fld->ObjName;
+            const TSharedText key = fld->ObjName;
             v->Flds.Add(key, fld);
             if (col.Source.find("RDB$") != std::string::npos) {
                 auto found = tableColumnOfSource.find(col.Source);
@@ -433,7 +433,7 @@ void TIBDBExtract::ExtractProcedures() {
             for (std::unique_ptr<TFldData>& fld : groups->Take(prc->ObjName)) {
                 fld->OwnName = prc->ObjName;
                 fld->OwnObj = prc.get();
-                const std::string key = fld->ObjName;
+                const TSharedText key = fld->ObjName;
                 list->Add(key, fld);
             }
         if (ShowFullLog) DoLogNextLine("---" + prc->ObjName);

@@ -281,7 +281,7 @@ void TIBDBExtract::ExtractTables() {
         for (std::unique_ptr<TFldData>& fld : columns.Take(tbl->ObjName)) {
             fld->Position = position++;
             fld->OwnObj = tbl.get();
-            const std::string key = fld->ObjName;
+            const TSharedText key = fld->ObjName;
             tbl->Flds.Add(key, fld);
         }
 
@@ -330,6 +330,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     type.Segment = fq.FieldByName("F_SEGMENT_LENGTH");
 
     TColumnGroups groups;
+    // The rows of one table come together: its name is shared once for all.
+    TSharedText owner;
     for (; !fq.Eof(); fq.Next()) {
         const std::string tableName = SystemName(fTable);
         std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
@@ -337,7 +339,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
         f.SysName = SystemName(fSource);
-        f.OwnName = tableName;
+        if (owner != tableName) owner = tableName;
+        f.OwnName = owner;
         f.DBPosition = fPosition->AsInteger();
         DecodeFieldType(f, type, odsGe10);
         f.Description = fDescription->AsString();

@@ -34,7 +34,7 @@ public:
     // upper case, in any order; false for a word that is none of them.
     static bool ApplyClause(const std::string& first, const std::string& second, int& attributes);
     // The library collation it is built on, by whichever name.
-    std::string Library() const { return BaseName.empty() ? ObjName : BaseName; }
+    std::string Library() const { return BaseName.empty() ? ObjName.str() : BaseName; }
 
     // Comparison passes: collations are created before anything can use them
     // and dropped after every user has gone.

@@ -113,7 +113,7 @@ std::string TCtrData::CreateDef() {
 std::string TCtrData::DropDef() const {
     if (!ObjName.empty() || !SysName.empty())
         return "ALTER TABLE " + QuoteIdent(TblName) + " DROP CONSTRAINT " +
-               QuoteIdent(ObjName.empty() ? SysName : ObjName);
+               QuoteIdent(ObjName.empty() ? SysName : ObjName.str());
     std::string s = "/* drop constraint: " + Def() + " */" + CRLF;
     if (fCtType == ctPKey)
         s += std::string("Delete from Rdb$Relation_Constraints") + CRLF + "where Rdb$Relation_Name = " +

@@ -63,7 +63,7 @@ std::string TFldData::DefaultCharSet() const {
 std::string TFldData::FieldTypeWithCharSetDef() const {
     std::string s = FieldTypeDef();
     if (FieldType != iftChar && FieldType != iftVarchar && FieldType != iftCstring) return s;
-    const std::string set = CharSet.empty() && Objs() ? Objs()->IBServerOptions().DBCharSet() : CharSet;
+    const std::string set = CharSet.empty() && Objs() ? Objs()->IBServerOptions().DBCharSet() : CharSet.str();
     if (!set.empty()) s += " CHARACTER SET " + set;
     return s;
 }
@@ -184,7 +184,7 @@ std::string TFldData::Def() const { return ColumnDef(false); }
 
 std::string TFldData::CreateDef() {
     if (TScriptHolder* e = SQLExec()) e->SetCurrentSchema(Schema);
-    std::string owner = OwnObj ? OwnObj->RefObjName() : OwnName;
+    std::string owner = OwnObj ? OwnObj->RefObjName() : OwnName.str();
     return "ALTER TABLE " + QuoteIdent(owner) + " ADD " + ColumnDef(true);
 }
 
@@ -207,7 +207,7 @@ void TFldData::GetCharsetCollation(int aCharSetID, const std::string& aCharSet, 
             clearCollation = Collation == DefaultCharSet();
         }
         if (clearCollation) {
-            if (FieldType == iftDomain) RestatedCollation = Collation;
+            if (FieldType == iftDomain) RestatedCollation = Collation.str();
             Collation.clear();
             CollationID = 0;
         }
@@ -466,7 +466,7 @@ static TDbObject DescribedOwnerKind(const TDbObj* owner) {
 }
 
 std::string TFldData::DescriptionOwnName() const {
-    return DescribedOwnerKind(OwnObj) != dboUnknown ? OwnName : std::string();
+    return DescribedOwnerKind(OwnObj) != dboUnknown ? OwnName.str() : std::string();
 }
 
 std::string TFldData::DescriptionDef() const {

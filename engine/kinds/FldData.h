@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SharedText.h"
 #include "engine/kinds/DataTypes.h"
 #include "engine/model/DbObj.h"
 #include "engine/model/ValueLoss.h"
@@ -47,15 +48,15 @@ public:
     int DBPosition = 0;
     bool Exists = false;
     bool Compare = false;
-    std::string DomainName;
+    TSharedText DomainName;
     TSparseText DomainSchema;
-    std::string OwnName;
+    TSharedText OwnName;
     TDbObj* OwnObj = nullptr;  // not owned
-    std::string CharSet;
+    TSharedText CharSet;
     int CharSetID = 0;
     TSparseText CheckDef;
     TSparseText CtrName;
-    std::string Collation;
+    TSharedText Collation;
     int CollationID = 0;
     // The collation a column of a domain names although the domain has it
     // too: no difference, but a column created anew states it as well, so

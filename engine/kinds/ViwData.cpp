@@ -142,7 +142,7 @@ void TViwData::DoBeforeCreate() {
         } else if (auto* T = dynamic_cast<TTblData*>(L->Obj); T && !L->ObjField.empty()) {
             for (auto& fe : T->Flds) {
                 TFldData* F = fe.Obj.get();
-                if (F->ObjName != L->ObjField) continue;
+                if (F->ObjName.str() != L->ObjField.str()) continue;
                 TFldData* tf = target ? target->GetTableField(T->ObjName, F->ObjName) : nullptr;
                 if (tf && !tf->ObjCreated() && F->UseOf().Empty()) {
                     F->CreateDependDef();

@@ -11,6 +11,7 @@
 
 #include "engine/core/NamedList.h"
 #include "engine/core/Options.h"
+#include "engine/core/SharedText.h"
 #include "engine/core/SparseText.h"
 #include "engine/core/Types.h"
 #include "platform/rtl/Classes.h"
@@ -33,7 +34,7 @@ public:
     std::string ClassName() const override { return "TDbObj"; }
 
     // Identity and texts. Names are stored unquoted, as the system tables give them.
-    std::string ObjName;
+    TSharedText ObjName;
     TSparseText Schema;  // always empty for InterBase/Firebird
     TSparseText Description;
     TSparseText Body;
@@ -53,9 +54,12 @@ public:
     // Excluded objects take no part in the comparison. Nothing in the updater sets it.
     bool CompExclude = false;
     int ImageIndex = -1;
-    // Rule lists of other components; nothing in the updater fills them.
-    std::vector<std::unique_ptr<TObject>> CompRules;
-    std::vector<std::unique_ptr<TObject>> PumpRules;
+    // Rule lists of other components. Nothing in the updater fills them, and
+    // every object of a structure would carry two empty vectors: a list is
+    // made when a rule is first added.
+    using TRuleList = std::vector<std::unique_ptr<TObject>>;
+    std::unique_ptr<TRuleList> CompRules;
+    std::unique_ptr<TRuleList> PumpRules;
 
     // " SQL SECURITY ..." of a declaration, or empty.
     std::string SqlSecurityClause() const { return SqlSecurity.empty() ? "" : " SQL SECURITY " + SqlSecurity; }
@@ -241,11 +245,9 @@ public:
     TDbObject ObjType() const { return fObjType; }
     TCustomObjs* Objs() const { return fObjs; }
 
-    std::string ObjName;
+    TSharedText ObjName;
     TSparseText ObjField;
     TDbObj* Obj = nullptr;  // not owned
-    TDbObj* tblObj = nullptr;
-    TDbObj* viwObj = nullptr;
     int PosX = 0;
     int PosY = 0;
     bool Active = true;

@@ -146,7 +146,7 @@ void TObjs::SaveObjectFiles(const TDbObj& obj) {
         MetadataSaveDir + "/" +
         (MetadataFileBase ? MetadataFileBase(obj, KindWord(obj))
                           : std::string(KindWord(obj)) + "_" +
-                                FileNamePart(obj.ObjName.empty() ? obj.ObjKeyDef() : obj.ObjName) + "_");
+                                FileNamePart(obj.ObjName.empty() ? obj.ObjKeyDef() : obj.ObjName.str()) + "_");
     static const rtl::TEncoding utf16(rtl::TEncoding::UTF16LE);
     auto save = [&](const std::string& path, const std::string& text) {
         if (text.empty()) return;

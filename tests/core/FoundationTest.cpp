@@ -1,9 +1,14 @@
 // Text helpers, option objects and the message manager.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engine/core/MsgManager.h"
 #include "engine/core/Options.h"
 #include "engine/core/ServerGeneration.h"
+#include "engine/core/SharedText.h"
 #include "engine/core/SparseText.h"
 #include "engine/core/TextHelpers.h"
 
@@ -33,6 +38,38 @@ TEST(SparseText, EmptyHoldsNothingAndCopiesStandAlone) {
     EXPECT_EQ("CHECK" + copy.substr(5), "CHECK (X > 0)");
     EXPECT_EQ(copy.back(), ')');
     EXPECT_EQ(copy.find("X"), 7u);
+}
+
+// Shared texts compare by their copies: equal values made anywhere, also on
+// the two threads that read two databases at once, must be the same copy, and
+// a value read before the text changes stays readable.
+TEST(SharedText, EqualValuesAreOneCopyAcrossThreads) {
+    const int kNames = 2000;
+    auto name = [](int i) { return "COLUMN_WITH_A_LONG_NAME_" + std::to_string(i); };
+    std::vector<TSharedText> a(kNames), b(kNames);
+    std::thread other([&] {
+        for (int i = 0; i < kNames; ++i) b[static_cast<size_t>(i)] = name(i);
+    });
+    for (int i = 0; i < kNames; ++i) a[static_cast<size_t>(i)] = name(i);
+    other.join();
+    for (int i = 0; i < kNames; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        ASSERT_EQ(&a[k].str(), &b[k].str()) << name(i);
+        ASSERT_EQ(a[k], b[k]);
+    }
+    EXPECT_FALSE(a[0] == a[1]);
+    EXPECT_TRUE(a[1] < a[2]);
+
+    TSharedText t;
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(t, TSharedText(""));
+    t = "ORDERS";
+    const std::string& before = t;
+    t = std::string("ITEMS");
+    EXPECT_EQ(before, "ORDERS");
+    EXPECT_EQ("T." + t + ".ID", "T.ITEMS.ID");
+    t.clear();
+    EXPECT_TRUE(t.empty());
 }
 
 TEST(TextHelpers, LiteralsTerminatorsAndNames) {

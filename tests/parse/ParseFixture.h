@@ -22,7 +22,7 @@ inline std::vector<std::string> LinksOf(const dbc::TDbObj* obj) {
     std::vector<std::string> r;
     for (const auto& e : obj->UseOf()) {
         const dbc::TDbObj* used = e.Obj->Obj;
-        std::string s = used->IsField() ? used->OwnerName() + "." + used->ObjName : used->ObjName;
+        std::string s = used->IsField() ? used->OwnerName() + "." + used->ObjName : used->ObjName.str();
         if (!e.Obj->ObjField.empty()) s += "(" + e.Obj->ObjField + ")";
         r.push_back(s);
     }
