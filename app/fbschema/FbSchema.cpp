@@ -136,8 +136,9 @@ bool TFbSchema::ReadAndCompare() {
                              *fComparer,      *fExec};
     SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
     // Both are read at once; what the reference's reading says comes after
-    // the live one's, and nothing of it when the live one fails.
-    dbc::TBackgroundExtraction reference(*fReferenceExtract);
+    // the live one's, and nothing of it when the live one fails. Nothing is
+    // asked of the reference once it is read: its connection goes at once.
+    dbc::TBackgroundExtraction reference(*fReferenceExtract, [this] { fReference->Disconnect(); });
     if (!Read([this] { return fLiveExtract->ExtractDatabase(); }, fCL.Live)) return false;
     if (!Read([&reference] { return reference.Finish(); }, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;

@@ -8,14 +8,15 @@
 
 namespace dbc {
 
-TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract)
+TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract, std::function<void()> whenRead)
     : fExtract(extract),
       fLog(std::move(extract.OnLogNextLine)),
       fError(std::move(extract.OnErrorMessage)),
       fProgress(std::move(extract.OnProgressUpdate)),
       fProgressEx(std::move(extract.OnProgressUpdateEx)),
       fDebug(std::move(extract.OnDebugMessage)),
-      fProcessMessages(std::move(extract.OnProcessMessages)) {
+      fProcessMessages(std::move(extract.OnProcessMessages)),
+      fWhenRead(std::move(whenRead)) {
     // Only the extraction's thread adds to fHeld until it is joined; the
     // handlers the caller gave run on the caller's thread alone.
     auto hold = [this](const auto& given) {
@@ -51,6 +52,7 @@ TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract)
         fThread = std::thread([this] {
             try {
                 fResult = fExtract.ExtractDatabase();
+                if (fResult && fWhenRead) fWhenRead();
             } catch (...) {
                 fThrown = std::current_exception();
             }
@@ -81,7 +83,11 @@ void TBackgroundExtraction::Wait() {
 
 bool TBackgroundExtraction::Finish() {
     Wait();
-    if (std::exchange(fLater, false)) return fExtract.ExtractDatabase();
+    if (std::exchange(fLater, false)) {
+        const bool read = fExtract.ExtractDatabase();
+        if (read && fWhenRead) fWhenRead();
+        return read;
+    }
     std::vector<std::function<void()>> held;
     held.swap(fHeld);
     for (const auto& said : held) said();

@@ -260,7 +260,9 @@ TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
 
 // A database read on a thread beside another says nothing until it is asked
 // for its result; then all it said, in order, as a plain run says it; given
-// up, it says nothing at all. Either way its handlers are its own again.
+// up, it says nothing at all. Either way its handlers are its own again. What
+// the caller lets go once the structure is read is let go only after a
+// reading that succeeded, and once.
 TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
     ExtractRun plain(path);
     ASSERT_TRUE(plain.Run());
@@ -273,13 +275,15 @@ TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
         ExtractRun r(c.there ? path : dir->file("missing.fdb"));
         ExtractRun beside(path);
         bool ok = false;
+        int released = 0;
         {
-            TBackgroundExtraction background(r.ex);
+            TBackgroundExtraction background(r.ex, [&released] { ++released; });
             EXPECT_TRUE(beside.Run());
             EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
             if (c.finish) ok = background.Finish();
         }
         EXPECT_EQ(ok, c.there && c.finish);
+        EXPECT_EQ(released, c.there ? 1 : 0);
         if (!c.finish) {
             EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
         } else if (c.there) {
