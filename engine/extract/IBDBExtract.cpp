@@ -7,6 +7,7 @@
 
 #include "engine/core/TextHelpers.h"
 #include "engine/kinds/DbsData.h"
+#include "engine/kinds/FldData.h"
 #include "engine/model/DBStructure.h"
 #include "engine/parse/IbParser.h"
 #include "platform/db/DataSet.h"
@@ -133,6 +134,7 @@ bool TIBDBExtract::ExtractDatabase() {
     structure->Clear();
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
+    ForgetOtherColumns();
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
     structure->SetDatabaseType(fDatabaseType);
@@ -171,6 +173,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fQ.reset();
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
+    ForgetOtherColumns();
     fCharSetNames = TCharSetNames();
     return result;
 }

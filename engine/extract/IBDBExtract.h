@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +66,11 @@ public:
         return g == fGroups.end() || g->first != owner ? nullptr : &g->second;
     }
     bool Empty() const { return fGroups.empty(); }
+    // Every group in turn, with its owner's name.
+    template <class Visit>
+    void ForEach(Visit visit) {
+        for (auto& g : fGroups) visit(g.first, g.second);
+    }
     std::vector<T> Take(const std::string& owner) {
         std::vector<T>* g = Find(owner);
         return g ? std::move(*g) : std::vector<T>();
@@ -128,6 +135,13 @@ protected:
     TColumnGroups ExtractTableFields();
     // Which domain a column is typed by, or that it has none (with its check).
     void ResolveColumnDomain(TFldData& f, const std::string& tableName);
+    // The columns the column query read for relations that are not tables
+    // (the views'), left by the tables step for the views step, which then
+    // reads them from here instead of scanning every column again; and the
+    // (relation, column) pairs the server keeps without a position.
+    std::optional<TColumnGroups> fOtherColumns;
+    std::set<std::pair<std::string, std::string>> fUnplacedColumns;
+    void ForgetOtherColumns();
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();
@@ -232,6 +246,8 @@ private:
     // collation numbered by collationId; empty where either is null.
     std::string CharSetName(const db::TField* charSetId);
     std::string CollationName(const db::TField* charSetId, const db::TField* collationId);
+    std::string CharSetName(int charSetId);
+    std::string CollationName(int charSetId, int collationId);
     TCharSetNames fCharSetNames;
     bool AcceptConstraint(const TCtrData& c);
 };
@@ -251,10 +267,18 @@ struct TTypeColumns {
     db::TField* Segment = nullptr;
 };
 
+// The same values read out of a row, for a type kept beyond its row.
+struct TTypeValues {
+    int Type = 0, Length = 0, CharLength = 0, SubType = 0, Scale = 0, Precision = 0, Segment = 0;
+    bool HasPrecision = false;  // the server has the column
+};
+TTypeValues TypeValuesOf(const TTypeColumns& row);
+
 // Types f from the current row: type code, length, character length (the
 // byte length where an old server has none), numeric precision and scale,
 // BLOB sub type and segment size.
 void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10);
+void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10);
 
 // Turns the type already decoded into f.FieldType from its system-table code
 // into NUMERIC/DECIMAL with precision and scale where the codes say so.

@@ -226,7 +226,15 @@ void TIBDBExtract::ExtractViews() {
         std::string Description;
     };
     TOwnerGroups<TViewColumn> columns;
-    {
+    if (fOtherColumns) {
+        fOtherColumns->ForEach([&](const std::string& relation, std::vector<std::unique_ptr<TFldData>>& fields) {
+            std::vector<TViewColumn>& group = columns.Of(relation);
+            for (const std::unique_ptr<TFldData>& f : fields)
+                group.push_back({f->ObjName, fUnplacedColumns.count({relation, f->ObjName}) ? -1 : f->DBPosition,
+                                 f->SysName, f->Description});
+        });
+        ForgetOtherColumns();
+    } else {
         std::unique_ptr<TDBCQuery> cq = NewQuery(
             {"Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source,",
              StoredText("R.Rdb$Description", "Rdb$Description"), "from Rdb$Relation_Fields R",
@@ -243,11 +251,11 @@ void TIBDBExtract::ExtractViews() {
                 .push_back({SystemName(cName), cPosition->IsNull() ? -1 : cPosition->AsInteger(),
                             Trim(cSource->AsString()), cDescription->AsString()});
         cq->Close();
-        // As the server would order them (a null position first).
-        columns.Sort([](const TViewColumn& a, const TViewColumn& b) {
-            return a.Position != b.Position ? a.Position < b.Position : a.Name < b.Name;
-        });
     }
+    // As the server would order them (a null position first).
+    columns.Sort([](const TViewColumn& a, const TViewColumn& b) {
+        return a.Position != b.Position ? a.Position < b.Position : a.Name < b.Name;
+    });
     // A view column that shows a table column has that column's generated
     // field source (RDB$nnn); the first table that holds it is the one read.
     std::unordered_map<std::string, std::pair<TDbObj*, const TDbObj*>> tableColumnOfSource;

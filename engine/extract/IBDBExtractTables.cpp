@@ -2,6 +2,8 @@
 // types and default sources that every typed object shares.
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
@@ -43,20 +45,36 @@ void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionCol
     }
 }
 
+TTypeValues TypeValuesOf(const TTypeColumns& row) {
+    TTypeValues v;
+    v.Type = row.Type->AsInteger();
+    v.Length = row.Length->AsInteger();
+    v.CharLength = row.CharLength->AsInteger();
+    v.SubType = row.SubType->AsInteger();
+    v.Scale = row.Scale->AsInteger();
+    v.HasPrecision = row.Precision != nullptr;
+    v.Precision = row.Precision ? row.Precision->AsInteger() : 0;
+    v.Segment = row.Segment->AsInteger();
+    return v;
+}
+
 void DecodeFieldType(TFldData& f, const TTypeColumns& row, bool odsGe10) {
-    f.FldType = row.Type->AsInteger();
+    DecodeFieldType(f, TypeValuesOf(row), odsGe10);
+}
+
+void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10) {
+    f.FldType = type.Type;
     f.FieldType = f.FldTypeFromIbType(f.FldType);
-    const int subType = row.SubType->AsInteger();
-    DecodeNumericType(f, subType, row.Scale->AsInteger(), row.Precision != nullptr,
-                      row.Precision ? row.Precision->AsInteger() : 0, odsGe10);
+    const int subType = type.SubType;
+    DecodeNumericType(f, subType, type.Scale, type.HasPrecision, type.Precision, odsGe10);
     f.BlobSubType = subType;
     if (subType == 1) f.BlobSubTypeIdent = "TEXT";
     else if (subType == 2) f.BlobSubTypeIdent = "BLR";
-    f.BlobSegSize = row.Segment->AsInteger();
-    f.FieldLength = row.Length->AsInteger();
+    f.BlobSegSize = type.Segment;
+    f.FieldLength = type.Length;
     // Servers before character lengths leave the column empty: a text's
     // length in characters is then its length in bytes.
-    const int charLength = row.CharLength->AsInteger();
+    const int charLength = type.CharLength;
     if (charLength == 0 && (f.FieldType == iftVarchar || f.FieldType == iftChar || f.FieldType == iftCstring))
         f.CharLength = f.FieldLength;
     else
@@ -185,36 +203,38 @@ void DecodeRelationType(TTblData& tbl, const std::string& type) {
     }
 }
 
-std::vector<std::string> FieldSQL(bool precision, bool generatorName, bool identityType) {
-    std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position,",
+// The columns of the relations that are not the server's own. A view's
+// columns come along and are left out with the view when the tables are
+// taken: telling them apart here cost a lookup of the relation per row.
+std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
+    std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position, R.Rdb$Field_Source,",
                                     "R.Rdb$default_Value,",
                                     StoredText("R.Rdb$default_source", "Rdb$default_source") + ",",
                                     " R.Rdb$null_flag, R.Rdb$collation_ID,",
-                                    "F.Rdb$Character_Set_ID F_Character_Set_ID,",
-                                    StoredText("R.Rdb$DESCRIPTION", "Rdb$DESCRIPTION") + ",",
-                                    "F.Rdb$field_name F_Fld_Name,",
+                                    StoredText("R.Rdb$DESCRIPTION", "Rdb$DESCRIPTION") + ","};
+    if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
+    if (identityType) sql.emplace_back("R.Rdb$IDENTITY_TYPE,");
+    sql.insert(sql.end(), {"R.Rdb$Relation_Name", "from rdb$Relation_Fields R",
+                           "where (R.rdb$system_flag <> 1 or R.rdb$system_flag is null)"});
+    return sql;
+}
+
+// Every field source (RDB$FIELDS) in one pass: each column finds its own by
+// name. Joined in the server, every column looked its source up through an
+// index, a third of the time of reading the columns.
+std::vector<std::string> FieldSourceSQL(bool precision) {
+    std::vector<std::string> sql = {"Select F.Rdb$field_name,",
+                                    "F.Rdb$Character_Set_ID,",
                                     "F.Rdb$field_type,",
-                                    "F.Rdb$field_length F_Fld_length,",
-                                    "F.Rdb$character_length F_chr_length,",
-                                    "F.Rdb$field_sub_type F_Fld_sub_type,",
-                                    "F.Rdb$Segment_Length F_Segment_Length,",
-                                    StoredText("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE") + ",",
-                                    "F.Rdb$default_Value F_DEFAULT_VALUE,",
-                                    StoredText("F.Rdb$default_Source", "F_DEFAULT_SOURCE") + ",",
+                                    "F.Rdb$field_length,",
+                                    "F.Rdb$character_length,",
+                                    "F.Rdb$field_sub_type,",
+                                    "F.Rdb$Segment_Length,",
+                                    StoredText("F.Rdb$VALIDATION_Source", "Rdb$VALIDATION_SOURCE") + ",",
+                                    StoredText("F.Rdb$default_Source", "Rdb$DEFAULT_SOURCE") + ",",
                                     StoredText("F.Rdb$COMPUTED_Source", "Rdb$COMPUTED_Source") + ","};
     if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION,");
-    sql.insert(sql.end(), {"F.Rdb$Field_Scale F_Field_Scale,", "F.Rdb$Dimensions,"});
-    if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
-    if (identityType)
-        sql.insert(sql.end(), {"R.Rdb$IDENTITY_TYPE,", "(Select G.Rdb$Initial_Value from Rdb$Generators G",
-                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Start,",
-                               "(Select G.Rdb$Generator_Increment from Rdb$Generators G",
-                               "where G.Rdb$Generator_Name=R.Rdb$Generator_Name) Rdb$Identity_Increment,"});
-    sql.insert(sql.end(), {"R.Rdb$Relation_Name",
-                           "from rdb$Relation_Fields R, RDB$FIELDS F",
-                           "where F.rdb$field_name=R.Rdb$field_source",
-                           "and exists (select 1 from rdb$relations T where T.rdb$relation_name = R.rdb$relation_name",
-                           "and (T.rdb$system_flag <> 1 or T.rdb$system_flag is null) and T.rdb$view_blr is null)"});
+    sql.insert(sql.end(), {"F.Rdb$Field_Scale,", "F.Rdb$Dimensions", "from RDB$FIELDS F"});
     return sql;
 }
 
@@ -292,15 +312,63 @@ void TIBDBExtract::ExtractTables() {
         Store(std::move(tbl), accepted);
     }
     tq->Close();
+    fOtherColumns = std::move(columns);
+}
+
+void TIBDBExtract::ForgetOtherColumns() {
+    fOtherColumns.reset();
+    fUnplacedColumns.clear();
 }
 
 TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
-    std::unique_ptr<TDBCQuery> query = NewQuery(FieldSQL(fRdbFldPrecision, fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
+
+    // What a column takes from its field source: its type, character set,
+    // check, default and computation.
+    struct TFieldSource {
+        TTypeValues Type;
+        bool HasCharSet = false;
+        int CharSetId = 0;
+        TSparseText Validation, Default, Computed;
+        bool Dimensions = false;
+    };
+    std::unordered_map<std::string, TFieldSource> sources;
+    {
+        std::unique_ptr<TDBCQuery> sq = NewQuery(FieldSourceSQL(fRdbFldPrecision));
+        sq->Open();
+        db::TField* sName = sq->FieldByName("RDB$FIELD_NAME");
+        db::TField* sCharSetId = sq->FieldByName("RDB$CHARACTER_SET_ID");
+        db::TField* sValidation = sq->FieldByName("RDB$VALIDATION_SOURCE");
+        db::TField* sDefault = sq->FieldByName("RDB$DEFAULT_SOURCE");
+        db::TField* sComputed = sq->FieldByName("RDB$COMPUTED_SOURCE");
+        db::TField* sDimensions = sq->FieldByName("RDB$DIMENSIONS");
+        TTypeColumns type;
+        type.Type = sq->FieldByName("RDB$FIELD_TYPE");
+        type.Length = sq->FieldByName("RDB$FIELD_LENGTH");
+        type.CharLength = sq->FieldByName("RDB$CHARACTER_LENGTH");
+        type.SubType = sq->FieldByName("RDB$FIELD_SUB_TYPE");
+        type.Scale = sq->FieldByName("RDB$FIELD_SCALE");
+        type.Precision = fRdbFldPrecision ? sq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
+        type.Segment = sq->FieldByName("RDB$SEGMENT_LENGTH");
+        for (; !sq->Eof(); sq->Next()) {
+            TFieldSource& source = sources[SystemName(sName)];
+            source.Type = TypeValuesOf(type);
+            source.HasCharSet = !sCharSetId->IsNull();
+            source.CharSetId = source.HasCharSet ? sCharSetId->AsInteger() : 0;
+            if (!sValidation->IsNull()) source.Validation = sValidation->AsString();
+            if (!sDefault->IsNull()) source.Default = sDefault->AsString();
+            if (!sComputed->IsNull()) source.Computed = sComputed->AsString();
+            source.Dimensions = !sDimensions->IsNull();
+        }
+        sq->Close();
+    }
+
+    std::unique_ptr<TDBCQuery> query = NewQuery(ColumnSQL(fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     TDBCQuery& fq = *query;
-    // Arrays are rare: their bounds query is prepared on the first one only.
-    std::unique_ptr<TDBCQuery> aq;
+    // Arrays and identity columns are rare: their queries are prepared on the
+    // first one only.
+    std::unique_ptr<TDBCQuery> aq, gq;
     fq.Open();
     db::TField* fTable = fq.FieldByName("RDB$RELATION_NAME");
     db::TField* fName = fq.FieldByName("RDB$FIELD_NAME");
@@ -309,40 +377,30 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     db::TField* fOwnDefault = fq.FieldByName("RDB$DEFAULT_SOURCE");
     db::TField* fNullFlag = fq.FieldByName("RDB$NULL_FLAG");
     db::TField* fCollationID = fq.FieldByName("RDB$COLLATION_ID");
-    db::TField* fCharSetID = fq.FieldByName("F_CHARACTER_SET_ID");
     db::TField* fDescription = fq.FieldByName("RDB$DESCRIPTION");
-    db::TField* fSource = fq.FieldByName("F_FLD_NAME");
-    db::TField* fValidation = fq.FieldByName("F_VALIDATION_SOURCE");
-    db::TField* fSourceDefault = fq.FieldByName("F_DEFAULT_SOURCE");
-    db::TField* fComputed = fq.FieldByName("RDB$COMPUTED_SOURCE");
-    db::TField* fDimensions = fq.FieldByName("RDB$DIMENSIONS");
+    db::TField* fSource = fq.FieldByName("RDB$FIELD_SOURCE");
     db::TField* fGenerator = fRdbRelFldGeneratorName ? fq.FieldByName("RDB$GENERATOR_NAME") : nullptr;
     db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
-    db::TField* fIdentityStart = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_START") : nullptr;
-    db::TField* fIdentityIncrement = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_INCREMENT") : nullptr;
-    TTypeColumns type;
-    type.Type = fq.FieldByName("RDB$FIELD_TYPE");
-    type.Length = fq.FieldByName("F_FLD_LENGTH");
-    type.CharLength = fq.FieldByName("F_CHR_LENGTH");
-    type.SubType = fq.FieldByName("F_FLD_SUB_TYPE");
-    type.Scale = fq.FieldByName("F_FIELD_SCALE");
-    type.Precision = fRdbFldPrecision ? fq.FieldByName("RDB$FIELD_PRECISION") : nullptr;
-    type.Segment = fq.FieldByName("F_SEGMENT_LENGTH");
 
     TColumnGroups groups;
     // The rows of one table come together: its name is shared once for all.
     TSharedText owner;
     for (; !fq.Eof(); fq.Next()) {
+        const std::string sourceName = SystemName(fSource);
+        const auto found = sources.find(sourceName);
+        if (found == sources.end()) continue;  // no type to give it
+        const TFieldSource& source = found->second;
         const std::string tableName = SystemName(fTable);
         std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
-        f.SysName = SystemName(fSource);
+        f.SysName = sourceName;
         if (owner != tableName) owner = tableName;
         f.OwnName = owner;
         f.DBPosition = fPosition->AsInteger();
-        DecodeFieldType(f, type, odsGe10);
+        if (fPosition->IsNull()) fUnplacedColumns.emplace(tableName, f.ObjName);
+        DecodeFieldType(f, source.Type, odsGe10);
         f.Description = fDescription->AsString();
         // A column of a domain takes the domain's check, and when it has no
         // default of its own, the domain's default, which ResolveColumnDomain
@@ -351,25 +409,26 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         const bool domainDefault = !ownType && fOwnDefaultValue->IsNull() && objs.GetDomain(f.SysName);
         // A column without a default of its own shows its field source's.
         const std::string defaultSource = domainDefault                 ? std::string()
-                                          : fOwnDefaultValue->IsNull() ? fSourceDefault->AsString()
+                                          : fOwnDefaultValue->IsNull() ? source.Default.str()
                                                                        : fOwnDefault->AsString();
         f.FDefValue = NormalizeDefaultSource(defaultSource);
         if (!f.FDefValue.empty()) f.DefaultSource = Trim(NormalizeLineBreaks(defaultSource));
         f.Nullable = fNullFlag->AsInteger() == 0;
-        if (ownType) f.CheckDef = Trim(fValidation->AsString());
-        f.Body = Trim(fComputed->AsString());
+        if (ownType) f.CheckDef = Trim(source.Validation.str());
+        f.Body = Trim(source.Computed.str());
         if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
         ResolveColumnDomain(f, tableName);
 
         // A plain column declared with a character set but no COLLATE has
         // no collation of its own (a null id): it still has its character
         // set, with that set's default collation.
-        if (!fCharSetID->IsNull() && (!fCollationID->IsNull() || f.FieldType != iftDomain))
-            f.GetCharsetCollation(fCharSetID->AsInteger(), CharSetName(fCharSetID),
-                                  fCollationID->IsNull() ? 0 : fCollationID->AsInteger(),
-                                  CollationName(fCharSetID, fCollationID));
+        if (source.HasCharSet && (!fCollationID->IsNull() || f.FieldType != iftDomain)) {
+            const int collation = fCollationID->IsNull() ? 0 : fCollationID->AsInteger();
+            f.GetCharsetCollation(source.CharSetId, CharSetName(source.CharSetId), collation,
+                                  fCollationID->IsNull() ? std::string() : CollationName(source.CharSetId, collation));
+        }
 
-        if (!fDimensions->IsNull()) {
+        if (source.Dimensions) {
             f.ArrayBounds.clear();
             if (!aq)
                 aq = NewQuery({"Select dm.*", "from rdb$field_dimensions dm", "where dm.rdb$field_name = :field_name",
@@ -386,8 +445,17 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         if (fGenerator && fIdentity && !fIdentity->IsNull() && !fGenerator->IsNull()) {
             f.Identity = true;
             f.IdentityAlways = fIdentity->AsInteger() == 0;
-            f.IdentityStart = fIdentityStart->IsNull() ? 0 : fIdentityStart->AsInt64();
-            f.IdentityIncrement = fIdentityIncrement->IsNull() ? 1 : fIdentityIncrement->AsInt64();
+            if (!gq)
+                gq = NewQuery({"Select G.Rdb$Initial_Value, G.Rdb$Generator_Increment from Rdb$Generators G",
+                               "where G.Rdb$Generator_Name = :generator_name"});
+            gq->ParamByName("GENERATOR_NAME")->SetAsString(SystemName(fGenerator));
+            gq->Open();
+            db::TField* start = gq->FieldByName("RDB$INITIAL_VALUE");
+            db::TField* increment = gq->FieldByName("RDB$GENERATOR_INCREMENT");
+            const bool there = !gq->Eof();
+            f.IdentityStart = there && !start->IsNull() ? start->AsInt64() : 0;
+            f.IdentityIncrement = there && !increment->IsNull() ? increment->AsInt64() : 1;
+            gq->Close();
         }
 
         group.push_back(std::move(fld));
@@ -425,16 +493,23 @@ const TIBDBExtract::TCharSetNames& TIBDBExtract::CharSetNames() {
 }
 
 std::string TIBDBExtract::CharSetName(const db::TField* charSetId) {
-    if (charSetId->IsNull()) return {};
-    const auto& names = CharSetNames().CharSets;
-    auto it = names.find(charSetId->AsInteger());
-    return it == names.end() ? std::string() : it->second;
+    return charSetId->IsNull() ? std::string() : CharSetName(charSetId->AsInteger());
 }
 
 std::string TIBDBExtract::CollationName(const db::TField* charSetId, const db::TField* collationId) {
     if (charSetId->IsNull() || collationId->IsNull()) return {};
+    return CollationName(charSetId->AsInteger(), collationId->AsInteger());
+}
+
+std::string TIBDBExtract::CharSetName(int charSetId) {
+    const auto& names = CharSetNames().CharSets;
+    auto it = names.find(charSetId);
+    return it == names.end() ? std::string() : it->second;
+}
+
+std::string TIBDBExtract::CollationName(int charSetId, int collationId) {
     const auto& names = CharSetNames().Collations;
-    auto it = names.find({charSetId->AsInteger(), collationId->AsInteger()});
+    auto it = names.find({charSetId, collationId});
     return it == names.end() ? std::string() : it->second;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/extract/BackgroundExtraction.h"
+#include "engine/kinds/ViwData.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -256,6 +257,50 @@ TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
     EXPECT_EQ(r.Names(r.Objs().Tbl), std::vector<std::string>{"ONLY_HERE"});
     EXPECT_TRUE(r.Objs().Ctr.Empty());
     EXPECT_TRUE(r.Objs().Dmn.Empty());
+}
+
+// A view's columns come from the column reading of the tables when the tables
+// are read, and from a reading of their own when they are not: the same
+// columns either way, in the same order, with their descriptions, and linked
+// to the table columns they show once those are there.
+TEST_F(ExtractRunTest, ViewColumnsReadTheSameWithAndWithoutTheTables) {
+    const std::string views = dir->file("views.fdb");
+    testsupport::CreateTestDatabase(views, R"(
+CREATE DOMAIN D_MONEY AS NUMERIC(15,2);
+CREATE TABLE T (ID INTEGER NOT NULL, PRICE D_MONEY, NAME VARCHAR(20));
+CREATE VIEW V_T (NAME, ID, TOTAL) AS SELECT NAME, ID, PRICE * 2 FROM T;
+COMMENT ON COLUMN V_T.TOTAL IS 'twice';
+CREATE VIEW V_V AS SELECT PRICE, ID FROM V_T JOIN T USING (ID);
+CREATE TABLE U (ID INTEGER);
+)");
+    struct Shown {
+        std::string name, description, shows;
+        bool operator==(const Shown&) const = default;
+    };
+    auto columns = [](ExtractRun& r, const std::string& view) {
+        std::vector<Shown> shown;
+        TViwData* v = r.Objs().GetView(view);
+        if (!v) return shown;
+        for (auto& f : v->Flds) shown.push_back({f.Key, f.Obj->Description, ""});
+        for (auto& l : v->UseOf())
+            if (l.Obj->Obj->IsField())
+                for (Shown& s : shown)
+                    if (s.name == l.Obj->Obj->ObjName.str()) s.shows = l.Obj->Obj->OwnerName();
+        return shown;
+    };
+    for (const TCmpObjSetType& kinds : {TCmpObjSetType{coView}, TCmpObjSetType{coView, coTable, coDomain}}) {
+        const bool tables = kinds.Contains(coTable);
+        SCOPED_TRACE(tables ? "with the tables" : "views alone");
+        ExtractRun r(views);
+        r.ex.ExtractObjects = kinds;
+        ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
+        EXPECT_THAT(r.errors, testing::IsEmpty());
+        const std::string t = tables ? "T" : "";
+        EXPECT_EQ(columns(r, "V_T"), (std::vector<Shown>{{"NAME", "", t}, {"ID", "", t}, {"TOTAL", "twice", ""}}));
+        EXPECT_EQ(columns(r, "V_V").size(), 2u);
+        EXPECT_EQ(r.Names(r.Objs().Viw), (std::vector<std::string>{"V_T", "V_V"}));
+        EXPECT_EQ(r.Objs().Tbl.Count(), tables ? 2 : 0);
+    }
 }
 
 // A database read on a thread beside another says nothing until it is asked
