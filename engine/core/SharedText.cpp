@@ -20,11 +20,20 @@ const std::string* TSharedText::Intern(std::string_view s) {
     // read its texts.
     static const auto* empty = new std::string();
     if (s.empty()) return empty;
-    static auto* values = new std::unordered_set<std::string, TTextHash, std::equal_to<>>();
-    static std::mutex lock;
-    std::lock_guard<std::mutex> held(lock);
-    auto found = values->find(s);
-    if (found == values->end()) found = values->emplace(s).first;
+    // Two structures are read at once and both share their names all the
+    // time: the copies are spread over shards of their own lock, so that the
+    // two readers seldom wait for each other.
+    struct TShard {
+        std::mutex Lock;
+        std::unordered_set<std::string, TTextHash, std::equal_to<>> Values;
+    };
+    static constexpr std::size_t kShards = 16;
+    static auto* shards = new TShard[kShards];
+    const std::size_t hash = TTextHash{}(s);
+    TShard& shard = shards[hash % kShards];
+    std::lock_guard<std::mutex> held(shard.Lock);
+    auto found = shard.Values.find(s);
+    if (found == shard.Values.end()) found = shard.Values.emplace(s).first;
     return &*found;
 }
 

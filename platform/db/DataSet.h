@@ -58,6 +58,13 @@ public:
     // Filled by the query that owns the field.
     void SetNull() { fNull = true; fText.clear(); fInt = 0; fScale = 0; fFloat = 0; fBlobSource = nullptr; }
     void SetText(std::string v) { fNull = false; fText = std::move(v); fBlobSource = nullptr; }
+    // The same into the field's own buffer, which the next row then reuses:
+    // a query sets every text field of every row it fetches.
+    void AssignText(const char* data, size_t size) {
+        fNull = false;
+        fText.assign(data, size);
+        fBlobSource = nullptr;
+    }
     // A BLOB is read when its value is first asked for: a reader that skips
     // a column of a row costs no trip into the database for it.
     void SetBlob(TBlobSource* source, uint64_t id) {

@@ -110,7 +110,7 @@ int BytesPerChar(int charsetId) {
     }
 }
 
-size_t Utf8Length(const std::string& s) {
+size_t Utf8Length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
@@ -647,23 +647,23 @@ void TZQuery::Impl::ReadRow(isc_tr_handle* trh, bool lazyBlobs) {
         const char* data = v.sqldata;
         switch (v.sqltype & ~1) {
             case SQL_TEXT: {
-                std::string s(data, static_cast<size_t>(v.sqllen));
+                size_t n = static_cast<size_t>(v.sqllen);
                 int bpc = BytesPerChar(v.sqlsubtype & 0xFF);
                 if (bpc > 1) {
                     size_t chars = static_cast<size_t>(v.sqllen / bpc);
-                    size_t have = Utf8Length(s);
-                    while (have > chars && !s.empty() && s.back() == ' ') {
-                        s.pop_back();
+                    size_t have = Utf8Length(std::string_view(data, n));
+                    while (have > chars && n > 0 && data[n - 1] == ' ') {
+                        --n;
                         --have;
                     }
                 }
-                f->SetText(std::move(s));
+                f->AssignText(data, n);
                 break;
             }
             case SQL_VARYING: {
                 unsigned short len;
                 std::memcpy(&len, data, 2);
-                f->SetText(std::string(data + 2, len));
+                f->AssignText(data + 2, len);
                 break;
             }
             case SQL_SHORT: {
