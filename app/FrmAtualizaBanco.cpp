@@ -152,9 +152,7 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         // reference's reading after the live one's, and nothing of it when
         // the live one could not be read.
         atual = &Conexao->Database;
-        // Once the reference is read, the engine's pages of it are given back
-        // while the live one is still being read.
-        dbc::TBackgroundExtraction referencia(*ExtractNovo, [this] { ConexaoNovo->Disconnect(); });
+        dbc::TBackgroundExtraction referencia(*ExtractNovo);
         if (!Extract->ExtractDatabase()) {
             referencia.Abandon();
             return Abandonar(*atual, "a estrutura não pôde ser lida", false);

@@ -136,9 +136,8 @@ bool TFbSchema::ReadAndCompare() {
                              *fComparer,      *fExec};
     SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
     // Both are read at once; what the reference's reading says comes after
-    // the live one's, and nothing of it when the live one fails. Nothing is
-    // asked of the reference once it is read: its connection goes at once.
-    dbc::TBackgroundExtraction reference(*fReferenceExtract, [this] { fReference->Disconnect(); });
+    // the live one's, and nothing of it when the live one fails.
+    dbc::TBackgroundExtraction reference(*fReferenceExtract);
     if (!Read([this] { return fLiveExtract->ExtractDatabase(); }, fCL.Live)) return false;
     if (!Read([&reference] { return reference.Finish(); }, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;

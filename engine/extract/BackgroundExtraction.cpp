@@ -8,15 +8,14 @@
 
 namespace dbc {
 
-TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract, std::function<void()> whenRead)
+TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract)
     : fExtract(extract),
       fLog(std::move(extract.OnLogNextLine)),
       fError(std::move(extract.OnErrorMessage)),
       fProgress(std::move(extract.OnProgressUpdate)),
       fProgressEx(std::move(extract.OnProgressUpdateEx)),
       fDebug(std::move(extract.OnDebugMessage)),
-      fProcessMessages(std::move(extract.OnProcessMessages)),
-      fWhenRead(std::move(whenRead)) {
+      fProcessMessages(std::move(extract.OnProcessMessages)) {
     // Only the extraction's thread adds to fHeld until it is joined; the
     // handlers the caller gave run on the caller's thread alone.
     auto hold = [this](const auto& given) {
@@ -52,7 +51,6 @@ TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract, std::functio
         fThread = std::thread([this] {
             try {
                 fResult = fExtract.ExtractDatabase();
-                if (fResult && fWhenRead) fWhenRead();
             } catch (...) {
                 fThrown = std::current_exception();
             }
@@ -83,11 +81,7 @@ void TBackgroundExtraction::Wait() {
 
 bool TBackgroundExtraction::Finish() {
     Wait();
-    if (std::exchange(fLater, false)) {
-        const bool read = fExtract.ExtractDatabase();
-        if (read && fWhenRead) fWhenRead();
-        return read;
-    }
+    if (std::exchange(fLater, false)) return fExtract.ExtractDatabase();
     std::vector<std::function<void()>> held;
     held.swap(fHeld);
     for (const auto& said : held) said();

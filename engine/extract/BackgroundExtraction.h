@@ -18,11 +18,8 @@ class TIBDBExtract;
 class TBackgroundExtraction {
 public:
     // Starts extract.ExtractDatabase(); until Finish or Abandon, nothing else
-    // may use the extract, its structure or its connection. `whenRead` runs
-    // on the same thread once the structure is read (not after a failure):
-    // what only the reading needed, such as the connection and the engine's
-    // cache of the database, can be let go while the caller still reads.
-    explicit TBackgroundExtraction(TIBDBExtract& extract, std::function<void()> whenRead = {});
+    // may use the extract, its structure or its connection.
+    explicit TBackgroundExtraction(TIBDBExtract& extract);
     // Abandons an extraction not finished.
     ~TBackgroundExtraction();
     TBackgroundExtraction(const TBackgroundExtraction&) = delete;
@@ -45,7 +42,6 @@ private:
     TProgressUpdateExEvent fProgressEx;
     TLogNextLineEvent fDebug;
     TProcessMessagesEvent fProcessMessages;
-    std::function<void()> fWhenRead;
     std::vector<std::function<void()>> fHeld;
     bool fResult = false;
     std::exception_ptr fThrown;

@@ -305,9 +305,7 @@ CREATE TABLE U (ID INTEGER);
 
 // A database read on a thread beside another says nothing until it is asked
 // for its result; then all it said, in order, as a plain run says it; given
-// up, it says nothing at all. Either way its handlers are its own again. What
-// the caller lets go once the structure is read is let go only after a
-// reading that succeeded, and once.
+// up, it says nothing at all. Either way its handlers are its own again.
 TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
     ExtractRun plain(path);
     ASSERT_TRUE(plain.Run());
@@ -320,15 +318,13 @@ TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
         ExtractRun r(c.there ? path : dir->file("missing.fdb"));
         ExtractRun beside(path);
         bool ok = false;
-        int released = 0;
         {
-            TBackgroundExtraction background(r.ex, [&released] { ++released; });
+            TBackgroundExtraction background(r.ex);
             EXPECT_TRUE(beside.Run());
             EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
             if (c.finish) ok = background.Finish();
         }
         EXPECT_EQ(ok, c.there && c.finish);
-        EXPECT_EQ(released, c.there ? 1 : 0);
         if (!c.finish) {
             EXPECT_TRUE(r.progress.empty() && r.errors.empty() && r.connErrors.empty());
         } else if (c.there) {
