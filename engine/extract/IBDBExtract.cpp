@@ -134,7 +134,7 @@ bool TIBDBExtract::ExtractDatabase() {
     structure->Clear();
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
-    ForgetOtherColumns();
+    fColumnPass.reset();
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
     structure->SetDatabaseType(fDatabaseType);
@@ -173,7 +173,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fQ.reset();
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
-    ForgetOtherColumns();
+    fColumnPass.reset();
     fCharSetNames = TCharSetNames();
     return result;
 }

@@ -133,15 +133,22 @@ protected:
     // order), each group in column order, not yet owned by a table.
     using TColumnGroups = TOwnerGroups<std::unique_ptr<TFldData>>;
     TColumnGroups ExtractTableFields();
-    // Which domain a column is typed by, or that it has none (with its check).
-    void ResolveColumnDomain(TFldData& f, const std::string& tableName);
-    // The columns the column query read for relations that are not tables
-    // (the views'), left by the tables step for the views step, which then
-    // reads them from here instead of scanning every column again; and the
-    // (relation, column) pairs the server keeps without a position.
-    std::optional<TColumnGroups> fOtherColumns;
-    std::set<std::pair<std::string, std::string>> fUnplacedColumns;
-    void ForgetOtherColumns();
+    // Which domain a column is typed by, or that it has none (with its check);
+    // the error to say when its domain is missing, else empty.
+    std::string ResolveColumnDomain(TFldData& f, const std::string& tableName);
+    // What the column pass, which reads the columns of every relation, leaves
+    // for the steps after it: the columns of the relations that are not tables
+    // (the views', which the views step then reads from here instead of
+    // scanning every column again); the (relation, column) pairs the server
+    // keeps without a position, or without a field source (a table has no
+    // such column, a view keeps it); and the errors of missing domains by
+    // relation, said only for the tables taken.
+    struct TColumnPass {
+        std::optional<TColumnGroups> Others;
+        std::set<std::pair<std::string, std::string>> Unplaced, Sourceless;
+        std::map<std::string, std::vector<std::string>> Errors;
+    };
+    std::unique_ptr<TColumnPass> fColumnPass;
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();

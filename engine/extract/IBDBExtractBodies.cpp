@@ -226,14 +226,15 @@ void TIBDBExtract::ExtractViews() {
         std::string Description;
     };
     TOwnerGroups<TViewColumn> columns;
-    if (fOtherColumns) {
-        fOtherColumns->ForEach([&](const std::string& relation, std::vector<std::unique_ptr<TFldData>>& fields) {
+    if (fColumnPass && fColumnPass->Others) {
+        const auto& unplaced = fColumnPass->Unplaced;
+        fColumnPass->Others->ForEach([&](const std::string& relation, std::vector<std::unique_ptr<TFldData>>& fields) {
             std::vector<TViewColumn>& group = columns.Of(relation);
             for (const std::unique_ptr<TFldData>& f : fields)
-                group.push_back({f->ObjName, fUnplacedColumns.count({relation, f->ObjName}) ? -1 : f->DBPosition,
-                                 f->SysName, f->Description});
+                group.push_back({f->ObjName, unplaced.count({relation, f->ObjName}) ? -1 : f->DBPosition, f->SysName,
+                                 f->Description});
         });
-        ForgetOtherColumns();
+        fColumnPass.reset();
     } else {
         std::unique_ptr<TDBCQuery> cq = NewQuery(
             {"Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source,",

@@ -203,9 +203,9 @@ void DecodeRelationType(TTblData& tbl, const std::string& type) {
     }
 }
 
-// The columns of the relations that are not the server's own. A view's
-// columns come along and are left out with the view when the tables are
-// taken: telling them apart here cost a lookup of the relation per row.
+// The columns of every relation: the tables step takes those of the tables
+// it reads, the views step those of the views. Telling them apart here cost a
+// lookup of the relation per row.
 std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
     std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position, R.Rdb$Field_Source,",
                                     "R.Rdb$default_Value,",
@@ -214,8 +214,7 @@ std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
                                     StoredText("R.Rdb$DESCRIPTION", "Rdb$DESCRIPTION") + ","};
     if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
     if (identityType) sql.emplace_back("R.Rdb$IDENTITY_TYPE,");
-    sql.insert(sql.end(), {"R.Rdb$Relation_Name", "from rdb$Relation_Fields R",
-                           "where (R.rdb$system_flag <> 1 or R.rdb$system_flag is null)"});
+    sql.insert(sql.end(), {"R.Rdb$Relation_Name", "from rdb$Relation_Fields R"});
     return sql;
 }
 
@@ -298,7 +297,9 @@ void TIBDBExtract::ExtractTables() {
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
         int position = 0;
+        for (const std::string& error : fColumnPass->Errors[tbl->ObjName]) DoErrorMessage(error);
         for (std::unique_ptr<TFldData>& fld : columns.Take(tbl->ObjName)) {
+            if (fColumnPass->Sourceless.count({tbl->ObjName, fld->ObjName})) continue;
             fld->Position = position++;
             fld->OwnObj = tbl.get();
             const TSharedText key = fld->ObjName;
@@ -312,12 +313,9 @@ void TIBDBExtract::ExtractTables() {
         Store(std::move(tbl), accepted);
     }
     tq->Close();
-    fOtherColumns = std::move(columns);
-}
-
-void TIBDBExtract::ForgetOtherColumns() {
-    fOtherColumns.reset();
-    fUnplacedColumns.clear();
+    fColumnPass->Others = std::move(columns);
+    fColumnPass->Errors.clear();
+    fColumnPass->Sourceless.clear();
 }
 
 TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
@@ -383,25 +381,30 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     db::TField* fIdentity = fRdbRelFldIdentityType ? fq.FieldByName("RDB$IDENTITY_TYPE") : nullptr;
 
     TColumnGroups groups;
-    // The rows of one table come together: its name is shared once for all.
+    fColumnPass = std::make_unique<TColumnPass>();
+    TColumnPass& pass = *fColumnPass;
+    // The rows of one relation come together: its name is shared once for all.
     TSharedText owner;
     for (; !fq.Eof(); fq.Next()) {
-        const std::string sourceName = SystemName(fSource);
-        const auto found = sources.find(sourceName);
-        if (found == sources.end()) continue;  // no type to give it
-        const TFieldSource& source = found->second;
         const std::string tableName = SystemName(fTable);
         std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
-        f.SysName = sourceName;
+        f.SysName = SystemName(fSource);
         if (owner != tableName) owner = tableName;
         f.OwnName = owner;
         f.DBPosition = fPosition->AsInteger();
-        if (fPosition->IsNull()) fUnplacedColumns.emplace(tableName, f.ObjName);
-        DecodeFieldType(f, source.Type, odsGe10);
+        if (fPosition->IsNull()) pass.Unplaced.emplace(tableName, f.ObjName);
         f.Description = fDescription->AsString();
+        const auto found = sources.find(f.SysName);
+        if (found == sources.end()) {
+            pass.Sourceless.emplace(tableName, f.ObjName);
+            group.push_back(std::move(fld));
+            continue;
+        }
+        const TFieldSource& source = found->second;
+        DecodeFieldType(f, source.Type, odsGe10);
         // A column of a domain takes the domain's check, and when it has no
         // default of its own, the domain's default, which ResolveColumnDomain
         // would clear again: those texts are not read at all.
@@ -417,7 +420,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         if (ownType) f.CheckDef = Trim(source.Validation.str());
         f.Body = Trim(source.Computed.str());
         if (f.CheckDef.size() > 5) f.CheckDef = Trim(std::string_view(f.CheckDef).substr(5));
-        ResolveColumnDomain(f, tableName);
+        if (std::string error = ResolveColumnDomain(f, tableName); !error.empty())
+            pass.Errors[tableName].push_back(std::move(error));
 
         // A plain column declared with a character set but no COLLATE has
         // no collation of its own (a null id): it still has its character
@@ -513,20 +517,22 @@ std::string TIBDBExtract::CollationName(int charSetId, int collationId) {
     return it == names.end() ? std::string() : it->second;
 }
 
-void TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {
+std::string TIBDBExtract::ResolveColumnDomain(TFldData& f, const std::string& tableName) {
     // A field source the server named itself (RDB$nnn) is the column's own type.
-    if (StartsStr("RDB$", f.SysName)) return;
+    if (StartsStr("RDB$", f.SysName)) return {};
     f.DomainName = f.SysName;
+    std::string error;
     if (TDmnData* dmn = Objs().GetDomain(f.DomainName)) {
         if (!f.FDefValue.empty() && f.DefValue() == dmn->Data().DefValue()) {
             f.FDefValue.clear();
             f.DefaultSource.clear();
         }
     } else if (Selected(f.DomainName, dboDomain)) {  // one left out of the run is taken as it is
-        DoErrorMessage("Domain: " + f.DomainName + " not found for: " + tableName + "(" + f.ObjName + ").");
+        error = "Domain: " + f.DomainName + " not found for: " + tableName + "(" + f.ObjName + ").";
     }
     f.FieldType = iftDomain;
     f.CheckDef.clear();
+    return error;
 }
 
 }  // namespace dbc

@@ -14,6 +14,7 @@
 #include "engine/kinds/ViwData.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestEngine.h"
 
 using namespace dbc;
 using extracttest::ExtractRun;
@@ -262,17 +263,23 @@ TEST_F(ExtractRunTest, ASecondRunReplacesTheFirst) {
 // A view's columns come from the column reading of the tables when the tables
 // are read, and from a reading of their own when they are not: the same
 // columns either way, in the same order, with their descriptions, and linked
-// to the table columns they show once those are there.
+// to the table columns they show once those are there. The column reading
+// sees every relation's columns, the server's own too: one typed by a field
+// source of the server that is no domain (the users' table of Firebird 3) is
+// no missing domain.
 TEST_F(ExtractRunTest, ViewColumnsReadTheSameWithAndWithoutTheTables) {
     const std::string views = dir->file("views.fdb");
-    testsupport::CreateTestDatabase(views, R"(
+    std::string schema = R"(
 CREATE DOMAIN D_MONEY AS NUMERIC(15,2);
 CREATE TABLE T (ID INTEGER NOT NULL, PRICE D_MONEY, NAME VARCHAR(20));
 CREATE VIEW V_T (NAME, ID, TOTAL) AS SELECT NAME, ID, PRICE * 2 FROM T;
 COMMENT ON COLUMN V_T.TOTAL IS 'twice';
 CREATE VIEW V_V AS SELECT PRICE, ID FROM V_T JOIN T USING (ID);
 CREATE TABLE U (ID INTEGER);
-)");
+)";
+    const bool users = testsupport::EngineHas(30);
+    if (users) schema += "CREATE VIEW V_USERS AS SELECT SEC$FIRST_NAME FROM SEC$USERS;\n";
+    testsupport::CreateTestDatabase(views, schema);
     struct Shown {
         std::string name, description, shows;
         bool operator==(const Shown&) const = default;
@@ -298,7 +305,12 @@ CREATE TABLE U (ID INTEGER);
         const std::string t = tables ? "T" : "";
         EXPECT_EQ(columns(r, "V_T"), (std::vector<Shown>{{"NAME", "", t}, {"ID", "", t}, {"TOTAL", "twice", ""}}));
         EXPECT_EQ(columns(r, "V_V").size(), 2u);
-        EXPECT_EQ(r.Names(r.Objs().Viw), (std::vector<std::string>{"V_T", "V_V"}));
+        std::vector<std::string> names{"V_T", "V_V"};
+        if (users) {
+            names.insert(names.begin() + 1, "V_USERS");
+            EXPECT_EQ(columns(r, "V_USERS"), (std::vector<Shown>{{"SEC$FIRST_NAME", "", ""}}));
+        }
+        EXPECT_EQ(r.Names(r.Objs().Viw), names);
         EXPECT_EQ(r.Objs().Tbl.Count(), tables ? 2 : 0);
     }
 }
