@@ -250,9 +250,7 @@ private:
     };
     const TCharSetNames& CharSetNames();
     // The name of the character set numbered by charSetId, and of its
-    // collation numbered by collationId; empty where either is null.
-    std::string CharSetName(const db::TField* charSetId);
-    std::string CollationName(const db::TField* charSetId, const db::TField* collationId);
+    // collation numbered by collationId; empty where the database has none.
     std::string CharSetName(int charSetId);
     std::string CollationName(int charSetId, int collationId);
     TCharSetNames fCharSetNames;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/IBDBExtract.h"
@@ -364,9 +365,12 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
 
     std::unique_ptr<TDBCQuery> query = NewQuery(ColumnSQL(fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     TDBCQuery& fq = *query;
-    // Arrays and identity columns are rare: their queries are prepared on the
-    // first one only.
-    std::unique_ptr<TDBCQuery> aq, gq;
+    // Arrays are rare: their bounds query is prepared on the first one only.
+    std::unique_ptr<TDBCQuery> aq;
+    // The start and step of each generator, read in one pass when the first
+    // identity column comes: a store may have one on every table.
+    std::unordered_map<std::string, std::pair<long long, long long>> generators;
+    bool generatorsRead = false;
     fq.Open();
     db::TField* fTable = fq.FieldByName("RDB$RELATION_NAME");
     db::TField* fName = fq.FieldByName("RDB$FIELD_NAME");
@@ -449,17 +453,21 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         if (fGenerator && fIdentity && !fIdentity->IsNull() && !fGenerator->IsNull()) {
             f.Identity = true;
             f.IdentityAlways = fIdentity->AsInteger() == 0;
-            if (!gq)
-                gq = NewQuery({"Select G.Rdb$Initial_Value, G.Rdb$Generator_Increment from Rdb$Generators G",
-                               "where G.Rdb$Generator_Name = :generator_name"});
-            gq->ParamByName("GENERATOR_NAME")->SetAsString(SystemName(fGenerator));
-            gq->Open();
-            db::TField* start = gq->FieldByName("RDB$INITIAL_VALUE");
-            db::TField* increment = gq->FieldByName("RDB$GENERATOR_INCREMENT");
-            const bool there = !gq->Eof();
-            f.IdentityStart = there && !start->IsNull() ? start->AsInt64() : 0;
-            f.IdentityIncrement = there && !increment->IsNull() ? increment->AsInt64() : 1;
-            gq->Close();
+            if (!std::exchange(generatorsRead, true)) {
+                std::unique_ptr<TDBCQuery> gq = NewQuery(
+                    {"Select G.Rdb$Generator_Name, G.Rdb$Initial_Value, G.Rdb$Generator_Increment from Rdb$Generators G"});
+                gq->Open();
+                db::TField* name = gq->FieldByName("RDB$GENERATOR_NAME");
+                db::TField* start = gq->FieldByName("RDB$INITIAL_VALUE");
+                db::TField* increment = gq->FieldByName("RDB$GENERATOR_INCREMENT");
+                for (; !gq->Eof(); gq->Next())
+                    generators.try_emplace(SystemName(name), start->IsNull() ? 0 : start->AsInt64(),
+                                           increment->IsNull() ? 1 : increment->AsInt64());
+                gq->Close();
+            }
+            const auto generator = generators.find(SystemName(fGenerator));
+            f.IdentityStart = generator == generators.end() ? 0 : generator->second.first;
+            f.IdentityIncrement = generator == generators.end() ? 1 : generator->second.second;
         }
 
         group.push_back(std::move(fld));
@@ -494,15 +502,6 @@ const TIBDBExtract::TCharSetNames& TIBDBExtract::CharSetNames() {
     q->Close();
     fCharSetNames.Read = true;
     return fCharSetNames;
-}
-
-std::string TIBDBExtract::CharSetName(const db::TField* charSetId) {
-    return charSetId->IsNull() ? std::string() : CharSetName(charSetId->AsInteger());
-}
-
-std::string TIBDBExtract::CollationName(const db::TField* charSetId, const db::TField* collationId) {
-    if (charSetId->IsNull() || collationId->IsNull()) return {};
-    return CollationName(charSetId->AsInteger(), collationId->AsInteger());
 }
 
 std::string TIBDBExtract::CharSetName(int charSetId) {

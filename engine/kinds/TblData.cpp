@@ -26,8 +26,12 @@ TTblData::~TTblData() = default;
 
 void TTblData::SetUpdateFieldPosition(bool v) {
     fUpdFldPos = v;
-    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
+    RaiseCounterpartMark();
     if (v) MarkOrderDisturbed();
+}
+
+void TTblData::RaiseCounterpartMark() {
+    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
 }
 
 void TTblData::MarkOrderDisturbed() {
@@ -37,7 +41,7 @@ void TTblData::MarkOrderDisturbed() {
 
 void TTblData::NoteAppendedColumn(const std::string& name) {
     fUpdFldPos = true;
-    if (auto* ref = dynamic_cast<TTblData*>(RefObj())) ref->fUpdFldPos = true;
+    RaiseCounterpartMark();
     fAppended.push_back(name);
 }
 

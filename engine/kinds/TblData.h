@@ -103,6 +103,8 @@ private:
     void ForgetColumnChanges();
     // Here and on the counterpart.
     void MarkOrderDisturbed();
+    // The position mark of the counterpart, which both ways of marking raise.
+    void RaiseCounterpartMark();
 
     bool fSkipComputedDef = false;
     bool fUpdFldPos = false;
