@@ -55,6 +55,10 @@ public:
     virtual void Commit();
     virtual void Rollback();
     virtual bool InTransaction();
+    // A long script asks the connection to keep the server from collecting the
+    // versions its statements replace until it ends; only a saving of work, so
+    // a connection that cannot does nothing.
+    virtual void SetHoldSnapshot(bool) {}
     virtual bool CreateDatabase();
     virtual void ReConnect(const std::string& aCharSet = "");
     // Connects so that the connection works with its current server options:

@@ -30,6 +30,9 @@ public:
     void Commit() override {}
     void Rollback() override {}
     bool InTransaction() override { return false; }
+    void SetHoldSnapshot(bool on) override {
+        if (fConnection) fConnection->SetHoldSnapshot(on);
+    }
     // Closes the access connection; the database itself must already exist.
     bool CreateDatabase() override;
     // Closes and opens the access connection; failures raise.

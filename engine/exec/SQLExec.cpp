@@ -179,6 +179,9 @@ bool TSQLExec::ExecuteScript() {
     }
     const bool wasConnected = conn->Connected();
     fQuery = conn->CreateQuery(this);
+    // Each statement commits on its own; collecting the system rows each one
+    // replaces, between statements, is work the engine can do once afterwards.
+    conn->SetHoldSnapshot(true);
     DoLogNextLine("Updating target database...");
     const int maxValue = StatementsCount() - 1;
     DoProgressUpdate(0, maxValue);
@@ -224,6 +227,7 @@ bool TSQLExec::ExecuteScript() {
     // The connection may have gone while the script ran.
     if ((conn = fConnection.get())) {
         if (conn->InTransaction()) conn->Commit();
+        conn->SetHoldSnapshot(false);
         if (!wasConnected) conn->SetConnected(false);
     }
     bool ret;

@@ -292,6 +292,8 @@ struct TZConnection::Impl {
     isc_tr_handle readTr = 0;
     int readUsers = 0;           // open results that read in readTr
     isc_tr_handle userTr = 0;    // with AutoCommit off: the pending transaction
+    bool hold = false;
+    isc_tr_handle heldTr = 0;    // the idle snapshot while hold is on
     TZDatabaseInfo info;
     std::vector<TZQuery::Impl*> queries;
 
@@ -342,6 +344,14 @@ struct TZConnection::Impl {
         } catch (const db::EDatabaseError&) {
         }
         tr = 0;
+    }
+
+    // Only a saving: a snapshot that cannot be had costs time, not the run.
+    void StartHeld() {
+        if (!db || heldTr) return;
+        const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+        ISC_STATUS_ARRAY st;
+        if (isc_start_transaction(st, &heldTr, 1, &db, sizeof tpb, tpb)) heldTr = 0;
     }
 
     // The transaction a SELECT reads in: the pending one when AutoCommit is off
@@ -998,6 +1008,7 @@ void TZConnection::Connect() {
         fImpl->db = 0;
         throw;
     }
+    if (fImpl->hold) fImpl->StartHeld();
 }
 
 void TZConnection::Disconnect() {
@@ -1012,6 +1023,7 @@ void TZConnection::Disconnect() {
     // Changes never committed with AutoCommit off are discarded, as a server
     // does for a connection that goes away.
     ci.EndQuietly(ci.userTr, false);
+    ci.EndQuietly(ci.heldTr, true);
     ISC_STATUS_ARRAY st;
     isc_detach_database(st, &ci.db);
     ci.db = 0;
@@ -1039,6 +1051,16 @@ void TZConnection::Rollback() {
 }
 
 bool TZConnection::InTransaction() const { return fImpl->userTr != 0; }
+
+bool TZConnection::HoldSnapshot() const { return fImpl->hold; }
+
+void TZConnection::SetHoldSnapshot(bool on) {
+    fImpl->hold = on;
+    if (on)
+        fImpl->StartHeld();
+    else
+        fImpl->EndQuietly(fImpl->heldTr, true);
+}
 
 void TZConnection::CreateDatabase(const std::string& path, const std::string& user, const std::string& password,
                                   int pageSize, const std::string& charset) {

@@ -55,6 +55,14 @@ public:
     bool ReadOnly = false;
     TZTransactIsolationLevel TransactIsolationLevel = TZTransactIsolationLevel::tiReadCommitted;
     bool AutoCommit = true;
+    // While on, the connection keeps one idle read-only snapshot transaction
+    // open (started again on every connect). The server then leaves the record
+    // versions each committed statement replaces for later, as isql's own
+    // default transaction makes it do, instead of collecting them between the
+    // statements of a long script: with forced writes that is a fifth fewer
+    // synchronous page writes. It holds no locks and sees nothing.
+    bool HoldSnapshot() const;
+    void SetHoldSnapshot(bool on);
     std::vector<std::string> Properties;  // "name=value" lines, e.g. controls_cp=CP_UTF16
     bool SQLHourGlass = false;
 

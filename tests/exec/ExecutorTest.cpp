@@ -201,6 +201,31 @@ TEST_F(ExecutorTest, StatementOnItsOwnIsDisabledAfterwards) {
     EXPECT_THAT(log, ::testing::Contains("< Skipping statement >: SOLO: create"));
 }
 
+// The script keeps an idle snapshot open while it runs, also after a
+// reconnect; each statement still sees what the ones before it committed, and
+// a connection open before the script is left without it.
+TEST_F(ExecutorTest, TheSnapshotKeptWhileTheScriptRunsEndsWithIt) {
+    const std::string heldSnapshots =
+        "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION AND MON$ISOLATION_MODE = 1";
+    adapter.SetConnected(true);
+    Add("CREATE TABLE A (X INTEGER)", "A");
+    Add("ALTER TABLE A ADD Y INTEGER", "Y", stStatement, dboField, odbCreate)->OwnName = "A";
+    Add("CREATE INDEX IX_A_Y ON A (Y)", "IX_A_Y", stStatement, dboIndex, odbCreate);
+    exec.AddReConnect();
+    exec.Add("INSERT INTO A (X) " + heldSnapshots, stInsert, "A", dboTable, odbInsert, "", "");
+    EXPECT_TRUE(exec.ExecuteScript()) << ::testing::PrintToString(errors);
+    EXPECT_EQ(Query("SELECT X FROM A"), "1") << "held after the reconnect";
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_A_Y'"), "1");
+    ASSERT_TRUE(zconn.Connected());
+    zeos::TZQuery q;
+    q.SetConnection(&zconn);
+    q.SetSQLText(heldSnapshots);
+    q.Open();
+    EXPECT_EQ(q.Fields().Items(0)->AsString(), "0");
+    q.Close();
+    adapter.SetConnected(false);
+}
+
 TEST(ParseConnect, ValuesByPositionAndNoPasswordInTheLog) {
     struct Case {
         const char* text;
