@@ -16,6 +16,11 @@ void ConfigureConnection(zeos::TZConnection& c, bool autoCommit) {
     c.ReadOnly = true;
     c.TransactIsolationLevel = zeos::TZTransactIsolationLevel::tiReadCommitted;
     c.AutoCommit = autoCommit;
+    // The readings touch each system page about once, and the engine's own
+    // default (2,048 pages) kept what they read: 12 MB of a 1,000-table
+    // schema, per database. The script's statements, rows copied and indices
+    // built, read and write as many pages with this cache as with that one.
+    c.CachePages = 256;
     c.Properties = {"controls_cp=CP_UTF16"};
     c.SQLHourGlass = true;
 }

@@ -39,8 +39,9 @@ struct TEngineEvents {
 std::string DatabaseHost();
 
 // Both connections read in read-only, read-committed transactions with the
-// administrator login of the settings; only the live one commits each
-// statement of a script on its own.
+// administrator login of the settings, and open an embedded database with a
+// small page cache; only the live one commits each statement of a script on
+// its own.
 void ConfigureConnection(zeos::TZConnection& c, bool autoCommit);
 
 // Names the components, routes every event to the handlers and gives the

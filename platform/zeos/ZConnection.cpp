@@ -297,6 +297,17 @@ struct TZConnection::Impl {
     TZDatabaseInfo info;
     std::vector<TZQuery::Impl*> queries;
 
+    // Whether the engine of this process opens the file itself: no host in
+    // the connection, nor in its name ("host:path", "host/port:path",
+    // "\\host\path", "inet://host/path"); a colon right after the first
+    // letter is a Windows drive.
+    bool Embedded() const {
+        const std::string& d = self->Database;
+        if (!self->HostName.empty() || d.rfind("\\\\", 0) == 0 || d.find("://") != std::string::npos) return false;
+        const size_t colon = d.find(':');
+        return colon == std::string::npos || colon == 1;
+    }
+
     std::string ConnectString() const {
         if (self->HostName.empty()) return self->Database;
         std::string s = self->HostName;
@@ -990,6 +1001,8 @@ void TZConnection::Connect() {
     if (!User.empty()) add(isc_dpb_user_name, User);
     if (!Password.empty()) add(isc_dpb_password, Password);
     add(isc_dpb_lc_ctype, ClientCodepage.empty() ? std::string("UTF8") : ClientCodepage);
+    // Engines before 3.0 know no such item and pass over it.
+    if (CachePages > 0 && fImpl->Embedded()) add(isc_dpb_config, "DefaultDbCachePages=" + std::to_string(CachePages));
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(4);
     const char dialect[4] = {3, 0, 0, 0};

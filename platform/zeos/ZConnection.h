@@ -55,6 +55,11 @@ public:
     bool ReadOnly = false;
     TZTransactIsolationLevel TransactIsolationLevel = TZTransactIsolationLevel::tiReadCommitted;
     bool AutoCommit = true;
+    // The pages of cache the embedded engine gives a database this connection
+    // is the first to open; 0 leaves the engine's configured default. A
+    // server's cache serves every program attached to it and is never set
+    // from here.
+    int CachePages = 0;
     // While on, the connection keeps one idle read-only snapshot transaction
     // open (started again on every connect). The server then leaves the record
     // versions each committed statement replaces for later, as isql's own

@@ -16,12 +16,13 @@ using testsupport::TempDir;
 
 namespace {
 
-std::unique_ptr<zeos::TZConnection> Connect(const std::string& path, bool autoCommit = true) {
+std::unique_ptr<zeos::TZConnection> Connect(const std::string& path, bool autoCommit = true, int cachePages = 0) {
     auto c = std::make_unique<zeos::TZConnection>();
     c->Database = testsupport::Engine().Dsn(path);
     c->User = testsupport::kDbUser;
     c->Password = testsupport::kDbPassword;
     c->AutoCommit = autoCommit;
+    c->CachePages = cachePages;
     c->Connect();
     return c;
 }
@@ -131,6 +132,20 @@ TEST(ZeosConnect, FailuresRaiseTheServersMessageAndLeaveTheConnectionUsable) {
         ASSERT_NO_THROW(conn.Connect());
         EXPECT_TRUE(conn.Connected());
     }
+}
+
+// The engine of this process gives a database the cache its first connection
+// asks for; a server's cache serves others too and stays as it is.
+TEST(ZeosConnect, TheCacheAskedIsTheEmbeddedEnginesOnly) {
+    TempDir dir;
+    const std::string path = dir.file("cache.fdb");
+    testsupport::CreateTestDatabase(path, "");
+    const int ownDefault = Connect(path)->DatabaseInfo().NumBuffers;
+    auto first = Connect(path, true, 256);
+    auto second = Connect(path, true, 512);
+    const bool embedded = testsupport::Engine().Host().empty();
+    EXPECT_EQ(first->DatabaseInfo().NumBuffers, embedded ? 256 : ownDefault);
+    EXPECT_EQ(second->DatabaseInfo().NumBuffers, first->DatabaseInfo().NumBuffers) << "set by the first only";
 }
 
 TEST_F(ZeosDb, DatabaseInfoIsReadOnConnectAndClearedOnDisconnect) {
