@@ -28,6 +28,9 @@ public:
     ~TFldData() override;
     std::string ClassName() const override { return "TFldData"; }
 
+    // The members go by size, the widest first: a structure holds tens of
+    // thousands of columns and parameters, and the gaps between mixed sizes
+    // were a tenth of each.
     TSparseText FDefValue;  // default clause text without the keyword
     // The default clause and the check as the database stores their source
     // ("default 'x'", "check (value > 0)"). Statements that create a column or
@@ -35,6 +38,24 @@ public:
     // like the reference's; comparisons use the normalized FDefValue/CheckDef.
     TSparseText DefaultSource;
     TSparseText CheckSource;
+    TSharedText DomainName;
+    TSparseText DomainSchema;
+    TSharedText OwnName;
+    TDbObj* OwnObj = nullptr;  // not owned
+    TSharedText CharSet;
+    TSparseText CheckDef;
+    TSparseText CtrName;
+    TSharedText Collation;
+    // The collation a column of a domain names although the domain has it
+    // too: no difference, but a column created anew states it as well, so
+    // that it reads like the reference's.
+    TSparseText RestatedCollation;
+    TSparseText BlobSubTypeIdent;
+    TSparseText TypeOfTbl;
+    TSparseText TypeOfFld;
+    std::vector<TDbArrayBound> ArrayBounds;
+    long long IdentityStart = 0;  // START WITH of an identity column
+    long long IdentityIncrement = 1;
     TDBFieldType FieldType = iftUnknown;
     TDBFieldType NumericFieldType = iftUnknown;  // storage type of NUMERIC/DECIMAL
     int FieldLength = 0;
@@ -42,44 +63,26 @@ public:
     int FldType = 0;  // raw system-table type code
     int Precision = 0;
     int Scale = 0;    // positive number of decimal places
-    bool Nullable = true;
     int Position = 0;
     int PositionTarget = -1;
     int DBPosition = 0;
-    bool Exists = false;
-    bool Compare = false;
-    TSharedText DomainName;
-    TSparseText DomainSchema;
-    TSharedText OwnName;
-    TDbObj* OwnObj = nullptr;  // not owned
-    TSharedText CharSet;
     int CharSetID = 0;
-    TSparseText CheckDef;
-    TSparseText CtrName;
-    TSharedText Collation;
     int CollationID = 0;
-    // The collation a column of a domain names although the domain has it
-    // too: no difference, but a column created anew states it as well, so
-    // that it reads like the reference's.
-    TSparseText RestatedCollation;
     int BlobSubType = 0;
-    TSparseText BlobSubTypeIdent;
     int BlobSegSize = 0;
-    bool TypeOf = false;
-    TSparseText TypeOfTbl;
-    TSparseText TypeOfFld;
-    std::vector<TDbArrayBound> ArrayBounds;
     TParamInOutType InOut = ioUnknown;
-    bool FncByValue = false;
-    bool FncByDescriptor = false;
     int FncParameter = 0;
     int IndexSortType = 0;
-    bool Identity = false;
-    long long IdentityStart = 0;  // START WITH of an identity column
-    bool IdentityAlways = false;  // GENERATED ALWAYS (Firebird 4), else BY DEFAULT
-    long long IdentityIncrement = 1;
     int Logged = -1;
     int Compact = -1;
+    bool Nullable = true;
+    bool Exists = false;
+    bool Compare = false;
+    bool TypeOf = false;
+    bool FncByValue = false;
+    bool FncByDescriptor = false;
+    bool Identity = false;
+    bool IdentityAlways = false;  // GENERATED ALWAYS (Firebird 4), else BY DEFAULT
 
     // The statements that take the identity of target, an identity column
     // like this one, to this one's options (Firebird 4 alters them in place);

@@ -44,22 +44,24 @@ public:
     TSparseText SourceDefinition;
     TSparseText CurrentDefinition;
     std::string SysName;
-    int ObjID = 0;
     TSparseText Text;
-    int Line = 0;
     TSparseText OwnUser;
     TSparseText SchemaPath;
-    bool MsQuotedIdent = false;
-    bool MsAnsiNulls = false;
-    // Excluded objects take no part in the comparison. Nothing in the updater sets it.
-    bool CompExclude = false;
-    int ImageIndex = -1;
     // Rule lists of other components. Nothing in the updater fills them, and
     // every object of a structure would carry two empty vectors: a list is
     // made when a rule is first added.
     using TRuleList = std::vector<std::unique_ptr<TObject>>;
     std::unique_ptr<TRuleList> CompRules;
     std::unique_ptr<TRuleList> PumpRules;
+    // The narrow members last, with the flags below and the kind: gaps between
+    // mixed sizes cost every object of a structure.
+    int ObjID = 0;
+    int Line = 0;
+    int ImageIndex = -1;
+    bool MsQuotedIdent = false;
+    bool MsAnsiNulls = false;
+    // Excluded objects take no part in the comparison. Nothing in the updater sets it.
+    bool CompExclude = false;
 
     // " SQL SECURITY ..." of a declaration, or empty.
     std::string SqlSecurityClause() const { return SqlSecurity.empty() ? "" : " SQL SECURITY " + SqlSecurity; }
@@ -225,9 +227,9 @@ protected:
     bool fObjCreated = true;
 
 private:
+    TDbObject fObjType = dboUnknown;
     TDbObj* fRefObj = nullptr;
     TCustomObjs* fObjs;
-    TDbObject fObjType = dboUnknown;
     TDependList fUseIn;
     TDependList fUseOf;
 };
