@@ -181,6 +181,14 @@ bool TSQLExec::ExecuteScript() {
     fQuery = conn->CreateQuery(this);
     // Each statement commits on its own; collecting the system rows each one
     // replaces, between statements, is work the engine can do once afterwards.
+    // Let go however the run ends: a handler that raises must not leave the
+    // connection holding back the collection for good.
+    struct TSnapshotHold {
+        TSQLExec& exec;
+        ~TSnapshotHold() {
+            if (TDBCCustomConnection* c = exec.fConnection.get()) c->SetHoldSnapshot(false);
+        }
+    } hold{*this};
     conn->SetHoldSnapshot(true);
     DoLogNextLine("Updating target database...");
     const int maxValue = StatementsCount() - 1;
@@ -227,7 +235,6 @@ bool TSQLExec::ExecuteScript() {
     // The connection may have gone while the script ran.
     if ((conn = fConnection.get())) {
         if (conn->InTransaction()) conn->Commit();
-        conn->SetHoldSnapshot(false);
         if (!wasConnected) conn->SetConnected(false);
     }
     bool ret;

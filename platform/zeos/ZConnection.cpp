@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -299,13 +300,18 @@ struct TZConnection::Impl {
 
     // Whether the engine of this process opens the file itself: no host in
     // the connection, nor in its name ("host:path", "host/port:path",
-    // "\\host\path", "inet://host/path"); a colon right after the first
-    // letter is a Windows drive.
+    // "\\host\path", "inet://host/path"). On Windows a letter, a colon and a
+    // slash are a drive; elsewhere a one-letter name before a colon is a host.
     bool Embedded() const {
         const std::string& d = self->Database;
         if (!self->HostName.empty() || d.rfind("\\\\", 0) == 0 || d.find("://") != std::string::npos) return false;
         const size_t colon = d.find(':');
-        return colon == std::string::npos || colon == 1;
+        if (colon == std::string::npos) return true;
+#ifdef _WIN32
+        return colon == 1 && std::isalpha(static_cast<unsigned char>(d[0])) && d.size() > 2 && (d[2] == '\\' || d[2] == '/');
+#else
+        return false;
+#endif
     }
 
     std::string ConnectString() const {
@@ -362,7 +368,7 @@ struct TZConnection::Impl {
         if (!db || heldTr) return;
         const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
         ISC_STATUS_ARRAY st;
-        if (isc_start_transaction(st, &heldTr, 1, &db, sizeof tpb, tpb)) heldTr = 0;
+        if (isc_start_transaction(st, &heldTr, 1, &db, static_cast<unsigned short>(sizeof tpb), tpb)) heldTr = 0;
     }
 
     // The transaction a SELECT reads in: the pending one when AutoCommit is off
