@@ -298,7 +298,8 @@ void TIBDBExtract::ExtractTables() {
                           " (no record format, it holds no rows): dropped and created again from the reference");
         }
         int position = 0;
-        for (const std::string& error : fColumnPass->Errors[tbl->ObjName]) DoErrorMessage(error);
+        if (const auto errors = fColumnPass->Errors.find(tbl->ObjName); errors != fColumnPass->Errors.end())
+            for (const std::string& error : errors->second) DoErrorMessage(error);
         for (std::unique_ptr<TFldData>& fld : columns.Take(tbl->ObjName)) {
             if (fColumnPass->Sourceless.count({tbl->ObjName, fld->ObjName})) continue;
             fld->Position = position++;

@@ -1071,8 +1071,6 @@ void TZConnection::Rollback() {
 
 bool TZConnection::InTransaction() const { return fImpl->userTr != 0; }
 
-bool TZConnection::HoldSnapshot() const { return fImpl->hold; }
-
 void TZConnection::SetHoldSnapshot(bool on) {
     fImpl->hold = on;
     if (on)

@@ -66,7 +66,6 @@ public:
     // default transaction makes it do, instead of collecting them between the
     // statements of a long script: with forced writes that is a fifth fewer
     // synchronous page writes. It holds no locks and sees nothing.
-    bool HoldSnapshot() const;
     void SetHoldSnapshot(bool on);
     std::vector<std::string> Properties;  // "name=value" lines, e.g. controls_cp=CP_UTF16
     bool SQLHourGlass = false;
