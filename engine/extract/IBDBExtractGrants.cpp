@@ -182,45 +182,49 @@ std::unordered_map<std::string, std::string> TIBDBExtract::SystemPrivilegeNames(
     return names;
 }
 
+// One pass over RDB$USER_PRIVILEGES, each kind of row kept by its own
+// condition: a union of one select per kind read the table, which holds a
+// row for every column of every table, once per kind. The owner of each kept
+// row is looked up by its name through the object's index.
 std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor) const {
-    const bool ibe = IgnoreIBEObjects();
-    static const char* const kIBE = " and PRV.RDB$RELATION_NAME not like 'IBE$%' ";
-    static const char* const kColumns[] = {" SELECT PRV.RDB$USER, PRV.RDB$GRANTOR, PRV.RDB$PRIVILEGE,",
-                                           " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,",
-                                           " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT"};
-    std::vector<std::string> lines;
-    auto select = [&](std::initializer_list<std::string> rest) {
-        if (!lines.empty()) lines.emplace_back(" UNION");
-        lines.insert(lines.end(), std::begin(kColumns), std::end(kColumns));
-        lines.insert(lines.end(), rest.begin(), rest.end());
-        if (ibe) lines.emplace_back(kIBE);
+    std::vector<std::string> lines = {" SELECT DISTINCT PRV.RDB$USER, PRV.RDB$GRANTOR, PRV.RDB$PRIVILEGE,",
+                                      " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,",
+                                      " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT",
+                                      " FROM RDB$USER_PRIVILEGES PRV", " WHERE ("};
+    auto kind = [&](std::initializer_list<std::string> condition) {
+        lines.emplace_back(lines.back() == " WHERE (" ? "  (" : "  OR (");
+        lines.insert(lines.end(), condition.begin(), condition.end());
+        lines.emplace_back("  )");
     };
     // Firebird 4 also makes roles members of roles.
-    select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE ", "  PRV.RDB$OBJECT_TYPE = 13 AND ",
-            "  PRV.RDB$USER_TYPE IN (8, 13) AND ", "  PRV.RDB$PRIVILEGE = 'M' "});
+    kind({"  PRV.RDB$OBJECT_TYPE = 13 AND ", "  PRV.RDB$USER_TYPE IN (8, 13) AND ", "  PRV.RDB$PRIVILEGE = 'M' "});
     // The relation is found by its name alone: the object type keeps out a
     // generator or exception of the same name.
-    select({" FROM RDB$USER_PRIVILEGES PRV, RDB$RELATIONS REL", " WHERE", "  PRV.RDB$OBJECT_TYPE IN (0, 1) AND",
-            "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and", "  PRV.RDB$PRIVILEGE <> 'M' AND",
-            "  REL.RDB$OWNER_NAME <> PRV.RDB$USER AND", "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' AND",
-            // Firebird 2.5 gives PUBLIC SELECT on three system tables whose
-            // security classes look like those of user tables.
-            "  (REL.RDB$SYSTEM_FLAG = 0 OR REL.RDB$SYSTEM_FLAG IS NULL) "});
-    select({" FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC", " WHERE", "  PRV.RDB$OBJECT_TYPE = 5 AND ",
-            "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
-            "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER "});
+    kind({"  PRV.RDB$OBJECT_TYPE IN (0, 1) AND", "  PRV.RDB$PRIVILEGE <> 'M' AND",
+          "  EXISTS (SELECT 1 FROM RDB$RELATIONS REL WHERE", "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and",
+          "  REL.RDB$OWNER_NAME <> PRV.RDB$USER AND", "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' AND",
+          // Firebird 2.5 gives PUBLIC SELECT on three system tables whose
+          // security classes look like those of user tables.
+          "  (REL.RDB$SYSTEM_FLAG = 0 OR REL.RDB$SYSTEM_FLAG IS NULL)) "});
+    // A packaged procedure is granted through its package; naming the package
+    // (none) lets the lookup use the index of the procedures.
+    kind({"  PRV.RDB$OBJECT_TYPE = 5 AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
+          "  EXISTS (SELECT 1 FROM RDB$PROCEDURES PRC WHERE", "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ",
+          std::string("  PRC.RDB$OWNER_NAME <> PRV.RDB$USER") +
+              (odsMajor >= 12 ? " AND PRC.RDB$PACKAGE_NAME IS NULL) " : ") ")});
     if (odsMajor >= 12) {
         for (const TOwnedKind& k : kOwnedKinds)
-            select({std::string(" FROM RDB$USER_PRIVILEGES PRV, ") + k.Table + " OBJ", " WHERE",
-                    "  PRV.RDB$OBJECT_TYPE = " + IntToStr(k.Code) + " AND ",
-                    std::string("  PRV.RDB$RELATION_NAME = OBJ.") + k.NameColumn + " AND ",
-                    std::string("  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER") + k.Condition + " "});
+            kind({"  PRV.RDB$OBJECT_TYPE = " + IntToStr(k.Code) + " AND ",
+                  std::string("  EXISTS (SELECT 1 FROM ") + k.Table + " OBJ WHERE",
+                  std::string("  PRV.RDB$RELATION_NAME = OBJ.") + k.NameColumn + " AND ",
+                  std::string("  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER") + k.Condition + ") "});
         const int first = FirstDdlKindCode(odsMajor);
-        select({" FROM RDB$USER_PRIVILEGES PRV", " WHERE",
-                "  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(first) + " AND " +
-                    IntToStr(first + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND",
-                "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
+        kind({"  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(first) + " AND " +
+                  IntToStr(first + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND",
+              "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') "});
     }
+    lines.emplace_back(" )");
+    if (IgnoreIBEObjects()) lines.emplace_back(" and PRV.RDB$RELATION_NAME not like 'IBE$%' ");
     lines.emplace_back(" ORDER BY  9, 1, 6, 4");
     return lines;
 }
