@@ -359,7 +359,9 @@ namespace {
 
 // The parameters of every procedure, or the arguments of every PSQL function
 // (Firebird 3 keeps them in rows of the same shape, under other names; the
-// result of a function is its argument 0 and reads as an output here).
+// result of a function is its argument 0 and reads as an output here). The
+// names of character sets and collations are looked up in the lists read once:
+// three subqueries a row were a third of the time of this query.
 std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defaultSource, bool collation,
                                       bool tableColumn, bool packages, bool functions) {
     std::vector<std::string> sql = {"select "};
@@ -387,16 +389,8 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
     sql.insert(
         sql.end(),
         {"F.RDB$FIELD_SCALE F_FLD_SCALE,", "F.RDB$Character_Set_ID,", "F.RDB$Collation_ID,",
-         StoredText("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE") + ",",
-         "(Select C1.Rdb$Collation_Name from Rdb$Collations C1", "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
-         "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,"});
-    if (collation)
-        sql.insert(sql.end(), {"(Select C1.Rdb$Collation_Name from Rdb$Collations C1",
-                               "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID",
-                               "and C1.Rdb$Collation_ID=P.Rdb$Collation_ID) as Proc_Collation_Name,"});
-    if (tableColumn) sql.emplace_back("P.RDB$RELATION_NAME, P.RDB$FIELD_NAME,");
-    sql.insert(sql.end(), {"(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2",
-                           "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name"});
+         StoredText("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE")});
+    if (tableColumn) sql.emplace_back(", P.RDB$RELATION_NAME, P.RDB$FIELD_NAME");
     if (functions)
         sql.insert(sql.end(), {", P.RDB$FUNCTION_NAME RDB$PROCEDURE_NAME", "from rdb$function_arguments P, rdb$fields F"});
     else
@@ -469,14 +463,11 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     db::TField* fSource = q.FieldByName("RDB$FIELD_SOURCE");
     db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
     db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
-    db::TField* fCharSet = q.FieldByName("RDB$CHARACTER_SET_NAME");
     db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
-    db::TField* fCollation = q.FieldByName("RDB$COLLATION_NAME");
     db::TField* fMechanism = fRdbProcParamParameterMechanism ? q.FieldByName("RDB$PARAMETER_MECHANISM") : nullptr;
     db::TField* fNullFlag = fRdbProcParamParameterMechanism ? q.FieldByName("PROC_NULL_FLAG") : nullptr;
     db::TField* fProcDefault = fRdbProcParamDefaultSource ? q.FieldByName("PROC_DEFAULT_SOURCE") : nullptr;
     db::TField* fProcCollationID = fRdbProcParamCollationID ? q.FieldByName("PROC_COLLATION_ID") : nullptr;
-    db::TField* fProcCollation = fRdbProcParamCollationID ? q.FieldByName("PROC_COLLATION_NAME") : nullptr;
     db::TField* fRelation = fRdbParamTableColumn ? q.FieldByName("RDB$RELATION_NAME") : nullptr;
     db::TField* fColumn = fRdbParamTableColumn ? q.FieldByName("RDB$FIELD_NAME") : nullptr;
     TTypeColumns type;
@@ -510,15 +501,15 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
         // A collation other than its character set's default stays with the
         // parameter: without it the procedure would be altered to the default.
         const bool ownCollation = fProcCollationID && !fProcCollationID->IsNull();
-        if (ownCollation)
-            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fProcCollationID->AsInteger(),
-                                  SystemName(fProcCollation));
-        else
-            f.GetCharsetCollation(fCharSetID->AsInteger(), SystemName(fCharSet), fCollationID->AsInteger(),
-                                  SystemName(fCollation));
+        db::TField* collationID = ownCollation ? fProcCollationID : fCollationID;
+        const std::string charSet = fCharSetID->IsNull() ? std::string() : CharSetName(fCharSetID->AsInteger());
+        f.GetCharsetCollation(fCharSetID->AsInteger(), charSet, collationID->AsInteger(),
+                              fCharSetID->IsNull() || collationID->IsNull()
+                                  ? std::string()
+                                  : CollationName(fCharSetID->AsInteger(), collationID->AsInteger()));
         // The server records the default collation of a domain's set for a
         // parameter of that domain too; named after the set, it is no choice.
-        if (f.Collation == SystemName(fCharSet)) {
+        if (f.Collation == charSet) {
             f.Collation.clear();
             f.CollationID = 0;
         }

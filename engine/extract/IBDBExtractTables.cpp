@@ -139,12 +139,16 @@ void TIBDBExtract::ExtractDomains() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
     fQ->Close();
+    // The names outside RDB$ are asked for as two ranges of the name's index
+    // as well: the field sources of the columns, one for each, are otherwise
+    // all read to find the few domains among them.
     fQ->SQL() = {
         "select F.*, (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
         "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name from "
         "Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
         "C1.Rdb$Collation_ID=F.Rdb$Collation_ID) RDB$COLLATION_NAME from RDB$fields F where (F.rdb$system_flag<>1 "
-        "or F.rdb$system_flag is null) and (F.rdb$field_name not like 'RDB$%') order by F.rdb$field_name "};
+        "or F.rdb$system_flag is null) and (F.rdb$field_name < 'RDB$' or F.rdb$field_name >= 'RDB%') "
+        "and (F.rdb$field_name not like 'RDB$%') order by F.rdb$field_name "};
     fQ->Open();
     TDBCQuery& q = *fQ;
     db::TField* fName = q.FieldByName("RDB$FIELD_NAME");

@@ -32,6 +32,10 @@ CREATE DOMAIN D_NAME AS VARCHAR(40) CHARACTER SET WIN1252 COLLATE PXW_INTL;
 CREATE DOMAIN D_CODE AS VARCHAR(10) DEFAULT 'A' /* c */ NOT NULL;
 CREATE DOMAIN D_MEMO AS BLOB SUB_TYPE TEXT SEGMENT SIZE 100;
 CREATE DOMAIN D_TODAY AS DATE DEFAULT current_date;
+CREATE DOMAIN RDB AS INTEGER;
+CREATE DOMAIN "RDB#" AS INTEGER;
+CREATE DOMAIN "RDB%" AS INTEGER;
+CREATE DOMAIN RDB_X AS INTEGER;
 
 CREATE TABLE CUSTOMERS (
   ID INTEGER NOT NULL,
@@ -214,8 +218,9 @@ TEST_F(ExtractSchema, DomainBasedColumnsNameTheirDomain) {
 }
 
 TEST_F(ExtractSchema, ReadsDomains) {
-    EXPECT_EQ(run->Names(run->Objs().Dmn),
-              (std::vector<std::string>{"D_CODE", "D_MEMO", "D_MONEY", "D_NAME", "D_TODAY"}));
+    // Names right beside the server's own (RDB$...) on either side are users'.
+    EXPECT_EQ(run->Names(run->Objs().Dmn), (std::vector<std::string>{"D_CODE", "D_MEMO", "D_MONEY", "D_NAME", "D_TODAY",
+                                                                     "RDB", "RDB#", "RDB%", "RDB_X"}));
     const TFldData& money = run->Domain("D_MONEY")->Data();
     EXPECT_EQ(money.SysName, "D_MONEY");
     EXPECT_EQ(money.FieldType, iftNumeric);
