@@ -182,16 +182,16 @@ void TIBDBExtract::ExtractFunctions() {
                 TFldData& r = udf->RtnFld();
                 r.AssignDataType(*a.Type);
                 if (a.Mechanism == -1) udf->FreeIt = true;
-                else if (a.Mechanism == 0) r.FncByValue = true;
-                else if (a.Mechanism == 2) r.FncByDescriptor = true;
-                if (returnArgument != 0) r.FncParameter = returnArgument;
+                else if (a.Mechanism == 0) r.EditExtras().FncByValue = true;
+                else if (a.Mechanism == 2) r.EditExtras().FncByDescriptor = true;
+                if (returnArgument != 0) r.EditExtras().FncParameter = returnArgument;
                 r.OwnObj = udf.get();
                 r.OwnName = udf->ObjName;
             }
             // A result returned through an argument is that argument too.
             if (a.Position != 0) {
                 std::unique_ptr<TFldData>& arg = a.Type;
-                if (a.Mechanism == 2) arg->FncByDescriptor = true;
+                if (a.Mechanism == 2) arg->EditExtras().FncByDescriptor = true;
                 arg->OwnObj = udf.get();
                 arg->OwnName = udf->ObjName;
                 udf->PrmList.Add("", arg);
@@ -528,8 +528,8 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
                 const std::string relation = SystemName(fRelation);
                 const std::string column = SystemName(fColumn);
                 if (!relation.empty() && !column.empty()) {
-                    f.TypeOfTbl = relation;
-                    f.TypeOfFld = column;
+                    f.EditExtras().TypeOfTbl = relation;
+                    f.EditExtras().TypeOfFld = column;
                 }
             }
         }

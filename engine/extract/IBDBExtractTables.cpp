@@ -69,8 +69,8 @@ void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10) {
     const int subType = type.SubType;
     DecodeNumericType(f, subType, type.Scale, type.HasPrecision, type.Precision, odsGe10);
     f.BlobSubType = subType;
-    if (subType == 1) f.BlobSubTypeIdent = "TEXT";
-    else if (subType == 2) f.BlobSubTypeIdent = "BLR";
+    if (subType == 1) f.EditExtras().BlobSubTypeIdent = "TEXT";
+    else if (subType == 2) f.EditExtras().BlobSubTypeIdent = "BLR";
     f.BlobSegSize = type.Segment;
     f.FieldLength = type.Length;
     // Servers before character lengths leave the column empty: a text's
@@ -442,7 +442,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         }
 
         if (source.Dimensions) {
-            f.ArrayBounds.clear();
+            std::vector<TDbArrayBound>& bounds = f.EditExtras().ArrayBounds;
+            bounds.clear();
             if (!aq)
                 aq = NewQuery({"Select dm.*", "from rdb$field_dimensions dm", "where dm.rdb$field_name = :field_name",
                                "order by dm.rdb$dimension"});
@@ -450,14 +451,15 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
             aq->Open();
             db::TField* lower = aq->FieldByName("RDB$LOWER_BOUND");
             db::TField* upper = aq->FieldByName("RDB$UPPER_BOUND");
-            for (; !aq->Eof(); aq->Next()) f.ArrayBounds.push_back({lower->AsInteger(), upper->AsInteger()});
+            for (; !aq->Eof(); aq->Next()) bounds.push_back({lower->AsInteger(), upper->AsInteger()});
             aq->Close();
         }
 
         // Identity type 1 is BY DEFAULT, 0 Firebird 4's ALWAYS.
         if (fGenerator && fIdentity && !fIdentity->IsNull() && !fGenerator->IsNull()) {
             f.Identity = true;
-            f.IdentityAlways = fIdentity->AsInteger() == 0;
+            TFldExtras& identity = f.EditExtras();
+            identity.IdentityAlways = fIdentity->AsInteger() == 0;
             if (!std::exchange(generatorsRead, true)) {
                 std::unique_ptr<TDBCQuery> gq = NewQuery(
                     {"Select G.Rdb$Generator_Name, G.Rdb$Initial_Value, G.Rdb$Generator_Increment from Rdb$Generators G"});
@@ -471,8 +473,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
                 gq->Close();
             }
             const auto generator = generators.find(SystemName(fGenerator));
-            f.IdentityStart = generator == generators.end() ? 0 : generator->second.first;
-            f.IdentityIncrement = generator == generators.end() ? 1 : generator->second.second;
+            identity.IdentityStart = generator == generators.end() ? 0 : generator->second.first;
+            identity.IdentityIncrement = generator == generators.end() ? 1 : generator->second.second;
         }
 
         group.push_back(std::move(fld));

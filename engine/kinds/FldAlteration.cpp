@@ -50,7 +50,7 @@ int TextLengthOf(const TFldData& f) {
 // and to a longer text. Everything else it refuses.
 bool Fb3ConvertsInPlace(const TFldData& from, const TFldData& to) {
     if (from.FieldTypeDef() == to.FieldTypeDef() && from.CharSet == to.CharSet) return true;
-    if (!from.ArrayBounds.empty() || !to.ArrayBounds.empty()) return false;
+    if (!from.Extras().ArrayBounds.empty() || !to.Extras().ArrayBounds.empty()) return false;
     const int fromInt = IntegerStorage(from), toInt = IntegerStorage(to);
     if (fromInt && toInt) return toInt >= fromInt;
     if (from.FieldType == iftFloat && to.FieldType == iftDoublePrecision) return true;
@@ -66,7 +66,7 @@ bool Fb3ConvertsInPlace(const TFldData& from, const TFldData& to) {
 // Whether a copy through a temporary column can carry the values at all: a
 // BOOLEAN or an array has no other type to go to, a BLOB only a text.
 bool CopyKeepsValues(const TFldData& from, const TFldData& to) {
-    if (!from.ArrayBounds.empty() || !to.ArrayBounds.empty()) return false;
+    if (!from.Extras().ArrayBounds.empty() || !to.Extras().ArrayBounds.empty()) return false;
     if ((from.FieldType == iftBoolean) != (to.FieldType == iftBoolean)) return false;
     auto blobOrText = [](const TFldData& f) { return f.FieldType == iftBlob || IsCharOrVarchar(f.FieldType); };
     if (from.FieldType == iftBlob) return blobOrText(to);
@@ -236,7 +236,7 @@ void TFldAlteration::TypeChange() {
     // becomes a text in character set NONE, whatever set the statement names:
     // the system tables take the type and the set.
     if (GuardedServer() && IsCharOrVarchar(M.FieldType) && !IsCharOrVarchar(T.FieldType) && T.FieldType != iftBlob &&
-        M.ArrayBounds.empty() && T.ArrayBounds.empty())
+        M.Extras().ArrayBounds.empty() && T.Extras().ArrayBounds.empty())
         return SystemTableConversion();
     const int cdt = TFldData::CompareDataType(M, T);
     if (OldServer()) {
@@ -664,7 +664,7 @@ void TFldAlteration::PlainTypeConversion() {
     ArrayBoundsConversion(updates);
     // An array has no cast to read its values through; its bounds go as the
     // Part writes them.
-    if (GuardedServer() && !updates.empty() && M.ArrayBounds.empty() && T.ArrayBounds.empty()) {
+    if (GuardedServer() && !updates.empty() && M.Extras().ArrayBounds.empty() && T.Extras().ArrayBounds.empty()) {
         WarnValueLoss(GuardedUpdate(updates, M.FieldTypeWithCharSetDef(), false));
     } else {
         for (size_t i = 0; i < updates.size(); ++i) {
@@ -688,14 +688,14 @@ void TFldAlteration::NumericScaleAndPrecision(std::vector<std::string>& updates)
 
 void TFldAlteration::ArrayBoundsConversion(std::vector<std::string>& updates) {
     if (!M.ArrayBoundsDiff(T)) return;
-    if (M.ArrayBounds.size() != T.ArrayBounds.size()) {
+    if (M.Extras().ArrayBounds.size() != T.Extras().ArrayBounds.size()) {
         Comment("Array conversion - not supported: " + Q(fTableName) + "(" + Q(fColumn) + ")");
         return;
     }
-    for (size_t i = 0; i < M.ArrayBounds.size(); ++i) {
-        if (M.ArrayBounds[i] == T.ArrayBounds[i]) continue;
-        updates.push_back("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.ArrayBounds[i].LowerBound) +
-                          ", rdb$upper_bound = " + IntToStr(M.ArrayBounds[i].UpperBound) + CRLF +
+    for (size_t i = 0; i < M.Extras().ArrayBounds.size(); ++i) {
+        if (M.Extras().ArrayBounds[i] == T.Extras().ArrayBounds[i]) continue;
+        updates.push_back("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.Extras().ArrayBounds[i].LowerBound) +
+                          ", rdb$upper_bound = " + IntToStr(M.Extras().ArrayBounds[i].UpperBound) + CRLF +
                           "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + CRLF +
                           "where rdb$relation_name = " + QuoteLiteral(fTableName) + " and rdb$field_name = " +
                           QuoteLiteral(fColumn) + ")" + CRLF + "and rdb$dimension = " + IntToStr(static_cast<long long>(i)));

@@ -2,11 +2,13 @@
 // TFldData: a column of a table or view, a parameter of a procedure or external
 // function, or the data type of a domain.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/SharedText.h"
+#include "engine/core/SparseText.h"
 #include "engine/kinds/DataTypes.h"
 #include "engine/model/DbObj.h"
 #include "engine/model/ValueLoss.h"
@@ -20,6 +22,32 @@ struct TDbArrayBound {
     int LowerBound = 0;
     int UpperBound = 0;
     bool operator==(const TDbArrayBound&) const = default;
+};
+
+// What few fields have, kept in a block of its own that a field gets when one
+// of these is first set: a structure holds tens of thousands of columns and
+// parameters, and these members were a fifth of each.
+struct TFldExtras {
+    // Part of the data type (AssignDataType copies them).
+    TSparseText DomainSchema;
+    // The collation a column of a domain names although the domain has it
+    // too: no difference, but a column created anew states it as well, so
+    // that it reads like the reference's.
+    TSparseText RestatedCollation;
+    TSparseText BlobSubTypeIdent;
+    TSparseText TypeOfTbl;
+    TSparseText TypeOfFld;
+    std::vector<TDbArrayBound> ArrayBounds;
+    // The rest of the field (Assign copies them too).
+    long long IdentityStart = 0;  // START WITH of an identity column
+    long long IdentityIncrement = 1;
+    int FncParameter = 0;
+    int IndexSortType = 0;
+    int Logged = -1;
+    int Compact = -1;
+    bool FncByValue = false;
+    bool FncByDescriptor = false;
+    bool IdentityAlways = false;  // GENERATED ALWAYS (Firebird 4), else BY DEFAULT
 };
 
 class TFldData : public TDbObj {
@@ -39,23 +67,12 @@ public:
     TSparseText DefaultSource;
     TSparseText CheckSource;
     TSharedText DomainName;
-    TSparseText DomainSchema;
     TSharedText OwnName;
     TDbObj* OwnObj = nullptr;  // not owned
     TSharedText CharSet;
     TSparseText CheckDef;
     TSparseText CtrName;
     TSharedText Collation;
-    // The collation a column of a domain names although the domain has it
-    // too: no difference, but a column created anew states it as well, so
-    // that it reads like the reference's.
-    TSparseText RestatedCollation;
-    TSparseText BlobSubTypeIdent;
-    TSparseText TypeOfTbl;
-    TSparseText TypeOfFld;
-    std::vector<TDbArrayBound> ArrayBounds;
-    long long IdentityStart = 0;  // START WITH of an identity column
-    long long IdentityIncrement = 1;
     TDBFieldType FieldType = iftUnknown;
     TDBFieldType NumericFieldType = iftUnknown;  // storage type of NUMERIC/DECIMAL
     int FieldLength = 0;
@@ -71,18 +88,11 @@ public:
     int BlobSubType = 0;
     int BlobSegSize = 0;
     TParamInOutType InOut = ioUnknown;
-    int FncParameter = 0;
-    int IndexSortType = 0;
-    int Logged = -1;
-    int Compact = -1;
     bool Nullable = true;
     bool Exists = false;
     bool Compare = false;
     bool TypeOf = false;
-    bool FncByValue = false;
-    bool FncByDescriptor = false;
     bool Identity = false;
-    bool IdentityAlways = false;  // GENERATED ALWAYS (Firebird 4), else BY DEFAULT
 
     // The statements that take the identity of target, an identity column
     // like this one, to this one's options (Firebird 4 alters them in place);
@@ -91,6 +101,11 @@ public:
 
     // A parameter of a procedure is a field of kind dboParam.
     void SetParamKind() { SetObjType(dboParam); }
+
+    // The rare members: the defaults when the field has none of them.
+    const TFldExtras& Extras() const { return fExtras ? *fExtras : NoExtras(); }
+    // For setting one: the field gets its block when it has none.
+    TFldExtras& EditExtras();
 
     std::string DefValue() const;
     TDmnData* DmnData() const;
@@ -145,6 +160,10 @@ protected:
     void AddCreateStatement() override;
 
 private:
+    static const TFldExtras& NoExtras();
+    void CopyExtras(const TFldData& src, void (*copy)(const TFldExtras& from, TFldExtras& to));
+    std::unique_ptr<TFldExtras> fExtras;
+
     std::string ValueTypeHead(bool verbatim) const;
     std::string CollateClause(bool verbatim) const;
 };

@@ -47,9 +47,9 @@ std::string TFncData::DescriptionDef() const {
 std::string TFncData::EmptyDef() const { return CompExclude ? std::string() : Head("CREATE", EmptyBody()); }
 
 bool TFncData::EmptyDefReadsTables() const {
-    if (!fRtnFld->TypeOfTbl.empty()) return true;
+    if (!fRtnFld->Extras().TypeOfTbl.empty()) return true;
     for (const auto& p : Params)
-        if (!p.Obj->TypeOfTbl.empty()) return true;
+        if (!p.Obj->Extras().TypeOfTbl.empty()) return true;
     return false;
 }
 

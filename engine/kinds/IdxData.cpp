@@ -21,7 +21,7 @@ std::string TIdxData::FieldsSeq() const {
     for (int i = 0; i < Flds.Count(); ++i) {
         if (i) s += ", ";
         s += QuoteIdent(Flds.Key(i));
-        if (Flds[i] && Flds[i]->IndexSortType == 2) s += " DESC";
+        if (Flds[i] && Flds[i]->Extras().IndexSortType == 2) s += " DESC";
     }
     return s;
 }

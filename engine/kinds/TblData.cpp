@@ -416,9 +416,10 @@ void TTblData::AlterTables(TCompareContext& c) {
                 exec->Add(text, stStatement, fe.Obj->ObjName, dboField, odbAlter, m->ObjName, "");
             if (texts.empty()) continue;
             tf->Identity = fe.Obj->Identity;
-            tf->IdentityAlways = fe.Obj->IdentityAlways;
-            tf->IdentityIncrement = fe.Obj->IdentityIncrement;
-            tf->IdentityStart = fe.Obj->IdentityStart;
+            TFldExtras& to = tf->EditExtras();
+            to.IdentityAlways = fe.Obj->Extras().IdentityAlways;
+            to.IdentityIncrement = fe.Obj->Extras().IdentityIncrement;
+            to.IdentityStart = fe.Obj->Extras().IdentityStart;
         }
     }
 

@@ -218,8 +218,8 @@ std::string TIbExParser::ReadParenExpr(TDbObj* /*obj*/) {
 
 void TIbExParser::LinkDataType(const TFldData& t) {
     if (t.FieldType != iftDomain) return;
-    if (!t.TypeOfTbl.empty()) {
-        if (TDbObj* o = FindRelation(t.TypeOfTbl)) LinkDependObj(ParsedObj, o, t.TypeOfFld);
+    if (!t.Extras().TypeOfTbl.empty()) {
+        if (TDbObj* o = FindRelation(t.Extras().TypeOfTbl)) LinkDependObj(ParsedObj, o, t.Extras().TypeOfFld);
     } else if (!t.DomainName.empty()) {
         LinkDepend(ParsedObj, t.DomainName, TDbObjectSet{dboDomain});
     }

@@ -231,7 +231,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                 else if (IsIdent("TEXT")) f.BlobSubType = 1;
                 else if (IsIdent("BINARY")) f.BlobSubType = 0;
                 else if (IsIdent("BLR")) f.BlobSubType = 2;
-                else if (Sy == syIdent) f.BlobSubTypeIdent = Ident;
+                else if (Sy == syIdent) f.EditExtras().BlobSubTypeIdent = Ident;
                 else ErrMsg("Unknown blob-subtype.");
                 NextSymbol();
             }
@@ -252,12 +252,12 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
             if (Sy == syCOLUMN) {
                 NextSymbol();
                 if (IsName()) {
-                    f.TypeOfTbl = NameText();
+                    f.EditExtras().TypeOfTbl = NameText();
                     NextSymbol();
                 }
                 if (Expect(syPeriod)) NextSymbol();
                 if (IsName() || Sy >= kFirstWordSymbol) {
-                    f.TypeOfFld = Sy == syIdent ? Ident : UpperCase(Ident);
+                    f.EditExtras().TypeOfFld = Sy == syIdent ? Ident : UpperCase(Ident);
                     NextSymbol();
                 }
             } else if (IsName()) {
@@ -292,7 +292,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
     }
     if (Sy == syLBracket) {
         // Array bounds: [high] or [low:high], comma separated.
-        f.ArrayBounds.clear();
+        f.EditExtras().ArrayBounds.clear();
         NextSymbol();
         while (Sy != syRBracket && Sy != syEOF) {
             TDbArrayBound b;
@@ -310,7 +310,7 @@ void TIbParser::ReadDataType(TFldData& f, bool columnOptions) {
                 b.UpperBound = Sy == syInteger ? (neg ? -IntValue() : IntValue()) : 0;
                 if (Expect(syInteger)) NextSymbol();
             }
-            f.ArrayBounds.push_back(b);
+            f.EditExtras().ArrayBounds.push_back(b);
             if (Sy == syComma) NextSymbol();
             else if (Sy != syRBracket) break;
         }
@@ -363,8 +363,8 @@ void TIbParser::ReadColumnOptions(TFldData& f) {
             NextSymbol();
         } else if (Sy == syBY) {
             NextSymbol();
-            if (Sy == syDESCRIPTOR) f.FncByDescriptor = true;
-            else if (Sy == syVALUE) f.FncByValue = true;
+            if (Sy == syDESCRIPTOR) f.EditExtras().FncByDescriptor = true;
+            else if (Sy == syVALUE) f.EditExtras().FncByValue = true;
             else ErrMsg("Must be: BY DESCRIPTOR / BY VALUE");
             NextSymbol();
         } else if (Sy == syCHECK) {
@@ -377,8 +377,8 @@ void TIbParser::ReadColumnOptions(TFldData& f) {
             if (Expect(syLParen)) f.Body = ReadParenExpr(&f);
         } else if (IsIdent("GENERATED")) {
             NextSymbol();
-            f.IdentityAlways = IsIdent("ALWAYS");
-            if (f.IdentityAlways) NextSymbol();
+            f.EditExtras().IdentityAlways = IsIdent("ALWAYS");
+            if (f.Extras().IdentityAlways) NextSymbol();
             if (Sy == syBY) NextSymbol();
             if (Sy == syDEFAULT) NextSymbol();
             if (Sy == syAS) NextSymbol();
@@ -416,11 +416,11 @@ void TIbParser::ReadIdentityOptions(TFldData& f) {
         else if (IsIdent("START") || Sy == sySTARTS || Sy == sySTARTING) {
             NextSymbol();
             if (Sy == syWITH) NextSymbol();
-            if (!number(f.IdentityStart)) continue;
+            if (!number(f.EditExtras().IdentityStart)) continue;
         } else if (IsIdent("INCREMENT")) {
             NextSymbol();
             if (Sy == syBY) NextSymbol();
-            if (!number(f.IdentityIncrement)) continue;
+            if (!number(f.EditExtras().IdentityIncrement)) continue;
         }
         NextSymbol();
     } while (depth > 0 && Sy != syEOF && Sy != syTerm);

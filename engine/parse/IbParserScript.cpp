@@ -1399,7 +1399,7 @@ void TIbParser::ReadDeclare() {
         if (Sy == syPARAMETER) {
             NextSymbol();
             if (Expect(syInteger)) {
-                u->RtnFld().FncParameter = IntValue();
+                u->RtnFld().EditExtras().FncParameter = IntValue();
                 NextSymbol();
             }
         } else {

@@ -138,7 +138,7 @@ TEST_F(ExtractBodies, ExternalFunctions) {
         ASSERT_NE(f, nullptr) << c.name;
         EXPECT_EQ(Lf(f->Def()), c.def);
     }
-    EXPECT_EQ(o.GetFunction<TUdfData>("F_PAD")->RtnFld().FncParameter, 1);
+    EXPECT_EQ(o.GetFunction<TUdfData>("F_PAD")->RtnFld().Extras().FncParameter, 1);
     EXPECT_EQ(o.GetFunction<TUdfData>("F_PAD")->PrmList[0]->CharLength, 20);
 }
 

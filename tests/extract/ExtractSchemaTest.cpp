@@ -242,7 +242,7 @@ TEST_F(ExtractSchema, ReadsDomains) {
     const TFldData& memo = run->Domain("D_MEMO")->Data();
     EXPECT_EQ(memo.FieldType, iftBlob);
     EXPECT_EQ(memo.BlobSubType, 1);
-    EXPECT_EQ(memo.BlobSubTypeIdent, "TEXT");
+    EXPECT_EQ(memo.Extras().BlobSubTypeIdent, "TEXT");
     EXPECT_EQ(memo.BlobSegSize, 100);
 
     EXPECT_EQ(run->Domain("D_TODAY")->Data().FDefValue, "current_date");
@@ -279,7 +279,7 @@ TEST_F(ExtractSchema, KeepsOnlyCharacterSetsAndCollationsThatDifferFromTheDefaul
 TEST_F(ExtractSchema, ReadsCollationsOfItsOwnAndCharacterSetDefaults) {
     // A column created anew says what the reference's says, though it is no
     // difference.
-    EXPECT_EQ(run->Field("NOTES", "B")->RestatedCollation, "PXW_INTL");
+    EXPECT_EQ(run->Field("NOTES", "B")->Extras().RestatedCollation, "PXW_INTL");
     ASSERT_EQ(run->Names(run->Objs().Col), (std::vector<std::string>{"CI_AI_UTF8", "CI_UTF8", "EXT_CI",
                                                                       "ISO8859_1_UNICODE", "PT_BR_NOPAD"}));
     const auto* ci = static_cast<const TColData*>(run->Objs().Col.Find("CI_UTF8"));
@@ -330,9 +330,9 @@ TEST_F(ExtractSchema, ReadsColumnDetails) {
     }
 
     TFldData* grid = run->Field("ORDERS", "GRID");
-    EXPECT_EQ(grid->ArrayBounds, (std::vector<TDbArrayBound>{{1, 3}, {0, 2}}));
+    EXPECT_EQ(grid->Extras().ArrayBounds, (std::vector<TDbArrayBound>{{1, 3}, {0, 2}}));
     EXPECT_EQ(grid->TypeDef(), "INTEGER [1:3, 0:2]");
-    EXPECT_TRUE(run->Field("ORDERS", "ID")->ArrayBounds.empty());
+    EXPECT_TRUE(run->Field("ORDERS", "ID")->Extras().ArrayBounds.empty());
 
     EXPECT_EQ(run->Field("ORDERS", "SEQ")->Identity, testsupport::EngineHas(30));
     EXPECT_FALSE(run->Field("ORDERS", "ID")->Identity);

@@ -47,12 +47,12 @@ SET TERM ;^
     for (const auto& t : types) EXPECT_EQ(run.Field("T4", t.column)->FieldTypeDef(), t.type) << t.column;
 
     TFldData* a = run.Field("T4", "A");
-    EXPECT_TRUE(a->Identity && a->IdentityAlways);
-    EXPECT_EQ(a->IdentityStart, 66);
-    EXPECT_EQ(a->IdentityIncrement, 16);
+    EXPECT_TRUE(a->Identity && a->Extras().IdentityAlways);
+    EXPECT_EQ(a->Extras().IdentityStart, 66);
+    EXPECT_EQ(a->Extras().IdentityIncrement, 16);
     TFldData* b = run.Field("PLAIN", "B");
-    EXPECT_TRUE(b->Identity && !b->IdentityAlways);
-    EXPECT_EQ(b->IdentityIncrement, 1);
+    EXPECT_TRUE(b->Identity && !b->Extras().IdentityAlways);
+    EXPECT_EQ(b->Extras().IdentityIncrement, 1);
 
     EXPECT_EQ(run.Table("T4")->SqlSecurity, "DEFINER");
     EXPECT_EQ(run.Table("PLAIN")->SqlSecurity, "");

@@ -166,13 +166,13 @@ TEST(BodyKindTexts, ExternalFunctionDeclarations) {
         a->OwnObj = &g;
         g.PrmList.Add("", a);
     }
-    g.PrmList[1]->FncByDescriptor = true;
+    g.PrmList[1]->EditExtras().FncByDescriptor = true;
     testsupport::ApplyType(g.RtnFld(), "VARCHAR(20)");
     g.RtnFld().FieldType = iftCstring;
-    g.RtnFld().FncParameter = 1;
+    g.RtnFld().EditExtras().FncParameter = 1;
     EXPECT_EQ(Lf(g.Def()), "DECLARE EXTERNAL FUNCTION F_PAD\nCSTRING(20), INTEGER BY DESCRIPTOR\nRETURNS PARAMETER 1\n"
                            "ENTRY_POINT 'pad' MODULE_NAME 'my_udf'");
-    g.RtnFld().FncParameter = 0;
+    g.RtnFld().EditExtras().FncParameter = 0;
     g.FreeIt = true;
     EXPECT_EQ(Lf(g.Def()), "DECLARE EXTERNAL FUNCTION F_PAD\nCSTRING(20), INTEGER BY DESCRIPTOR\n"
                            "RETURNS CSTRING(20) FREE_IT\nENTRY_POINT 'pad' MODULE_NAME 'my_udf'");

@@ -103,9 +103,9 @@ TEST(Firebird4Forms, CreatedWithTheirSqlSecurity) {
 
 TEST(Firebird4Forms, IdentityOptions) {
     using Set = std::function<void(TFldData&)>;
-    const Set always = [](TFldData& f) { f.IdentityAlways = true; };
-    const Set byTen = [](TFldData& f) { f.IdentityIncrement = 10; };
-    const Set from66 = [](TFldData& f) { f.IdentityStart = 66; };
+    const Set always = [](TFldData& f) { f.EditExtras().IdentityAlways = true; };
+    const Set byTen = [](TFldData& f) { f.EditExtras().IdentityIncrement = 10; };
+    const Set from66 = [](TFldData& f) { f.EditExtras().IdentityStart = 66; };
     const Set none = [](TFldData& f) { f.Identity = false; };
     const Set same = [](TFldData&) {};
     const std::string head = "ALTER TABLE T ALTER COLUMN I ";
@@ -143,9 +143,9 @@ TEST(Firebird4Forms, IdentityDeclaration) {
     fx.UseServerVersion(st_Firebird_40);
     TFldData* f = fx.Table(fx.Master(), "T", {"I INTEGER NOT NULL"})->FieldByName("I");
     f->Identity = true;
-    f->IdentityAlways = true;
-    f->IdentityStart = 66;
-    f->IdentityIncrement = 16;
+    f->EditExtras().IdentityAlways = true;
+    f->EditExtras().IdentityStart = 66;
+    f->EditExtras().IdentityIncrement = 16;
     EXPECT_EQ(f->TypeDef(), "INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 66 INCREMENT BY 16)");
 }
 

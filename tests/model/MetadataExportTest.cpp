@@ -308,8 +308,8 @@ TEST(MetadataExport, PsqlFunctionsAreDeclaredBeforeTheTablesAndFramedLikeProcedu
     TFncData* typed = fx.Function(fx.Master(), "F_OF_ID", "BEGIN\r\n  RETURN A;\r\nEND", {"A INTEGER"}, "INTEGER");
     typed->Params[0]->FieldType = iftDomain;
     typed->Params[0]->TypeOf = true;
-    typed->Params[0]->TypeOfTbl = "T";
-    typed->Params[0]->TypeOfFld = "ID";
+    typed->Params[0]->EditExtras().TypeOfTbl = "T";
+    typed->Params[0]->EditExtras().TypeOfFld = "ID";
     fx.View(fx.Master(), "V_T", "SELECT ID FROM T", {"ID"});
     auto udf = std::make_unique<TUdfData>(&fx.Master());
     udf->ObjName = "F_ABS";
