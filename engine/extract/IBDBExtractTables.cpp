@@ -69,8 +69,10 @@ void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10) {
     const int subType = type.SubType;
     DecodeNumericType(f, subType, type.Scale, type.HasPrecision, type.Precision, odsGe10);
     f.BlobSubType = subType;
-    if (subType == 1) f.EditExtras().BlobSubTypeIdent = "TEXT";
-    else if (subType == 2) f.EditExtras().BlobSubTypeIdent = "BLR";
+    // The same codes mean NUMERIC and DECIMAL for a number: only a BLOB's
+    // are named, and only a BLOB gets the block of rare members for it.
+    if (f.FieldType == iftBlob && subType == 1) f.EditExtras().BlobSubTypeIdent = "TEXT";
+    else if (f.FieldType == iftBlob && subType == 2) f.EditExtras().BlobSubTypeIdent = "BLR";
     f.BlobSegSize = type.Segment;
     f.FieldLength = type.Length;
     // Servers before character lengths leave the column empty: a text's
