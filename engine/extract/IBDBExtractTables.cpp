@@ -84,7 +84,12 @@ void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10) {
         f.CharLength = charLength;
 }
 
-std::string SystemName(const db::TField* f) { return TrimRight(f->AsString()); }
+// A name is a CHAR padded to its length: trimmed where it lies in the field,
+// not in a copy made first.
+std::string SystemName(const db::TField* f) {
+    if (f->Kind() == db::TFieldKind::Text) return TrimRight(f->TextView());
+    return TrimRight(f->AsString());
+}
 
 std::string NormalizeDefaultSource(std::string_view source) {
     std::string s;

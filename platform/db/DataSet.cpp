@@ -102,6 +102,11 @@ const std::string& TField::Text() const {
     return fText;
 }
 
+std::string_view TField::TextView() const {
+    if (fNull || (fKind != TFieldKind::Text && fKind != TFieldKind::Blob)) return {};
+    return Text();
+}
+
 std::string TField::AsString() const {
     if (fNull) return {};
     switch (fKind) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -50,6 +51,10 @@ public:
     // Texts as stored (CHAR values keep their padding); numbers in decimal with
     // their scale; dates as yyyy-mm-dd [hh:mm:ss]; BLOB contents as bytes.
     std::string AsString() const;
+    // The text of a text or BLOB value where it lies in the field, without a
+    // copy; valid until the query moves to the next row. Empty for NULL and
+    // for the other kinds.
+    std::string_view TextView() const;
     int32_t AsInteger() const;
     int64_t AsInt64() const;
     double AsFloat() const;

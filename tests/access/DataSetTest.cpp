@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 using db::TField;
 using db::TFieldKind;
@@ -44,6 +45,31 @@ TEST(DataSetField, NullReadsAsEmptyZeroAndFalse) {
     f.SetText("1");
     f.SetNull();
     EXPECT_EQ(f.AsString(), "");
+}
+
+// The view of a value in place reads a BLOB on first use as AsString does,
+// and has nothing for a number, whose text exists only as a copy.
+TEST(DataSetField, TextViewShowsTextAndBlobsWhereTheyLie) {
+    struct Source : db::TBlobSource {
+        int reads = 0;
+        std::string ReadBlob(uint64_t id) override {
+            ++reads;
+            return "blob " + std::to_string(id);
+        }
+    } source;
+    TField text("T", TFieldKind::Text);
+    text.AssignText("NAME   ", 7);
+    EXPECT_EQ(text.TextView(), "NAME   ");
+    TField blob("B", TFieldKind::Blob);
+    blob.SetBlob(&source, 7);
+    EXPECT_EQ(blob.TextView(), "blob 7");
+    EXPECT_EQ(blob.AsString(), "blob 7");
+    EXPECT_EQ(source.reads, 1);
+    TField number("N", TFieldKind::Integer);
+    number.SetInt(5, 0);
+    EXPECT_EQ(number.TextView(), "");
+    text.SetNull();
+    EXPECT_EQ(text.TextView(), "");
 }
 
 TEST(DataSetField, TextConvertsToNumbersOrRaisesNamingTheField) {
