@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/TextHelpers.h"
@@ -191,8 +192,9 @@ std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor) const {
                                       " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,",
                                       " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT",
                                       " FROM RDB$USER_PRIVILEGES PRV", " WHERE ("};
+    bool first = true;
     auto kind = [&](std::initializer_list<std::string> condition) {
-        lines.emplace_back(lines.back() == " WHERE (" ? "  (" : "  OR (");
+        lines.emplace_back(std::exchange(first, false) ? "  (" : "  OR (");
         lines.insert(lines.end(), condition.begin(), condition.end());
         lines.emplace_back("  )");
     };

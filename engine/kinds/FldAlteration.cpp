@@ -688,14 +688,16 @@ void TFldAlteration::NumericScaleAndPrecision(std::vector<std::string>& updates)
 
 void TFldAlteration::ArrayBoundsConversion(std::vector<std::string>& updates) {
     if (!M.ArrayBoundsDiff(T)) return;
-    if (M.Extras().ArrayBounds.size() != T.Extras().ArrayBounds.size()) {
+    const std::vector<TDbArrayBound>& master = M.Extras().ArrayBounds;
+    const std::vector<TDbArrayBound>& target = T.Extras().ArrayBounds;
+    if (master.size() != target.size()) {
         Comment("Array conversion - not supported: " + Q(fTableName) + "(" + Q(fColumn) + ")");
         return;
     }
-    for (size_t i = 0; i < M.Extras().ArrayBounds.size(); ++i) {
-        if (M.Extras().ArrayBounds[i] == T.Extras().ArrayBounds[i]) continue;
-        updates.push_back("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(M.Extras().ArrayBounds[i].LowerBound) +
-                          ", rdb$upper_bound = " + IntToStr(M.Extras().ArrayBounds[i].UpperBound) + CRLF +
+    for (size_t i = 0; i < master.size(); ++i) {
+        if (master[i] == target[i]) continue;
+        updates.push_back("update rdb$field_dimensions set rdb$lower_bound = " + IntToStr(master[i].LowerBound) +
+                          ", rdb$upper_bound = " + IntToStr(master[i].UpperBound) + CRLF +
                           "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + CRLF +
                           "where rdb$relation_name = " + QuoteLiteral(fTableName) + " and rdb$field_name = " +
                           QuoteLiteral(fColumn) + ")" + CRLF + "and rdb$dimension = " + IntToStr(static_cast<long long>(i)));

@@ -416,10 +416,11 @@ void TTblData::AlterTables(TCompareContext& c) {
                 exec->Add(text, stStatement, fe.Obj->ObjName, dboField, odbAlter, m->ObjName, "");
             if (texts.empty()) continue;
             tf->Identity = fe.Obj->Identity;
+            const TFldExtras& from = fe.Obj->Extras();
             TFldExtras& to = tf->EditExtras();
-            to.IdentityAlways = fe.Obj->Extras().IdentityAlways;
-            to.IdentityIncrement = fe.Obj->Extras().IdentityIncrement;
-            to.IdentityStart = fe.Obj->Extras().IdentityStart;
+            to.IdentityAlways = from.IdentityAlways;
+            to.IdentityIncrement = from.IdentityIncrement;
+            to.IdentityStart = from.IdentityStart;
         }
     }
 

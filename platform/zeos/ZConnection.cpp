@@ -308,7 +308,8 @@ struct TZConnection::Impl {
         const size_t colon = d.find(':');
         if (colon == std::string::npos) return true;
 #ifdef _WIN32
-        return colon == 1 && std::isalpha(static_cast<unsigned char>(d[0])) && d.size() > 2 && (d[2] == '\\' || d[2] == '/');
+        return colon == 1 && std::isalpha(static_cast<unsigned char>(d[0])) && d.size() > 2 &&
+               (d[2] == '\\' || d[2] == '/');
 #else
         return false;
 #endif
