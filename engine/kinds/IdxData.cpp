@@ -112,8 +112,13 @@ void TIdxData::AlterIndices(TCompareContext& c) {
         any = true;
     };
     auto activity = [&](TIdxData* m) {
-        exec->Add("ALTER INDEX " + m->ObjFullName() + (m->Active ? " ACTIVE" : " INACTIVE"), stStatement, m->ObjName,
-                  dboIndex, odbAlter, "", "");
+        TStatement* st = exec->Add("ALTER INDEX " + m->ObjFullName() + (m->Active ? " ACTIVE" : " INACTIVE"),
+                                   stStatement, m->ObjName, dboIndex, odbAlter, "", "");
+        // Made active, the index is built again from every row.
+        if (st && m->Active) {
+            const TRowWork work = m->CreateWork();
+            exec->SetRowWork(st, work.Table, work.BytesPerRow);
+        }
     };
     for (auto& e : c.MObjs()->Idx) {
         auto* m = static_cast<TIdxData*>(e.Obj.get());

@@ -262,6 +262,14 @@ TEST(Comparer, IndicesByExistenceDefinitionAndActivity) {
                                      "ALTER INDEX IDX_ACT ACTIVE", "RECONNECT",
                                      "/* Drop: IDX_DESC (TIdxData) */\nDROP INDEX IDX_DESC",
                                      "CREATE DESC INDEX IDX_DESC ON SALES(SOLD, ID)"));
+    // What builds an index from the table's rows names the table: the disk
+    // check sizes it, and a cut inside it is mended by the next run.
+    std::vector<std::string> building;
+    for (int i = 0; i < fx.Exec().StatementsCount(); ++i)
+        if (const TStatement* st = fx.Exec().GetStatement(i); st->WorkTable == "SALES")
+            building.push_back(JoinLines(st->Text, "\n"));
+    EXPECT_THAT(building, ElementsAre("CREATE INDEX IDX_NEW ON SALES(SOLD)", "ALTER INDEX IDX_ACT ACTIVE",
+                                      "CREATE DESC INDEX IDX_DESC ON SALES(SOLD, ID)"));
 }
 
 TEST(Comparer, DomainAlterations) {
