@@ -10,12 +10,14 @@
 #include <iostream>
 
 #include "app/EngineWiring.h"
+#include "app/IndexUnderWay.h"
 #include "app/LogFile.h"
 #include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
 #include "engine/core/Settings.h"
 #include "engine/extract/BackgroundExtraction.h"
+#include "engine/kinds/TblData.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinApi.h"
@@ -140,7 +142,10 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         if (!TravarBanco()) return;
         Conexao->Connect();
         // A dry run changes nothing, not even a mode a cut left behind.
-        if (!DryRun) EncerrarModoBackup();
+        if (!DryRun) {
+            EncerrarModoBackup();
+            LiberarIndicesInterrompidos();
+        }
         atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
         SetServerVersionOf(Parts());
@@ -172,11 +177,13 @@ void TfrmAtualizaBanco::ExecutarComparer() {
                                  false);
         }
         atual = &Conexao->Database;
+        for (const std::string& tabela : TabelasARecriar)
+            if (dbc::TTblData* t = Estrutura->Objs()->GetTable(tabela)) t->Damaged = true;
         Comparador->CompareDatabases();
         if (DryRun) return GravarScript();
         if (!CopiaDeSeguranca()) return;
         executando = true;
-        const bool executado = SQLExec->ExecuteScript();
+        const bool executado = ExecutarScript();
 
         Conexao->Disconnect();
         ConexaoNovo->Disconnect();
@@ -185,6 +192,8 @@ void TfrmAtualizaBanco::ExecutarComparer() {
             // The copy from before the update's first change is not needed
             // beyond the others any more.
             TSafetyCopy(Conexao->Database).UpdateSucceeded();
+            // The empty tables whose index a cut left half made are made again.
+            TIndexUnderWay(Conexao->Database).Forget(TabelasARecriar);
             GravarLog("Atualização " + Tipo + " concluída sem erros.");
         } else {
             GravarLog("Atualização " + Tipo + " concluída: " +
@@ -206,25 +215,33 @@ void TfrmAtualizaBanco::ExecutarComparer() {
 // be given up to a reference without tables.
 std::string TfrmAtualizaBanco::TabelaComLinhas() {
     if (!Conexao->Connected()) Conexao->Connect();
-    for (const auto& item : Estrutura->Objs()->Tbl) {
-        const std::string& nome = item.Obj->ObjName;
-        std::string citado = "\"";
-        for (char c : nome) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
-        citado += '"';
-        try {
-            zeos::TZQuery q;
-            q.SetConnection(Conexao.get());
-            q.ParamCheck = false;
-            q.SetSQLText("SELECT FIRST 1 1 FROM " + citado);
-            q.Open();
-            const bool vazia = q.Eof();
-            q.Close();
-            if (!vazia) return nome;
-        } catch (const std::exception&) {
-            return nome;
-        }
-    }
+    for (const auto& item : Estrutura->Objs()->Tbl)
+        if (TIndexUnderWay::HoldsRows(*Conexao, SQLExec->QuoteObjName(item.Obj->ObjName))) return item.Obj->ObjName;
     return {};
+}
+
+void TfrmAtualizaBanco::LiberarIndicesInterrompidos() {
+    using TMend = TIndexUnderWay::TMend;
+    const auto dito = [this](const std::string& tabela, TMend resultado, const std::string& motivo) {
+        const std::string inicio = "Tabela " + tabela + ": a criação de um índice foi interrompida";
+        if (resultado == TMend::Freed) GravarLog(inicio + "; o que ela deixou no banco foi liberado.");
+        if (resultado == TMend::Empty)
+            GravarLog(inicio + " e a tabela não tem linhas: ela será excluída e criada de novo a partir da referência.");
+        // Tried again by the next run; until then a sweep and a write to the
+        // table can stop the server.
+        if (resultado == TMend::Failed)
+            GravarLog(inicio + " e o que ela deixou no banco não pôde ser liberado (" + OcultarSenha(motivo) +
+                      "); um backup e restauração do banco (gbak) o elimina.");
+    };
+    const auto citar = [this](const std::string& nome) { return SQLExec->QuoteObjName(nome); };
+    TabelasARecriar = TIndexUnderWay(Conexao->Database).FreeWhatCutsLeft(*Conexao, citar, dito);
+}
+
+bool TfrmAtualizaBanco::ExecutarScript() {
+    TIndexUnderWay nota(Conexao->Database);
+    TIndexUnderWay::TWatch vigia(nota, *SQLExec, *Conexao, TabelasARecriar,
+                                 [this](const std::string& texto) { GravarLog(texto); });
+    return SQLExec->ExecuteScript();
 }
 
 void TfrmAtualizaBanco::ExecutarNaConexao(const std::string& sql) {

@@ -3,6 +3,7 @@
 // window's progress display and the log file every event of the run goes to.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/DiskSpace.h"
@@ -89,6 +90,13 @@ private:
     // The dry run's end: the script written beside the log.
     void GravarScript();
     std::string TabelaComLinhas();
+    // A run cut while a statement built an index leaves what only a write
+    // frees (app/IndexUnderWay.h): the run that finds the note frees it
+    // first, and an empty table whose rows cannot be written is made again.
+    void LiberarIndicesInterrompidos();
+    std::set<std::string> TabelasARecriar;
+    // The script, with the note of each index it builds kept for its length.
+    bool ExecutarScript();
     // Sizes the update against the disk, takes the safety copy when one is
     // due and has the executor look at the disk before each statement; false
     // when the run is abandoned (logged).

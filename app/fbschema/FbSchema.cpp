@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <regex>
 
 #include "app/RunOptions.h"
@@ -11,6 +12,7 @@
 #include "app/fbschema/Plan.h"
 #include "engine/core/TextHelpers.h"
 #include "engine/extract/BackgroundExtraction.h"
+#include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
 
 namespace fbschema {
@@ -127,7 +129,31 @@ bool TFbSchema::Read(const std::function<bool()>& extract, const std::string& na
     return ok;
 }
 
-bool TFbSchema::ReadAndCompare() {
+void TFbSchema::FreeWhatCutsLeft() {
+    // The note lies beside the file: only a file of this machine has one.
+    const std::string path = WithoutHost(fCL.Live);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    fNote = std::make_unique<TIndexUnderWay>(path);
+    using TMend = TIndexUnderWay::TMend;
+    const auto told = [this](const std::string& table, TMend mend, const std::string& why) {
+        const std::string cut = "table " + table + ": an index statement of an earlier run was cut short";
+        if (mend == TMend::Failed) {
+            fProgress.Clear();
+            fErr << "fbschema: " << cut << ", and what it left could not be freed (" << Hide(why)
+                 << "); a backup and restore (gbak) removes it" << std::endl;
+        }
+        if (fCL.Quiet || (mend != TMend::Freed && mend != TMend::Empty)) return;
+        fProgress.Clear();
+        fOut << (mend == TMend::Freed ? cut + "; what it left was freed."
+                                      : cut + " and it holds no rows: it is dropped and created again.")
+             << std::endl;
+    };
+    fRemade = fNote->FreeWhatCutsLeft(*fLive, [this](const std::string& n) { return fExec->QuoteObjName(n); },
+                                      told);
+}
+
+bool TFbSchema::ReadAndCompare(bool freeWhatCutsLeft) {
     if (!Open(*fLive, fCL.Live) || !Open(*fReference, fCL.Reference)) return false;
     // Read from the live database, which the script is written for.
     const zeos::TZDatabaseInfo& info = fLive->DatabaseInfo();
@@ -135,6 +161,7 @@ bool TFbSchema::ReadAndCompare() {
                              *fLiveStructure, *fReferenceStructure, *fLiveExtract,    *fReferenceExtract,
                              *fComparer,      *fExec};
     SetServerVersion(parts, fCL.ServerVersion.value_or(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor)));
+    if (freeWhatCutsLeft) FreeWhatCutsLeft();
     // Both are read at once; what the reference's reading says comes after
     // the live one's, and nothing of it when the live one fails.
     dbc::TBackgroundExtraction reference(*fReferenceExtract);
@@ -142,6 +169,8 @@ bool TFbSchema::ReadAndCompare() {
     if (!Read([&reference] { return reference.Finish(); }, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
     fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
+    for (const std::string& table : fRemade)
+        if (dbc::TTblData* t = fLiveStructure->Objs()->GetTable(table)) t->Damaged = true;
     fAt = &fCL.Live;
     fComparer->CompareDatabases();
     fAt = nullptr;
@@ -220,7 +249,7 @@ void TFbSchema::WriteForIsql() {
 }
 
 int TFbSchema::Apply() {
-    if (!ReadAndCompare()) return exDatabase;
+    if (!ReadAndCompare(true)) return exDatabase;
     // A reference without tables is an update package never filled: against
     // it every live table, rows and all, would be dropped.
     if (fCL.Kinds.Contains(dbc::coTable) && fReferenceStructure->Objs()->Tbl.Empty() &&
@@ -313,12 +342,17 @@ int TFbSchema::Execute(const std::string& name) {
     };
     fInterrupt.StatementsRun();
     fAt = &name;
+    std::optional<TIndexUnderWay::TWatch> watch;
+    if (fNote) watch.emplace(*fNote, *fExec, *fLive, fRemade, [this](const std::string& t) { Error(t); });
     const bool executed = fExec->ExecuteScript();
+    watch.reset();
     fAt = nullptr;
     fExec->OnCheckBeforeRun = nullptr;
     fLive->Disconnect();
     fProgress.Clear();
     const int status = Summary(executed);
+    // The empty tables a cut left are made again.
+    if (fNote && status == exOk) fNote->Forget(fRemade);
     return fStoppedAt ? exInterrupted : status;
 }
 

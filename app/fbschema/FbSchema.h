@@ -5,9 +5,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/EngineWiring.h"
+#include "app/IndexUnderWay.h"
 #include "app/TerminalProgress.h"
 #include "app/fbschema/CommandLine.h"
 #include "app/fbschema/Interrupt.h"
@@ -58,7 +60,10 @@ private:
     int Summary(bool executed);
     // Opens both databases, reads both structures and compares them; false
     // (the error already told) when a database cannot be opened or read.
-    bool ReadAndCompare();
+    // apply also frees first what a cut index statement of an earlier run
+    // left (app/IndexUnderWay.h), before anything is read.
+    bool ReadAndCompare(bool freeWhatCutsLeft = false);
+    void FreeWhatCutsLeft();
     bool Open(zeos::TZConnection& c, const std::string& name);
     bool Read(const std::function<bool()>& extract, const std::string& name);
     void Error(const std::string& text);
@@ -79,6 +84,11 @@ private:
     std::string fLastError;
     // A password the loaded script gave, hidden like the command line's.
     std::string fScriptPassword;
+
+    // The note of index statements beside a live database file of this
+    // machine, and the empty tables a cut leaves to be made again.
+    std::unique_ptr<TIndexUnderWay> fNote;
+    std::set<std::string> fRemade;
 
     std::unique_ptr<zeos::TZConnection> fLive, fReference;
     std::unique_ptr<dbc::TDBCConnectionZEOS> fLiveAdapter, fReferenceAdapter;

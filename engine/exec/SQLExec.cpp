@@ -196,6 +196,7 @@ bool TSQLExec::ExecuteScript() {
     bool result = true;
     fStopped = false;
     fStopReason.clear();
+    ConnectionsLost = 0;
     for (int i = 0; i < StatementsCount(); ++i) {
         if (!result && BreakOnError) {
             DoLogNextLine("< Break on Error! >");
@@ -402,6 +403,7 @@ bool TSQLExec::TryAgain(const db::EDatabaseError& e, TTries& tries, std::string&
     const int kReconnects = 3;
     switch (e.Cause) {
         case db::TErrorCause::ConnectionLost:
+            ++ConnectionsLost;
             if (tries.reconnects++ >= kReconnects) return false;
             DoLogNextLine(std::string("Connection lost: ") + e.what());
             DoLogNextLine("ReConnect...");

@@ -1,0 +1,193 @@
+// A cut inside a statement that builds an index leaves the slot the engine
+// took for it on the table's index root page, held by a transaction that is
+// now dead. Once a sweep passes that transaction, Firebird 2.5 and 3.0 crash
+// at the next write to the table from a snapshot transaction. Each case here
+// cuts the updater (or fbschema apply) at every page it writes during its
+// one index statement, in turn, sweeps (as a store's maintenance may before
+// the next run), runs the program again, sweeps again and writes to the
+// table from a snapshot transaction: the engine must stay up, the store reach
+// the reference and every row stay.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/UpdaterRun.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::RunProcess;
+using testsupport::Rows;
+
+namespace {
+
+// A table with rows and an empty one that a view, a trigger and another
+// table's key depend on.
+const char* const kSchema = R"(
+CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30));
+CREATE TABLE VENDAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, DATA DATE);
+CREATE INDEX IX_VENDAS_DATA ON VENDAS (DATA);
+CREATE TABLE FORNECEDORES (ID INTEGER NOT NULL PRIMARY KEY, CNPJ CHAR(14));
+CREATE TABLE ESTOQUE (ID INTEGER NOT NULL PRIMARY KEY, FORNECEDOR INTEGER, QTD INTEGER);
+ALTER TABLE ESTOQUE ADD CONSTRAINT FK_ESTOQUE_FORNECEDORES FOREIGN KEY (FORNECEDOR) REFERENCES FORNECEDORES (ID);
+CREATE VIEW V_FORNECEDORES (ID, CNPJ) AS SELECT ID, CNPJ FROM FORNECEDORES;
+SET TERM ^;
+CREATE TRIGGER TR_FORNECEDORES_BI FOR FORNECEDORES BEFORE INSERT AS
+BEGIN
+  NEW.CNPJ = TRIM(NEW.CNPJ);
+END^
+SET TERM ;^
+)";
+
+const char* const kRows = R"(
+SET TERM ^;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 300) DO BEGIN
+    INSERT INTO CLIENTES VALUES (:I, 'Cliente ' || :I);
+    INSERT INTO VENDAS VALUES (:I, MOD(:I, 300) + 1, DATEADD(:I DAY TO DATE '2026-01-01'));
+    INSERT INTO ESTOQUE VALUES (:I, NULL, :I);
+    I = I + 1;
+  END
+END^
+SET TERM ;^
+)";
+
+// The rows that must survive, as a count and a checksum per table.
+std::string Checksums(const std::string& db) {
+    return Rows(db, "SELECT COUNT(*) || ':' || SUM(MOD(HASH(ID || '|' || NOME), 1000000007)) FROM CLIENTES") +
+           Rows(db, "SELECT COUNT(*) || ':' || SUM(MOD(HASH(ID || '|' || CLIENTE || '|' || DATA), 1000000007)) "
+                    "FROM VENDAS") +
+           Rows(db, "SELECT COUNT(*) || ':' || SUM(MOD(HASH(ID || '|' || QTD), 1000000007)) FROM ESTOQUE");
+}
+
+struct IndexCut {
+    const char* name;
+    const char* index;  // the release's one change
+    bool fbschema;      // run by `fbschema apply` instead of the updater
+};
+
+const IndexCut kCuts[] = {
+    {"TableWithRows", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", false},
+    {"EmptyTable", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", false},
+    {"TableWithRowsByFbschema", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", true},
+    {"EmptyTableByFbschema", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", true},
+};
+
+// A sale and a supplier, written in isql's default transaction, a snapshot.
+const char* const kInserts =
+    "INSERT INTO VENDAS (ID, CLIENTE, DATA) VALUES (1001, 1, DATE '2026-12-15');\n"
+    "INSERT INTO FORNECEDORES (ID, CNPJ) VALUES (1, '00000000000100');\n"
+    "COMMIT;\n";
+
+// Two hundred transactions of a store's day.
+const std::string kWork = [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "COMMIT;\n";
+    return s;
+}();
+
+class IndexCutTest : public testsupport::UpdaterRun, public testing::WithParamInterface<IndexCut> {
+protected:
+    std::vector<std::string> Login() const {
+        return {std::string("ISC_USER=") + testsupport::kDbUser,
+                std::string("ISC_PASSWORD=") + testsupport::kDbPassword};
+    }
+    testsupport::ProcessResult Gfix(const std::string& option, const std::string& db) const {
+        return RunProcess({"gfix", option, db}, Login());
+    }
+    testsupport::ProcessResult Inserts(const std::string& db) const {
+        return RunProcess({"isql-fb", "-q", "-bail", db}, Login(), kInserts);
+    }
+    fs::path Note() const { return pdvLive().string() + ".index-under-way"; }
+
+    // Runs the case's program over the pair, cut at that page write after
+    // the note appears (0: not cut); true when the cut fell in the run.
+    bool RunCutAt(int write) {
+        std::vector<std::string> cutter;
+        if (write > 0) {
+            const char* preloaded = std::getenv("LD_PRELOAD");
+            cutter = {std::string("LD_PRELOAD=") + ATUALIZA_KILL_AT_WRITE + (preloaded ? " " : "") +
+                          (preloaded ? preloaded : ""),
+                      "KILL_AFTER_FILE=" + Note().string(), "KILL_AT_WRITE=" + std::to_string(write)};
+        }
+        if (GetParam().fbschema) {
+            std::vector<std::string> settings = Login();
+            settings.push_back(std::string("ASAN_OPTIONS=") + testsupport::kSanitizerOptions);
+            settings.insert(settings.end(), cutter.begin(), cutter.end());
+            const testsupport::ProcessResult run = RunProcess(
+                {ATUALIZA_BIN_DIR "/fbschema", "apply", pdvReference().string(), pdvLive().string()}, settings);
+            EXPECT_TRUE(run.exitCode == 0 || write > 0) << run.out << run.err;
+            return run.exitCode == -1;
+        }
+        for (const std::string& e : cutter) {
+            const size_t eq = e.find('=');
+            env += e.substr(0, eq + 1) + "'" + e.substr(eq + 1) + "' ";
+        }
+        const testsupport::RunResult run = Run({"-s"});
+        env.clear();
+        EXPECT_TRUE(run.status == 0 || write > 0) << run.err;
+        // The shell reports the updater's kill as its own status.
+        return run.status == 128 + SIGKILL;
+    }
+};
+
+}  // namespace
+
+TEST_P(IndexCutTest, EveryPageWriteCutIsFreedByTheNextRun) {
+    const IndexCut& k = GetParam();
+    MakePdv(std::string(kSchema) + kRows, std::string(kSchema) + k.index);
+    const fs::path pristine = dir.path() / "pristine.fdb";
+    fs::copy_file(pdvLive(), pristine);
+    const std::string live = pdvLive().string();
+    const std::string checksums = Checksums(live);
+    const std::string reference = testsupport::IsqlExtract(pdvReference().string());
+
+    int cuts = 0, crashedWithoutMending = 0;
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("cut at page write " + std::to_string(write) + " of the index statement");
+        fs::remove(log());
+        fs::copy_file(pristine, pdvLive(), fs::copy_options::overwrite_existing);
+        // Past the statement's last write: the cuts inside it are all made.
+        if (!RunCutAt(write) || !fs::exists(Note())) break;
+        ++cuts;
+        // The store works on before its maintenance sweeps: the sweep then
+        // moves the oldest interesting transaction far past the dead one.
+        ASSERT_EQ(RunProcess({"isql-fb", "-q", live}, Login(), kWork).exitCode, 0);
+        ASSERT_EQ(Gfix("-sweep", live).exitCode, 0);
+        {
+            // What the same write does to the cut database without the next
+            // run: how many of the cuts the test really meets.
+            const fs::path control = dir.path() / "control.fdb";
+            fs::copy_file(pdvLive(), control, fs::copy_options::overwrite_existing);
+            if (Inserts(control.string()).exitCode != 0) ++crashedWithoutMending;
+        }
+
+        RunCutAt(0);
+        const std::string text = GetParam().fbschema ? std::string() : ReadFile(log().string());
+        EXPECT_EQ(testsupport::IsqlExtract(live), reference) << text;
+        EXPECT_EQ(Checksums(live), checksums) << text;
+        EXPECT_FALSE(fs::exists(Note())) << text;
+        EXPECT_EQ(Gfix("-sweep", live).exitCode, 0);
+        const testsupport::ProcessResult full = RunProcess({"gfix", "-v", "-full", live}, Login());
+        EXPECT_EQ(full.exitCode, 0) << full.out << full.err;
+        EXPECT_EQ((full.out + full.err).find("errors\t:"), std::string::npos) << full.out << full.err;
+        const testsupport::ProcessResult inserts = Inserts(live);
+        EXPECT_EQ(inserts.exitCode, 0) << inserts.out << inserts.err << text;
+        EXPECT_EQ(inserts.err, "") << text;
+        if (testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(cuts, 0) << "no cut fell inside the index statement";
+    std::cout << k.name << ": " << cuts << " cuts inside the index statement, " << crashedWithoutMending
+              << " of which stop the engine at a write without the next run\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexCuts, IndexCutTest, testing::ValuesIn(kCuts),
+                         [](const testing::TestParamInfo<IndexCut>& info) { return std::string(info.param.name); });
