@@ -142,13 +142,13 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         if (!TravarBanco()) return;
         Conexao->Connect();
         // A dry run changes nothing, not even a mode a cut left behind.
-        if (!DryRun) {
-            EncerrarModoBackup();
-            LiberarIndicesInterrompidos();
-        }
+        if (!DryRun) EncerrarModoBackup();
         atual = &ConexaoNovo->Database;
         ConexaoNovo->Connect();
         SetServerVersionOf(Parts());
+        // Names are written for the live database's server.
+        atual = &Conexao->Database;
+        if (!DryRun) LiberarIndicesInterrompidos();
 
         // A structure read only in part would make everything it lacks look
         // obsolete, and the live database would lose it: a failed extraction
@@ -192,8 +192,6 @@ void TfrmAtualizaBanco::ExecutarComparer() {
             // The copy from before the update's first change is not needed
             // beyond the others any more.
             TSafetyCopy(Conexao->Database).UpdateSucceeded();
-            // The empty tables whose index a cut left half made are made again.
-            TIndexUnderWay(Conexao->Database).Forget(TabelasARecriar);
             GravarLog("Atualização " + Tipo + " concluída sem erros.");
         } else {
             GravarLog("Atualização " + Tipo + " concluída: " +

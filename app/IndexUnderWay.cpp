@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "platform/rtl/StringList.h"
 
@@ -21,16 +22,37 @@ std::set<std::string> TIndexUnderWay::Tables() const {
     return tables;
 }
 
+namespace {
+
+// A new name reaches the disk with the folder that holds it.
+bool FlushFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 bool TIndexUnderWay::Write(const std::set<std::string>& tables) const {
     std::error_code ec;
     if (tables.empty()) return fs::remove(fPath, ec) || !ec;
     std::string text;
     for (const std::string& t : tables) text += t + "\n";
-    const int fd = ::open(fPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written beside and put in its place whole: a cut in the middle never
+    // leaves a note that lost the tables it named before.
+    const fs::path part = fPath.string() + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = ::fsync(fd) == 0 && ok;
-    return ::close(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    fs::rename(part, fPath, ec);
+    if (!ok || ec) {
+        fs::remove(part, ec);
+        return false;
+    }
+    return FlushFolder(fPath.parent_path());
 }
 
 bool TIndexUnderWay::Begin(const std::string& table) {
@@ -42,13 +64,13 @@ bool TIndexUnderWay::Begin(const std::string& table) {
 void TIndexUnderWay::End(const std::string& table) {
     std::set<std::string> tables = Tables();
     // A note that stays for a table already dealt with costs the next run one
-    // rolled-back write: nothing is flushed for it.
+    // rolled-back write: its removal is not flushed.
     if (tables.erase(table)) Write(tables);
 }
 
 void TIndexUnderWay::Forget(const std::set<std::string>& done) {
     std::set<std::string> tables = Tables();
-    size_t before = tables.size();
+    const size_t before = tables.size();
     for (const std::string& t : done) tables.erase(t);
     if (tables.size() != before) Write(tables);
 }
@@ -96,31 +118,42 @@ TIndexUnderWay::TMend TIndexUnderWay::Mend(zeos::TZConnection& conn, const std::
             return TMend::Failed;
         }
         if (!HoldsRows(conn, quote(table))) return TMend::Empty;
-        // The engine frees the slot as the row's new version reaches the
-        // table's indices; the rollback takes the version back, the freed slot
-        // stays free. The connection's own transactions are read-committed;
-        // a pending one is asked for, to be rolled back.
+        // The engine frees the slot as a row's new version reaches the
+        // table's indices; the rollback takes the version back, the freed
+        // slot stays free. A row a trigger or a check refuses, or another
+        // program holds, leaves the slot: the next rows are tried.
         const bool autoCommit = conn.AutoCommit;
         const auto isolation = conn.TransactIsolationLevel;
         conn.AutoCommit = false;
         conn.TransactIsolationLevel = zeos::TZTransactIsolationLevel::tiReadCommitted;
-        try {
-            zeos::TZQuery u;
-            u.SetConnection(&conn);
-            u.ParamCheck = false;
-            u.SetSQLText("UPDATE " + quote(table) + " SET " + quote(column) + " = " + quote(column) + " ROWS 1");
-            u.ExecSQL();
-        } catch (const std::exception& e) {
-            why = e.what();
-        }
-        try {
-            conn.Rollback();
-        } catch (const std::exception& e) {
-            if (why.empty()) why = e.what();
+        bool freed = false;
+        for (int row = 1; row <= 5 && !freed; ++row) {
+            int written = 0;
+            try {
+                zeos::TZQuery u;
+                u.SetConnection(&conn);
+                u.ParamCheck = false;
+                u.SetSQLText("UPDATE " + quote(table) + " SET " + quote(column) + " = " + quote(column) + " ROWS " +
+                             std::to_string(row) + " TO " + std::to_string(row));
+                u.ExecSQL();
+                written = u.RowsAffected();
+                freed = written > 0;
+            } catch (const std::exception& e) {
+                why = e.what();
+                written = -1;
+            }
+            try {
+                conn.Rollback();
+            } catch (const std::exception& e) {
+                if (why.empty()) why = e.what();
+            }
+            // No such row: the table has no more to try.
+            if (written == 0) break;
         }
         conn.AutoCommit = autoCommit;
         conn.TransactIsolationLevel = isolation;
-        return why.empty() ? TMend::Freed : TMend::Failed;
+        if (freed) why.clear();
+        return freed ? TMend::Freed : TMend::Failed;
     } catch (const std::exception& e) {
         why = e.what();
         return TMend::Failed;
@@ -176,26 +209,46 @@ TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::
     exec.OnBeforeStatementExecute = [this, log](dbc::TObject* sender, int i) {
         const dbc::TStatement* st = fExec.GetStatement(i);
         fTable.clear();
-        if (!st->Disabled && !st->WorkTable.empty() && dbc::TSQLExec::SentToDatabase(st)) {
+        // A table the note names already stays named: its slot is not freed
+        // by a statement that builds another.
+        if (!st->Disabled && !st->WorkTable.empty() && dbc::TSQLExec::SentToDatabase(st) &&
+            !fNote.Tables().count(st->WorkTable)) {
             fTable = st->WorkTable;
             fLost = fExec.ConnectionsLost;
             if (!fNote.Begin(fTable)) log("cannot write " + fNote.Path().string());
         }
         if (fBefore) fBefore(sender, i);
     };
-    // A statement sent again after a lost connection is not clean: the
-    // server that went down left the first try's slot behind.
     exec.OnAfterStatementExecute = [this](dbc::TObject* sender, int i) {
+        const dbc::TStatement* st = fExec.GetStatement(i);
+        // A statement sent again after a lost connection is not clean: the
+        // server that went down left the first try's slot behind.
         if (!fTable.empty() && fExec.ConnectionsLost == fLost) fNote.End(fTable);
         fTable.clear();
+        // Dropped, the table takes its slots with it.
+        if (IsDropOfRemade(*st) && st->ErrMsg.empty()) {
+            fNote.Forget({st->ObjName});
+            fRemade.erase(st->ObjName);
+        }
         if (fAfter) fAfter(sender, i);
     };
+    // A table seen empty may have taken rows since, through a server. Before
+    // anything runs the script is refused whole; at the drop itself (the
+    // table's triggers and keys already gone) the script stops short of it.
     exec.OnCheckBeforeRun = [this, &conn](dbc::TStatement* st) -> std::string {
-        if (st->ObjType == dbc::dboTable && st->Operation == dbc::odbDrop && fRemade.count(st->ObjName) &&
-            HoldsRows(conn, fExec.QuoteObjName(st->ObjName)))
-            return "table " + st->ObjName + " took rows after it was seen empty; it is not dropped";
+        std::vector<std::string> asked;
+        if (!fStarted) asked.assign(fRemade.begin(), fRemade.end());
+        else if (IsDropOfRemade(*st)) asked.push_back(st->ObjName);
+        fStarted = true;
+        for (const std::string& table : asked)
+            if (HoldsRows(conn, fExec.QuoteObjName(table)))
+                return "table " + table + " took rows after it was seen empty; it is not dropped";
         return fCheck ? fCheck(st) : std::string();
     };
+}
+
+bool TIndexUnderWay::TWatch::IsDropOfRemade(const dbc::TStatement& st) const {
+    return st.ObjType == dbc::dboTable && st.Operation == dbc::odbDrop && fRemade.count(st.ObjName);
 }
 
 TIndexUnderWay::TWatch::~TWatch() {

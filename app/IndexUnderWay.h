@@ -58,20 +58,24 @@ public:
     // its engine needs it, and tells each table's outcome. The tables that
     // only making again frees (the empty ones) and those that failed stay
     // in the note; the empty ones are returned, for the comparison to drop
-    // and create again (their structure's tables are marked damaged).
+    // and create again (their structure's tables are marked damaged). quote
+    // writes a name as SQL for the live database's server.
     std::set<std::string> FreeWhatCutsLeft(zeos::TZConnection& conn, const TQuote& quote, const TTold& told);
 
     // Writes one row of the table back unchanged in a read-committed
-    // transaction and rolls it back.
+    // transaction and rolls it back. The write fires the table's update
+    // triggers: what they change is rolled back with it, but a generator
+    // they step or an autonomous transaction they run is not.
     static TMend Mend(zeos::TZConnection& conn, const std::string& table, const TQuote& quote, std::string& why);
     // Whether the table holds a row; one that cannot be read counts as
     // holding rows, so that nothing is given up on a guess.
     static bool HoldsRows(zeos::TZConnection& conn, const std::string& quotedTable);
 
     // For the length of a script run: the note kept for each statement that
-    // builds an index, and the drop of a table that is to be made again
-    // refused once it holds rows (through a server the store may have written
-    // to it since it was seen empty). The executor's own hooks are kept.
+    // builds an index; a table to be made again leaves the note once it is
+    // dropped, and is not dropped once it holds rows (through a server the
+    // store may have written to it since it was seen empty). The executor's
+    // own hooks are kept.
     class TWatch {
     public:
         using TLog = std::function<void(const std::string&)>;
@@ -83,6 +87,8 @@ public:
         TWatch& operator=(const TWatch&) = delete;
 
     private:
+        bool IsDropOfRemade(const dbc::TStatement& st) const;
+
         TIndexUnderWay& fNote;
         dbc::TSQLExec& fExec;
         std::set<std::string> fRemade;
@@ -90,6 +96,7 @@ public:
         std::function<std::string(dbc::TStatement*)> fCheck;
         std::string fTable;  // of the statement under way
         int fLost = 0;       // the executor's lost connections before it
+        bool fStarted = false;
     };
 
 private:

@@ -129,28 +129,55 @@ bool TFbSchema::Read(const std::function<bool()>& extract, const std::string& na
     return ok;
 }
 
+namespace {
+
+const char* const kCutShort = ": an index statement of an earlier run was cut short";
+
+// Whether a database name reaches the file through this machine: a path, or
+// a path after the name of this machine's server.
+bool OnThisMachine(const std::string& database) {
+    const std::string path = WithoutHost(database);
+    if (path == database) return true;
+    std::string host = database.substr(0, database.size() - path.size() - 1);
+    host = host.substr(0, host.find('/'));
+    return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+}
+
+}  // namespace
+
 void TFbSchema::FreeWhatCutsLeft() {
     // The note lies beside the file: only a file of this machine has one.
     const std::string path = WithoutHost(fCL.Live);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!OnThisMachine(fCL.Live) || !std::filesystem::is_regular_file(path, ec)) return;
     fNote = std::make_unique<TIndexUnderWay>(path);
     using TMend = TIndexUnderWay::TMend;
     const auto told = [this](const std::string& table, TMend mend, const std::string& why) {
-        const std::string cut = "table " + table + ": an index statement of an earlier run was cut short";
         if (mend == TMend::Failed) {
             fProgress.Clear();
-            fErr << "fbschema: " << cut << ", and what it left could not be freed (" << Hide(why)
-                 << "); a backup and restore (gbak) removes it" << std::endl;
+            fErr << "fbschema: table " << table << kCutShort << ", and what it left could not be freed ("
+                 << Hide(why) << "); a backup and restore (gbak) removes it" << std::endl;
         }
-        if (fCL.Quiet || (mend != TMend::Freed && mend != TMend::Empty)) return;
+        if (mend != TMend::Freed || fCL.Quiet) return;
         fProgress.Clear();
-        fOut << (mend == TMend::Freed ? cut + "; what it left was freed."
-                                      : cut + " and it holds no rows: it is dropped and created again.")
-             << std::endl;
+        fOut << "table " << table << kCutShort << "; what it left was freed." << std::endl;
     };
     fRemade = fNote->FreeWhatCutsLeft(*fLive, [this](const std::string& n) { return fExec->QuoteObjName(n); },
                                       told);
+}
+
+void TFbSchema::MarkRemade() {
+    for (auto it = fRemade.begin(); it != fRemade.end();) {
+        dbc::TTblData* t = fCL.Kinds.Contains(dbc::coTable) ? fLiveStructure->Objs()->GetTable(*it) : nullptr;
+        if (!fCL.Quiet) {
+            fProgress.Clear();
+            fOut << "table " << *it << kCutShort << " and it holds no rows: "
+                 << (t ? "it is dropped and created again." : "an apply that compares it makes it again.")
+                 << std::endl;
+        }
+        if (t) t->Damaged = true;
+        it = t ? std::next(it) : fRemade.erase(it);
+    }
 }
 
 bool TFbSchema::ReadAndCompare(bool freeWhatCutsLeft) {
@@ -169,8 +196,7 @@ bool TFbSchema::ReadAndCompare(bool freeWhatCutsLeft) {
     if (!Read([&reference] { return reference.Finish(); }, fCL.Reference)) return false;
     fLiveStructure->Objs()->CompareObjects = fCL.Kinds;
     fReferenceStructure->Objs()->CompareObjects = fCL.Kinds;
-    for (const std::string& table : fRemade)
-        if (dbc::TTblData* t = fLiveStructure->Objs()->GetTable(table)) t->Damaged = true;
+    MarkRemade();
     fAt = &fCL.Live;
     fComparer->CompareDatabases();
     fAt = nullptr;
@@ -351,8 +377,6 @@ int TFbSchema::Execute(const std::string& name) {
     fLive->Disconnect();
     fProgress.Clear();
     const int status = Summary(executed);
-    // The empty tables a cut left are made again.
-    if (fNote && status == exOk) fNote->Forget(fRemade);
     return fStoppedAt ? exInterrupted : status;
 }
 

@@ -64,6 +64,9 @@ private:
     // left (app/IndexUnderWay.h), before anything is read.
     bool ReadAndCompare(bool freeWhatCutsLeft = false);
     void FreeWhatCutsLeft();
+    // The empty tables a cut left are marked for the comparison to make
+    // again, where it compares them.
+    void MarkRemade();
     bool Open(zeos::TZConnection& c, const std::string& name);
     bool Read(const std::function<bool()>& extract, const std::string& name);
     void Error(const std::string& text);

@@ -39,8 +39,9 @@ public:
     // changes (a table in use, a locked row) is tried again before it counts
     // as failed: the store's programs let go within moments.
     int InUseSeconds;
-    // Times a statement of the last script met a lost connection and was sent
-    // again: the server that went down left its first try half made.
+    // Times a statement of the last script met a lost connection (whether or
+    // not it could be sent again): the server that went down may have left
+    // the first try half made.
     int ConnectionsLost = 0;
     // Asked before each statement that is sent to the database: a non-empty
     // answer (why) stops the script there, as a failure, and the statements

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/access/DBCConnectionZEOS.h"
-#include "engine/exec/SQLExec.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ExecutorOnDatabase.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/UpdaterRun.h"
 
@@ -22,32 +20,13 @@ namespace {
 
 constexpr std::uintmax_t kMiB = 1u << 20;
 
-class DiskSpaceTest : public ::testing::Test {
+class DiskSpaceTest : public testsupport::ExecutorOnDatabase {
 protected:
-    void SetUp() override {
-        path = dir.file("live.fdb");
-        testsupport::CreateTestDatabase(path, "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));");
-        zconn.Database = testsupport::Engine().Dsn(path);
-        zconn.User = testsupport::kDbUser;
-        zconn.Password = testsupport::kDbPassword;
-        adapter.SetConnection(&zconn);
-        exec.SetDBCConnection(&adapter);
-        exec.OnLogNextLine = [this](dbc::TObject*, const std::string& t) { log.push_back(t); };
-        exec.OnErrorMessage = [this](dbc::TObject*, const std::string& t) { errors.push_back(t); };
-    }
+    void SetUp() override { Open("CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));"); }
     dbc::TStatement* Add(const std::string& text, const std::string& name, const std::string& table = "",
                          unsigned bytesPerRow = 0) {
-        dbc::TStatement* st = exec.Add(text, dbc::stStatement, name, dbc::dboIndex, dbc::odbCreate, "", "");
-        if (!table.empty()) exec.SetRowWork(st, table, bytesPerRow);
-        return st;
+        return ExecutorOnDatabase::Add(text, name, dbc::dboIndex, dbc::odbCreate, table, bytesPerRow);
     }
-
-    testsupport::TempDir dir;
-    std::string path;
-    zeos::TZConnection zconn;
-    dbc::TDBCConnectionZEOS adapter;
-    dbc::TIBSQLExec exec;
-    std::vector<std::string> log, errors;
 };
 
 }  // namespace

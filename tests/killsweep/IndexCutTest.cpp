@@ -124,8 +124,8 @@ protected:
             settings.insert(settings.end(), cutter.begin(), cutter.end());
             const testsupport::ProcessResult run = RunProcess(
                 {ATUALIZA_BIN_DIR "/fbschema", "apply", pdvReference().string(), pdvLive().string()}, settings);
-            EXPECT_TRUE(run.exitCode == 0 || write > 0) << run.out << run.err;
-            return run.exitCode == -1;
+            EXPECT_TRUE(run.exitCode == 0 || run.signal == SIGKILL) << run.out << run.err;
+            return run.signal == SIGKILL;
         }
         for (const std::string& e : cutter) {
             const size_t eq = e.find('=');
@@ -133,8 +133,8 @@ protected:
         }
         const testsupport::RunResult run = Run({"-s"});
         env.clear();
-        EXPECT_TRUE(run.status == 0 || write > 0) << run.err;
         // The shell reports the updater's kill as its own status.
+        EXPECT_TRUE(run.status == 0 || run.status == 128 + SIGKILL) << run.err;
         return run.status == 128 + SIGKILL;
     }
 };
@@ -185,6 +185,8 @@ TEST_P(IndexCutTest, EveryPageWriteCutIsFreedByTheNextRun) {
         if (testing::Test::HasFailure()) break;
     }
     EXPECT_GT(cuts, 0) << "no cut fell inside the index statement";
+    // Else the cuts never met the fault, and the test shows nothing.
+    EXPECT_GT(crashedWithoutMending, 0);
     std::cout << k.name << ": " << cuts << " cuts inside the index statement, " << crashedWithoutMending
               << " of which stop the engine at a write without the next run\n";
 }

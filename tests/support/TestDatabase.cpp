@@ -299,6 +299,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return r;
 }
 

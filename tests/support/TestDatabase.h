@@ -63,7 +63,8 @@ std::string GeneratedSchemaGenerator();
 inline constexpr const char* kSanitizerOptions = ATUALIZA_ASAN_OPTIONS;
 
 struct ProcessResult {
-    int exitCode = -1;
+    int exitCode = -1;  // -1 when a signal ended it
+    int signal = 0;     // the signal that ended it, or 0
     std::string out, err;
 };
 // Runs a program found on PATH, with extra NAME=VALUE environment entries.
