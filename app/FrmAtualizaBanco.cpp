@@ -12,6 +12,7 @@
 #include "app/EngineWiring.h"
 #include "app/IndexUnderWay.h"
 #include "app/LogFile.h"
+#include "app/OrphanPages.h"
 #include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
@@ -148,7 +149,10 @@ void TfrmAtualizaBanco::ExecutarComparer() {
         SetServerVersionOf(Parts());
         // Names are written for the live database's server.
         atual = &Conexao->Database;
-        if (!DryRun) LiberarIndicesInterrompidos();
+        if (!DryRun) {
+            LiberarPaginasOrfas();
+            LiberarIndicesInterrompidos();
+        }
 
         // A structure read only in part would make everything it lacks look
         // obsolete, and the live database would lose it: a failed extraction
@@ -218,6 +222,18 @@ std::string TfrmAtualizaBanco::TabelaComLinhas() {
     return {};
 }
 
+void TfrmAtualizaBanco::LiberarPaginasOrfas() {
+    std::string motivo;
+    const int liberadas = TOrphanPages::Free(*Conexao, motivo);
+    if (liberadas > 0)
+        GravarLog("A criação de uma tabela foi interrompida; as páginas que ela deixou no banco foram liberadas.");
+    // The table the script creates under that id then lacks its keys, and
+    // the next run makes it again.
+    if (liberadas < 0)
+        GravarLog("As páginas deixadas por uma criação de tabela interrompida não puderam ser liberadas: " +
+                  OcultarSenha(motivo));
+}
+
 void TfrmAtualizaBanco::LiberarIndicesInterrompidos() {
     using TMend = TIndexUnderWay::TMend;
     const auto dito = [this](const std::string& tabela, TMend resultado, const std::string& motivo) {
@@ -242,13 +258,7 @@ bool TfrmAtualizaBanco::ExecutarScript() {
     return SQLExec->ExecuteScript();
 }
 
-void TfrmAtualizaBanco::ExecutarNaConexao(const std::string& sql) {
-    zeos::TZQuery q;
-    q.SetConnection(Conexao.get());
-    q.ParamCheck = false;
-    q.SetSQLText(sql);
-    q.ExecSQL();
-}
+void TfrmAtualizaBanco::ExecutarNaConexao(const std::string& sql) { zeos::Execute(*Conexao, sql); }
 
 long long TfrmAtualizaBanco::NumeroDaConexao(const std::string& sql) {
     zeos::TZQuery q;

@@ -92,8 +92,11 @@ private:
     std::string TabelaComLinhas();
     // A run cut while a statement built an index leaves what only a write
     // frees (app/IndexUnderWay.h): the run that finds the note frees it
-    // first, and an empty table whose rows cannot be written is made again.
+    // first; an empty table, with no row to write, is made again instead.
     void LiberarIndicesInterrompidos();
+    // A run cut inside CREATE TABLE leaves pages the next table created
+    // would inherit (app/OrphanPages.h): freed before anything else.
+    void LiberarPaginasOrfas();
     std::set<std::string> TabelasARecriar;
     // The script, with the note of each index it builds kept for its length.
     bool ExecutarScript();

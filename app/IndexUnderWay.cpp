@@ -96,11 +96,7 @@ std::string WritableColumn(zeos::TZConnection& conn, const std::string& table, b
         exists = true;
         return column;
     }
-    q.SetSQLText("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TABELA");
-    q.ParamByName("TABELA")->SetAsString(table);
-    q.Open();
-    exists = !q.Eof();
-    q.Close();
+    exists = zeos::GivesRow(conn, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :VALUE", &table);
     return {};
 }
 
@@ -163,14 +159,7 @@ TIndexUnderWay::TMend TIndexUnderWay::Mend(zeos::TZConnection& conn, const std::
 bool TIndexUnderWay::HoldsRows(zeos::TZConnection& conn, const std::string& quotedTable) {
     try {
         if (!conn.Connected()) conn.Connect();
-        zeos::TZQuery q;
-        q.SetConnection(&conn);
-        q.ParamCheck = false;
-        q.SetSQLText("SELECT FIRST 1 1 FROM " + quotedTable);
-        q.Open();
-        const bool rows = !q.Eof();
-        q.Close();
-        return rows;
+        return zeos::GivesRow(conn, "SELECT FIRST 1 1 FROM " + quotedTable);
     } catch (const std::exception&) {
         return true;
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include "app/OrphanPages.h"
 #include "app/RunOptions.h"
 #include "app/SafetyCopy.h"
 #include "app/ScriptFile.h"
@@ -146,6 +147,15 @@ bool OnThisMachine(const std::string& database) {
 }  // namespace
 
 void TFbSchema::FreeWhatCutsLeft() {
+    std::string why;
+    const int freed = TOrphanPages::Free(*fLive, why);
+    if (freed < 0) {
+        fProgress.Clear();
+        fErr << "fbschema: the pages a cut table creation left could not be freed: " << Hide(why) << std::endl;
+    } else if (freed > 0 && !fCL.Quiet) {
+        fProgress.Clear();
+        fOut << "a table creation of an earlier run was cut short; the pages it left were freed." << std::endl;
+    }
     // The note lies beside the file: only a file of this machine has one.
     const std::string path = WithoutHost(fCL.Live);
     std::error_code ec;
@@ -304,13 +314,7 @@ bool TFbSchema::Backup() {
     // As the updater does: a server keeps the file open and changing, so it
     // holds it still in backup mode while the file is copied; the embedded
     // engine lets the file go.
-    auto run = [this](const char* sql) {
-        zeos::TZQuery q;
-        q.SetConnection(fLive.get());
-        q.ParamCheck = false;
-        q.SetSQLText(sql);
-        q.ExecSQL();
-    };
+    auto run = [this](const char* sql) { zeos::Execute(*fLive, sql); };
     TSafetyCopy::TServerHold hold{[&] {
                                       if (!fLive->Connected()) fLive->Connect();
                                       run("ALTER DATABASE BEGIN BACKUP");

@@ -1219,4 +1219,24 @@ db::TField* TZQuery::FieldByName(const std::string& name) { return fImpl->fields
 
 int TZQuery::RowsAffected() const { return fImpl->rowsAffected; }
 
+void Execute(TZConnection& c, const std::string& sql) {
+    TZQuery q;
+    q.SetConnection(&c);
+    q.ParamCheck = false;
+    q.SetSQLText(sql);
+    q.ExecSQL();
+}
+
+bool GivesRow(TZConnection& c, const std::string& select, const std::string* value) {
+    TZQuery q;
+    q.SetConnection(&c);
+    q.ParamCheck = value != nullptr;
+    q.SetSQLText(select);
+    if (value) q.ParamByName("VALUE")->SetAsString(*value);
+    q.Open();
+    const bool row = !q.Eof();
+    q.Close();
+    return row;
+}
+
 }  // namespace zeos

@@ -135,4 +135,11 @@ private:
     std::unique_ptr<Impl> fImpl;
 };
 
+// Whether a SELECT on the connection gives a row. With a parameter, :VALUE in
+// the text is bound to it; without, the text is sent as it is.
+bool GivesRow(TZConnection& c, const std::string& select, const std::string* value = nullptr);
+// Runs a statement that returns no rows on the connection, its text sent as
+// it is.
+void Execute(TZConnection& c, const std::string& sql);
+
 }  // namespace zeos

@@ -70,22 +70,31 @@ std::string Checksums(const std::string& db) {
 
 struct IndexCut {
     const char* name;
-    const char* index;  // the release's one change
-    bool fbschema;      // run by `fbschema apply` instead of the updater
+    const char* change;  // the release's one change
+    bool fbschema;       // run by `fbschema apply` instead of the updater
+    // Cut at every page write of the whole run, not only of its index
+    // statement, with a row for the new table (a table's creation is cut
+    // too).
+    const char* newTableRow;
 };
 
+const char* const kNewTable =
+    "CREATE TABLE NOVA (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30));\n"
+    "CREATE INDEX IX_NOVA_NOME ON NOVA (NOME);";
+
 const IndexCut kCuts[] = {
-    {"TableWithRows", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", false},
-    {"EmptyTable", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", false},
-    {"TableWithRowsByFbschema", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", true},
-    {"EmptyTableByFbschema", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", true},
+    {"TableWithRows", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", false, nullptr},
+    {"EmptyTable", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", false, nullptr},
+    {"TableWithRowsByFbschema", "CREATE DESCENDING INDEX IX_VENDAS_CLIENTE ON VENDAS (CLIENTE, DATA);", true,
+     nullptr},
+    {"EmptyTableByFbschema", "CREATE UNIQUE INDEX UQ_FORNECEDORES_CNPJ ON FORNECEDORES (CNPJ);", true, nullptr},
+    {"NewTable", kNewTable, false, "INSERT INTO NOVA (ID, NOME) VALUES (1, 'nova');\n"},
 };
 
 // A sale and a supplier, written in isql's default transaction, a snapshot.
 const char* const kInserts =
     "INSERT INTO VENDAS (ID, CLIENTE, DATA) VALUES (1001, 1, DATE '2026-12-15');\n"
-    "INSERT INTO FORNECEDORES (ID, CNPJ) VALUES (1, '00000000000100');\n"
-    "COMMIT;\n";
+    "INSERT INTO FORNECEDORES (ID, CNPJ) VALUES (1, '00000000000100');\n";
 
 // Two hundred transactions of a store's day.
 const std::string kWork = [] {
@@ -104,7 +113,9 @@ protected:
         return RunProcess({"gfix", option, db}, Login());
     }
     testsupport::ProcessResult Inserts(const std::string& db) const {
-        return RunProcess({"isql-fb", "-q", "-bail", db}, Login(), kInserts);
+        const char* more = GetParam().newTableRow;
+        return RunProcess({"isql-fb", "-q", "-bail", db}, Login(),
+                          std::string(kInserts) + (more ? more : "") + "COMMIT;\n");
     }
     fs::path Note() const { return pdvLive().string() + ".index-under-way"; }
 
@@ -116,7 +127,8 @@ protected:
             const char* preloaded = std::getenv("LD_PRELOAD");
             cutter = {std::string("LD_PRELOAD=") + ATUALIZA_KILL_AT_WRITE + (preloaded ? " " : "") +
                           (preloaded ? preloaded : ""),
-                      "KILL_AFTER_FILE=" + Note().string(), "KILL_AT_WRITE=" + std::to_string(write)};
+                      "KILL_AT_WRITE=" + std::to_string(write)};
+            if (!GetParam().newTableRow) cutter.push_back("KILL_AFTER_FILE=" + Note().string());
         }
         if (GetParam().fbschema) {
             std::vector<std::string> settings = Login();
@@ -143,7 +155,7 @@ protected:
 
 TEST_P(IndexCutTest, EveryPageWriteCutIsFreedByTheNextRun) {
     const IndexCut& k = GetParam();
-    MakePdv(std::string(kSchema) + kRows, std::string(kSchema) + k.index);
+    MakePdv(std::string(kSchema) + kRows, std::string(kSchema) + k.change);
     const fs::path pristine = dir.path() / "pristine.fdb";
     fs::copy_file(pdvLive(), pristine);
     const std::string live = pdvLive().string();
@@ -152,17 +164,17 @@ TEST_P(IndexCutTest, EveryPageWriteCutIsFreedByTheNextRun) {
 
     int cuts = 0, crashedWithoutMending = 0;
     for (int write = 1;; ++write) {
-        SCOPED_TRACE("cut at page write " + std::to_string(write) + " of the index statement");
+        SCOPED_TRACE("cut at page write " + std::to_string(write));
         fs::remove(log());
         fs::copy_file(pristine, pdvLive(), fs::copy_options::overwrite_existing);
-        // Past the statement's last write: the cuts inside it are all made.
-        if (!RunCutAt(write) || !fs::exists(Note())) break;
+        // Past the last write: the cuts are all made.
+        if (!RunCutAt(write) || (!k.newTableRow && !fs::exists(Note()))) break;
         ++cuts;
         // The store works on before its maintenance sweeps: the sweep then
         // moves the oldest interesting transaction far past the dead one.
         ASSERT_EQ(RunProcess({"isql-fb", "-q", live}, Login(), kWork).exitCode, 0);
         ASSERT_EQ(Gfix("-sweep", live).exitCode, 0);
-        {
+        if (!k.newTableRow) {
             // What the same write does to the cut database without the next
             // run: how many of the cuts the test really meets.
             const fs::path control = dir.path() / "control.fdb";
@@ -184,10 +196,13 @@ TEST_P(IndexCutTest, EveryPageWriteCutIsFreedByTheNextRun) {
         EXPECT_EQ(inserts.err, "") << text;
         if (testing::Test::HasFailure()) break;
     }
-    EXPECT_GT(cuts, 0) << "no cut fell inside the index statement";
-    // Else the cuts never met the fault, and the test shows nothing.
-    EXPECT_GT(crashedWithoutMending, 0);
-    std::cout << k.name << ": " << cuts << " cuts inside the index statement, " << crashedWithoutMending
+    EXPECT_GT(cuts, 0) << "no cut fell inside the run";
+    // Else the cuts of the index never met the fault, and the test shows
+    // nothing.
+    if (!k.newTableRow) {
+        EXPECT_GT(crashedWithoutMending, 0);
+    }
+    std::cout << k.name << ": " << cuts << " cuts, " << crashedWithoutMending
               << " of which stop the engine at a write without the next run\n";
 }
 

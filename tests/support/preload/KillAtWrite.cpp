@@ -1,8 +1,9 @@
 // Preloaded into a program under test: kills it (SIGKILL, as a power cut
 // stops it) at its KILL_AT_WRITE-th positioned write to a file, counted from
-// the first write after the file KILL_AFTER_FILE exists. The database engine
-// writes its pages that way, so a test can cut a statement at each page it
-// writes, in turn, wherever the engine is in its work.
+// the first write after the file KILL_AFTER_FILE exists (from the start when
+// it is not set). The database engine writes its pages that way, so a test
+// can cut a statement at each page it writes, in turn, wherever the engine is
+// in its work.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -20,8 +21,8 @@ std::atomic<long> written{0};
 void KillWhenDue() {
     static const char* const after = std::getenv("KILL_AFTER_FILE");
     static const long at = std::getenv("KILL_AT_WRITE") ? std::atol(std::getenv("KILL_AT_WRITE")) : 0;
-    if (!after || at <= 0) return;
-    if (!started && ::access(after, F_OK) == 0) started = true;
+    if (at <= 0) return;
+    if (!started && (!after || ::access(after, F_OK) == 0)) started = true;
     if (started && ++written == at) ::kill(::getpid(), SIGKILL);
 }
 
