@@ -100,6 +100,10 @@ bool UpdaterRun::RunAndKillWhen(const std::function<bool()>& moment) {
         if (moment()) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
+            // The updater is the shell's child: until it is gone too, it holds
+            // the engine's lock files, and the next run would meet a lock table
+            // it was killed while making.
+            while (kill(-pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
