@@ -10,18 +10,6 @@
 
 namespace fs = std::filesystem;
 
-TIndexUnderWay::TIndexUnderWay(const fs::path& database) : fPath(database.string() + ".index-under-way") {}
-
-std::set<std::string> TIndexUnderWay::Tables() const {
-    std::set<std::string> tables;
-    std::ifstream in(fPath, std::ios::binary);
-    if (!in) return tables;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const std::string& line : rtl::SplitLines(text))
-        if (!line.empty()) tables.insert(line);
-    return tables;
-}
-
 namespace {
 
 // A new name reaches the disk with the folder that holds it.
@@ -34,11 +22,37 @@ bool FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-bool TIndexUnderWay::Write(const std::set<std::string>& tables) const {
+// The note is a log: "+TABLE" when a statement begins on the table, "-TABLE"
+// when it ends, so that each statement costs one flushed append and the
+// lines before it are never rewritten. A line without a sign names a table.
+TIndexUnderWay::TIndexUnderWay(const fs::path& database) : fPath(database.string() + ".index-under-way") {
+    std::ifstream in(fPath, std::ios::binary);
+    if (!in) return;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& line : rtl::SplitLines(text)) {
+        if (line.empty()) continue;
+        if (line[0] == '-') fTables.erase(line.substr(1));
+        else fTables.insert(line[0] == '+' ? line.substr(1) : line);
+    }
+}
+
+bool TIndexUnderWay::Append(const std::string& line, bool flush) {
     std::error_code ec;
-    if (tables.empty()) return fs::remove(fPath, ec) || !ec;
+    const bool created = !fs::exists(fPath, ec);
+    const int fd = ::open(fPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string text = line + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (flush) ok = ::fdatasync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok && (!flush || !created || FlushFolder(fPath.parent_path()));
+}
+
+bool TIndexUnderWay::Rewrite() const {
+    std::error_code ec;
+    if (fTables.empty()) return fs::remove(fPath, ec) || !ec;
     std::string text;
-    for (const std::string& t : tables) text += t + "\n";
+    for (const std::string& t : fTables) text += "+" + t + "\n";
     // Written beside and put in its place whole: a cut in the middle never
     // leaves a note that lost the tables it named before.
     const fs::path part = fPath.string() + ".part";
@@ -56,23 +70,19 @@ bool TIndexUnderWay::Write(const std::set<std::string>& tables) const {
 }
 
 bool TIndexUnderWay::Begin(const std::string& table) {
-    std::set<std::string> tables = Tables();
-    tables.insert(table);
-    return Write(tables);
+    fTables.insert(table);
+    return Append("+" + table, true);
 }
 
 void TIndexUnderWay::End(const std::string& table) {
-    std::set<std::string> tables = Tables();
-    // A note that stays for a table already dealt with costs the next run one
-    // rolled-back write: its removal is not flushed.
-    if (tables.erase(table)) Write(tables);
+    // A line that is lost costs the next run one rolled-back write: it is not
+    // flushed.
+    if (fTables.erase(table)) Append("-" + table, false);
 }
 
 void TIndexUnderWay::Forget(const std::set<std::string>& done) {
-    std::set<std::string> tables = Tables();
-    const size_t before = tables.size();
-    for (const std::string& t : done) tables.erase(t);
-    if (tables.size() != before) Write(tables);
+    for (const std::string& t : done) fTables.erase(t);
+    Rewrite();
 }
 
 namespace {
@@ -167,8 +177,12 @@ bool TIndexUnderWay::HoldsRows(zeos::TZConnection& conn, const std::string& quot
 
 std::set<std::string> TIndexUnderWay::FreeWhatCutsLeft(zeos::TZConnection& conn, const TQuote& quote,
                                                        const TTold& told) {
-    const std::set<std::string> tables = Tables();
-    if (tables.empty()) return {};
+    const std::set<std::string> tables = fTables;
+    if (tables.empty()) {
+        // A run cut between two statements leaves a note that names nothing.
+        Rewrite();
+        return {};
+    }
     // The on-disk structures of Firebird 4 and later: their engines free
     // what a cut left on their own, safely.
     if (conn.DatabaseInfo().ODSMajor >= 13) {
@@ -241,6 +255,8 @@ bool TIndexUnderWay::TWatch::IsDropOfRemade(const dbc::TStatement& st) const {
 }
 
 TIndexUnderWay::TWatch::~TWatch() {
+    // The log of the script's statements gives way to what is left of it.
+    fNote.Rewrite();
     fExec.OnBeforeStatementExecute = fBefore;
     fExec.OnAfterStatementExecute = fAfter;
     fExec.OnCheckBeforeRun = fCheck;

@@ -29,8 +29,9 @@ public:
     explicit TIndexUnderWay(const std::filesystem::path& database);
 
     // The tables the note names: those whose index statement began and never
-    // ended cleanly.
-    std::set<std::string> Tables() const;
+    // ended cleanly. Read once, when the object is made: one program at a time
+    // keeps the note of a database (its lock).
+    const std::set<std::string>& Tables() const { return fTables; }
 
     // The statement is about to build an index on the table. The note reaches
     // the disk before the statement does, or a power cut could leave the slot
@@ -100,7 +101,10 @@ public:
     };
 
 private:
-    bool Write(const std::set<std::string>& tables) const;
+    bool Append(const std::string& line, bool flush);
+    // The note as its tables, whole, or no note when it names none.
+    bool Rewrite() const;
 
     std::filesystem::path fPath;
+    std::set<std::string> fTables;
 };

@@ -130,11 +130,12 @@ TEST_F(IndexNoteScript, ATableIsNamedWhileItsIndexIsBuilt) {
         "FECHADAS");
     Add("DROP TABLE VAZIA", "VAZIA", dbc::dboTable, dbc::odbDrop);
     Add("CREATE TABLE VAZIA (X INTEGER)", "VAZIA", dbc::dboTable, dbc::odbCreate);
+    WriteNote(path + ".index-under-way", "FECHADAS\nVAZIA\n");
     TIndexUnderWay note(path);
-    WriteNote(note.Path(), "FECHADAS\nVAZIA\n");
     std::vector<std::set<std::string>> during;
     int after = 0;
-    exec.OnBeforeStatementExecute = [&](dbc::TObject*, int) { during.push_back(note.Tables()); };
+    // What the file says, as the next run would read it.
+    exec.OnBeforeStatementExecute = [&](dbc::TObject*, int) { during.push_back(NoteOf(path)); };
     exec.OnAfterStatementExecute = [&](dbc::TObject*, int) { ++after; };
     {
         TIndexUnderWay::TWatch watch(note, exec, zconn, {"VAZIA"}, [](const std::string&) {});
@@ -144,7 +145,8 @@ TEST_F(IndexNoteScript, ATableIsNamedWhileItsIndexIsBuilt) {
     EXPECT_EQ(during, (std::vector<Names>{{"FECHADAS", "VAZIA", "VENDAS"}, {"FECHADAS", "VAZIA"},
                                           {"FECHADAS", "VAZIA"}, {"FECHADAS"}}));
     EXPECT_EQ(after, 4);
-    EXPECT_EQ(note.Tables(), Names{"FECHADAS"});
+    EXPECT_EQ(NoteOf(path), Names{"FECHADAS"});
+    EXPECT_EQ(ReadFile(note.Path().string()), "+FECHADAS\n");
     EXPECT_FALSE(exec.OnCheckBeforeRun);
     exec.OnBeforeStatementExecute(nullptr, 0);
     EXPECT_EQ(during.size(), 5u);
@@ -164,8 +166,8 @@ TEST_F(IndexNoteScript, ATableThatTookRowsIsNotDropped) {
         Add("DROP TABLE VAZIA", "VAZIA", dbc::dboTable, dbc::odbDrop);
         Add("CREATE TABLE VAZIA (X INTEGER)", "VAZIA", dbc::dboTable, dbc::odbCreate);
         if (early) testsupport::RunScript(path, "INSERT INTO VAZIA VALUES (7);");
+        WriteNote(path + ".index-under-way", "VAZIA\n");
         TIndexUnderWay note(path);
-        WriteNote(note.Path(), "VAZIA\n");
         exec.OnAfterStatementExecute = [&](dbc::TObject*, int i) {
             if (!early && i == 0) {
                 zeos::TZQuery q;
@@ -185,6 +187,6 @@ TEST_F(IndexNoteScript, ATableThatTookRowsIsNotDropped) {
         EXPECT_EQ(Rows(db, "SELECT 'x=' || X FROM VAZIA"), "x=7\n");
         EXPECT_EQ(Rows(db, "SELECT 'n=' || COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_A'"),
                   early ? "n=0\n" : "n=1\n");
-        EXPECT_EQ(note.Tables(), std::set<std::string>{"VAZIA"});
+        EXPECT_EQ(NoteOf(path), std::set<std::string>{"VAZIA"});
     }
 }
