@@ -103,7 +103,11 @@ bool UpdaterRun::RunAndKillWhen(const std::function<bool()>& moment) {
             // The updater is the shell's child: until it is gone too, it holds
             // the engine's lock files, and the next run would meet a lock table
             // it was killed while making.
-            while (kill(-pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A parent that never reaps its orphans keeps them as zombies,
+            // which hold nothing: the wait is bounded.
+            const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (kill(-pid, 0) == 0 && std::chrono::steady_clock::now() < gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
