@@ -254,7 +254,9 @@ void TfrmAtualizaBanco::LiberarIndicesInterrompidos() {
 bool TfrmAtualizaBanco::ExecutarScript() {
     TIndexUnderWay nota(Conexao->Database);
     TIndexUnderWay::TWatch vigia(nota, *SQLExec, *Conexao, TabelasARecriar,
-                                 [this](const std::string& texto) { GravarLog(texto); });
+                                 [this](const std::filesystem::path& arquivo) {
+                                     GravarLog("Não foi possível gravar " + arquivo.string());
+                                 });
     return SQLExec->ExecuteScript();
 }
 

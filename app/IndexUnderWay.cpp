@@ -202,14 +202,14 @@ std::set<std::string> TIndexUnderWay::FreeWhatCutsLeft(zeos::TZConnection& conn,
 }
 
 TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::TZConnection& conn,
-                               std::set<std::string> remade, TLog log)
+                               std::set<std::string> remade, TCannotWrite cannotWrite)
     : fNote(note),
       fExec(exec),
       fRemade(std::move(remade)),
       fBefore(exec.OnBeforeStatementExecute),
       fAfter(exec.OnAfterStatementExecute),
       fCheck(exec.OnCheckBeforeRun) {
-    exec.OnBeforeStatementExecute = [this, log](dbc::TObject* sender, int i) {
+    exec.OnBeforeStatementExecute = [this, cannotWrite](dbc::TObject* sender, int i) {
         const dbc::TStatement* st = fExec.GetStatement(i);
         fTable.clear();
         // A table the note names already stays named: its slot is not freed
@@ -218,7 +218,7 @@ TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::
             !fNote.Tables().count(st->WorkTable)) {
             fTable = st->WorkTable;
             fLost = fExec.ConnectionsLost;
-            if (!fNote.Begin(fTable)) log("cannot write " + fNote.Path().string());
+            if (!fNote.Begin(fTable)) cannotWrite(fNote.Path());
         }
         if (fBefore) fBefore(sender, i);
     };

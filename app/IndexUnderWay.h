@@ -79,10 +79,12 @@ public:
     // own hooks are kept.
     class TWatch {
     public:
-        using TLog = std::function<void(const std::string&)>;
+        // Told the note's file when it cannot be written, for the caller's log
+        // in the caller's words.
+        using TCannotWrite = std::function<void(const std::filesystem::path&)>;
         // conn is the executor's own connection, which the check asks.
         TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::TZConnection& conn, std::set<std::string> remade,
-               TLog log);
+               TCannotWrite cannotWrite);
         ~TWatch();
         TWatch(const TWatch&) = delete;
         TWatch& operator=(const TWatch&) = delete;

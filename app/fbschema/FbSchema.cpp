@@ -373,7 +373,9 @@ int TFbSchema::Execute(const std::string& name) {
     fInterrupt.StatementsRun();
     fAt = &name;
     std::optional<TIndexUnderWay::TWatch> watch;
-    if (fNote) watch.emplace(*fNote, *fExec, *fLive, fRemade, [this](const std::string& t) { Error(t); });
+    if (fNote) watch.emplace(*fNote, *fExec, *fLive, fRemade, [this](const std::filesystem::path& note) {
+        Error("cannot write " + note.string());
+    });
     const bool executed = fExec->ExecuteScript();
     watch.reset();
     fAt = nullptr;

@@ -138,7 +138,7 @@ TEST_F(IndexNoteScript, ATableIsNamedWhileItsIndexIsBuilt) {
     exec.OnBeforeStatementExecute = [&](dbc::TObject*, int) { during.push_back(NoteOf(path)); };
     exec.OnAfterStatementExecute = [&](dbc::TObject*, int) { ++after; };
     {
-        TIndexUnderWay::TWatch watch(note, exec, zconn, {"VAZIA"}, [](const std::string&) {});
+        TIndexUnderWay::TWatch watch(note, exec, zconn, {"VAZIA"}, [](const fs::path&) {});
         EXPECT_TRUE(exec.ExecuteScript()) << ::testing::PrintToString(errors);
     }
     using Names = std::set<std::string>;
@@ -177,7 +177,7 @@ TEST_F(IndexNoteScript, ATableThatTookRowsIsNotDropped) {
             }
         };
         {
-            TIndexUnderWay::TWatch watch(note, exec, zconn, {"VAZIA"}, [](const std::string&) {});
+            TIndexUnderWay::TWatch watch(note, exec, zconn, {"VAZIA"}, [](const fs::path&) {});
             EXPECT_FALSE(exec.ExecuteScript());
         }
         ASSERT_EQ(errors.size(), 1u);
