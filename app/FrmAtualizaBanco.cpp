@@ -218,7 +218,8 @@ void TfrmAtualizaBanco::ExecutarComparer() {
 std::string TfrmAtualizaBanco::TabelaComLinhas() {
     if (!Conexao->Connected()) Conexao->Connect();
     for (const auto& item : Estrutura->Objs()->Tbl)
-        if (TIndexUnderWay::HoldsRows(*Conexao, SQLExec->QuoteObjName(item.Obj->ObjName))) return item.Obj->ObjName;
+        if (TIndexUnderWay::HoldsRows(*Conexao, item.Obj->ObjName, SQLExec->QuoteObjName(item.Obj->ObjName)))
+            return item.Obj->ObjName;
     return {};
 }
 

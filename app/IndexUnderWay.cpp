@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/kinds/TblData.h"
 #include "platform/rtl/StringList.h"
 
 namespace fs = std::filesystem;
@@ -123,7 +124,7 @@ TIndexUnderWay::TMend TIndexUnderWay::Mend(zeos::TZConnection& conn, const std::
             why = "no column can be written";
             return TMend::Failed;
         }
-        if (!HoldsRows(conn, quote(table))) return TMend::Empty;
+        if (!HoldsRows(conn, table, quote(table))) return TMend::Empty;
         // The engine frees the slot as a row's new version reaches the
         // table's indices; the rollback takes the version back, the freed
         // slot stays free. A row a trigger or a check refuses, or another
@@ -166,9 +167,10 @@ TIndexUnderWay::TMend TIndexUnderWay::Mend(zeos::TZConnection& conn, const std::
     }
 }
 
-bool TIndexUnderWay::HoldsRows(zeos::TZConnection& conn, const std::string& quotedTable) {
+bool TIndexUnderWay::HoldsRows(zeos::TZConnection& conn, const std::string& table, const std::string& quotedTable) {
     try {
         if (!conn.Connected()) conn.Connect();
+        if (zeos::GivesRow(conn, dbc::TTblData::LostPagesSQL(":VALUE"), &table)) return false;
         return zeos::GivesRow(conn, "SELECT FIRST 1 1 FROM " + quotedTable);
     } catch (const std::exception&) {
         return true;
@@ -244,7 +246,7 @@ TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::
         else if (IsDropOfRemade(*st)) asked.push_back(st->ObjName);
         fStarted = true;
         for (const std::string& table : asked)
-            if (HoldsRows(conn, fExec.QuoteObjName(table)))
+            if (HoldsRows(conn, table, fExec.QuoteObjName(table)))
                 return "table " + table + " took rows after it was seen empty; it is not dropped";
         return fCheck ? fCheck(st) : std::string();
     };

@@ -69,8 +69,10 @@ public:
     // they step or an autonomous transaction they run is not.
     static TMend Mend(zeos::TZConnection& conn, const std::string& table, const TQuote& quote, std::string& why);
     // Whether the table holds a row; one that cannot be read counts as
-    // holding rows, so that nothing is given up on a guess.
-    static bool HoldsRows(zeos::TZConnection& conn, const std::string& quotedTable);
+    // holding rows, so that nothing is given up on a guess. One that lost
+    // its pages to a drop cut short holds none, and is not read: that would
+    // stop the engine.
+    static bool HoldsRows(zeos::TZConnection& conn, const std::string& table, const std::string& quotedTable);
 
     // For the length of a script run: the note kept for each statement that
     // builds an index; a table to be made again leaves the note once it is

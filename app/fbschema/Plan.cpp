@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "engine/core/TextHelpers.h"
+#include "engine/kinds/TblData.h"
 
 namespace fbschema {
 
@@ -100,7 +101,7 @@ TPlan::TPlan(dbc::TIBSQLExec& exec, const dbc::TObjs& live, const TCount& count)
         if (st->ObjType == dbc::dboTable && st->Operation == dbc::odbDrop) {
             // As the executor has it: a table that cannot be counted has no
             // rows to lose.
-            p.Rows = std::max(count("SELECT COUNT(*) FROM " + quote(p.Name), why), 0LL);
+            p.Rows = std::max(dbc::TTblData::CountRows(p.Name, quote(p.Name), count, why), 0LL);
             if (p.Rows > 0) p.Loss = "table " + p.Name + " is dropped with its " + Rows(p.Rows);
         } else if (st->ObjType == dbc::dboField && st->Operation == dbc::odbDrop) {
             // A computed column is written again from its expression.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/access/DBCConnection.h"
+#include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
 #include "engine/parse/IbParser.h"
 #include "engine/parse/SQLParser.h"
@@ -325,7 +326,9 @@ void TSQLExec::WarnRowsDropped(TStatement* st) {
     // how many, so that a wrong reference can be told from an intended drop.
     // A table that cannot be counted cannot have rows to lose.
     std::string why;
-    const long long rows = CountRows("SELECT COUNT(*) FROM " + QuoteObjName(st->ObjName), why);
+    const long long rows = TTblData::CountRows(
+        st->ObjName, QuoteObjName(st->ObjName),
+        [this](const std::string& query, std::string& failure) { return CountRows(query, failure); }, why);
     if (rows > 0) DoMsgWrn("table " + QuoteObjName(st->ObjName) + " is dropped with its " + IntToStr(rows) + " rows", nullptr);
 }
 

@@ -266,8 +266,19 @@ void TIBDBExtract::ExtractTables() {
         DoProgressUpdateEx(true, "Tables", 0, count);
     }
 
+    // The relations whose pages are recorded, read once: RDB$PAGES has no
+    // index, and asking it for each table would read it whole each time.
+    std::vector<int> paged;
+    {
+        std::unique_ptr<TDBCQuery> pq = NewQuery({TTblData::kFirstPointerPagesSQL});
+        pq->Open();
+        for (db::TField* id = pq->Fields().Items(0); !pq->Eof(); pq->Next()) paged.push_back(id->AsInteger());
+        pq->Close();
+        std::sort(paged.begin(), paged.end());
+    }
+
     std::vector<std::string> tableSQL = {" select rdb$Relation_Name,", StoredText("Rdb$Description", "Rdb$Description") + ",",
-                                         " rdb$External_File,"};
+                                         " rdb$External_File, rdb$Relation_ID,"};
     if (fRdbRelationType) tableSQL.emplace_back(" rdb$Relation_Type, ");
     if (ReadsSqlSecurity()) tableSQL.emplace_back(" rdb$sql_security, ");
     if (ReadsPublications())
@@ -291,6 +302,7 @@ void TIBDBExtract::ExtractTables() {
     db::TField* tExternal = tq->FieldByName("RDB$EXTERNAL_FILE");
     db::TField* tType = fRdbRelationType ? tq->FieldByName("RDB$RELATION_TYPE") : nullptr;
     db::TField* tFormat = tq->FieldByName("RDB$FORMAT");
+    db::TField* tId = tq->FieldByName("RDB$RELATION_ID");
     db::TField* tSecurity = tq->Fields().FindField("RDB$SQL_SECURITY");
     db::TField* tPublished = tq->Fields().FindField("PUBLISHED");
     int done = 0;
@@ -303,10 +315,16 @@ void TIBDBExtract::ExtractTables() {
         tbl->SqlSecurity = SqlSecurityOf(tSecurity);
         tbl->Published = tPublished && tPublished->AsInteger() > 0;
         if (tType) DecodeRelationType(*tbl, Trim(tType->AsString()));
-        if (tFormat->IsNull() && tbl->ExternalFile.empty() && !tbl->GlobalTemporary) {
-            tbl->Damaged = true;
-            DoLogNextLine("Damaged table " + tbl->ObjName +
-                          " (no record format, it holds no rows): dropped and created again from the reference");
+        if (tbl->ExternalFile.empty() && !tbl->GlobalTemporary) {
+            const char* damage = nullptr;
+            if (tFormat->IsNull()) damage = "no record format";
+            else if (!std::binary_search(paged.begin(), paged.end(), tId->AsInteger()))
+                damage = "its pages are gone, a drop of it was cut short";
+            if (damage) {
+                tbl->Damaged = true;
+                DoLogNextLine("Damaged table " + tbl->ObjName + " (" + damage +
+                              ", it holds no rows): dropped and created again from the reference");
+            }
         }
         int position = 0;
         if (const auto errors = fColumnPass->Errors.find(tbl->ObjName); errors != fColumnPass->Errors.end())

@@ -107,6 +107,25 @@ std::string TTblData::PublicationDef() const {
 
 std::string TTblData::DropDef() const { return "DROP TABLE " + ObjFullName(); }
 
+const char* const TTblData::kFirstPointerPagesSQL =
+    "SELECT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE P.RDB$PAGE_TYPE = 4 AND P.RDB$PAGE_SEQUENCE = 0";
+
+std::string TTblData::LostPagesSQL(const std::string& name) {
+    // Views and external tables have no pages. A temporary table has none
+    // that last, nor rows that do: it is counted as holding none.
+    return "SELECT 1 AS LOST FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = " + name +
+           " AND R.RDB$VIEW_BLR IS NULL AND R.RDB$EXTERNAL_FILE IS NULL"
+           " AND R.RDB$RELATION_ID NOT IN (" + kFirstPointerPagesSQL + ")";
+}
+
+long long TTblData::CountRows(const std::string& name, const std::string& quotedName, const TCountQuery& count,
+                              std::string& why) {
+    // Where that cannot be asked, the table is counted as before.
+    if (count("SELECT COUNT(*) FROM (" + LostPagesSQL(QuoteLiteral(name)) + ")", why) > 0) return 0;
+    why.clear();
+    return count("SELECT COUNT(*) FROM " + quotedName, why);
+}
+
 void TTblData::DoBeforeCreate() {
     for (auto& e : Flds) {
         TFldData* f = e.Obj.get();

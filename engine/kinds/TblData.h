@@ -1,6 +1,7 @@
 #pragma once
 // TTblData: a table with its ordered list of columns.
 
+#include <functional>
 #include <optional>
 
 #include "engine/kinds/FldData.h"
@@ -26,8 +27,9 @@ public:
     bool LocalTemporary = false;
     bool Temporary = false;
     TTblOnCommit TblOnCommit = tocUnknown;
-    // Read without a record format: the leftover of a creation cut short (the
-    // process killed), which takes no row and is created again whole.
+    // Read without a record format (the leftover of a creation cut short, the
+    // process killed), or without its pages (a drop cut short): it holds no
+    // row and is created again whole.
     bool Damaged = false;
     // In the database's default publication (Firebird 4).
     bool Published = false;
@@ -59,6 +61,23 @@ public:
     bool PublishedOnCreation(bool autoEnable) const;
     // The statement that puts the table in the publication or takes it out.
     std::string PublicationDef() const;
+
+    // A drop cut short leaves the table defined while the engine has already
+    // freed its pages and their rows in RDB$PAGES. Any read of the table then
+    // stops the engine (a bugcheck, after which an embedded engine fails every
+    // call of the process), even the preparing of a count; it holds no row.
+    // Such a table lacks the row of its first pointer page. The ids of the
+    // relations that have theirs:
+    static const char* const kFirstPointerPagesSQL;
+    // Gives a row when the table named by the SQL expression `name` (a
+    // literal or a parameter) lost its pages so.
+    static std::string LostPagesSQL(const std::string& name);
+    // The table's rows by `count`, which runs a query of one number; none,
+    // without reading it, for a table that lost its pages. Negative, with
+    // `why`, when the count fails.
+    using TCountQuery = std::function<long long(const std::string& query, std::string& why)>;
+    static long long CountRows(const std::string& name, const std::string& quotedName, const TCountQuery& count,
+                               std::string& why);
 
     // Comparison passes.
     static void PreCompare(TCompareContext& c);

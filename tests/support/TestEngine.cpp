@@ -114,9 +114,13 @@ std::string TestEngine::Isql() const {
     return (fs::path(fHome) / "bin" / "isql").string();
 }
 
-std::string TestEngine::Gfix() const {
-    if (fVersion == 30) return "gfix";
-    return (fs::path(fHome) / "bin" / "gfix").string();
+std::string TestEngine::Gfix() const { return Tool("gfix"); }
+
+std::string TestEngine::Gbak() const { return Tool("gbak"); }
+
+std::string TestEngine::Tool(const char* name) const {
+    if (fVersion == 30) return name;
+    return (fs::path(fHome) / "bin" / name).string();
 }
 
 std::vector<std::string> TestEngine::ProgramEnv() {

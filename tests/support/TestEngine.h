@@ -41,8 +41,9 @@ public:
     std::string Host();
     // The isql that reads this engine's databases.
     std::string Isql() const;
-    // The gfix of this engine.
+    // The gfix and gbak of this engine.
     std::string Gfix() const;
+    std::string Gbak() const;
     // NAME=VALUE settings of the programs a test runs (the updater, fbschema,
     // isql) on this engine's databases.
     std::vector<std::string> ProgramEnv();
@@ -53,6 +54,8 @@ public:
     FirebirdServer* Server();
 
 private:
+    // A tool of this engine's installation (Debian's for 3.0, on the path).
+    std::string Tool(const char* name) const;
     TestEngine();
     std::string fName;
     int fVersion = 30;
