@@ -301,6 +301,12 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
     std::uintmax_t necessario = 0;
     if (espaco->Measurable()) {
         if (!Conexao->Connected()) Conexao->Connect();
+        // Held open, it keeps every count in its reading transaction: one
+        // transaction of its own for each table's count cost a commit each.
+        zeos::TZQuery leitura;
+        leitura.SetConnection(Conexao.get());
+        leitura.SetSQLText("SELECT 1 FROM RDB$DATABASE");
+        leitura.Open();
         necessario = espaco->ScriptNeeds(*SQLExec, [this](const std::string& tabela) -> std::uintmax_t {
             try {
                 const long long linhas = NumeroDaConexao("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
