@@ -11,7 +11,12 @@
 #      export script through isql-fb -i against isql's own -x script;
 #   5. with --tables 10000, the same at that size.
 #
-#   bench/perf-report.sh [--tables N] [--growth] [--rounds R]
+#   bench/perf-report.sh [--tables N] [--growth] [--rounds R] [--cpus LIST]
+#
+# --cpus runs every measured command on those CPUs alone (taskset -c LIST):
+# "--cpus 0,1" measures as on the two-core machines of the stores. On a
+# machine of many cores the two reading threads of the updater often meet on
+# a lock of the Firebird client and spend a third more CPU than on two.
 #
 # BUILD names the Release build folder (default build-rel); ATUALIZA_GEN_SCHEMA
 # the schema generator when it is not beside the checkout. Run it on a quiet
@@ -23,12 +28,14 @@ root=$(pwd)
 tables=1000
 growth=0
 rounds=3
+cpus=""
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --tables) tables="$2"; shift 2 ;;
         --growth) growth=1; shift ;;
         --rounds) rounds="$2"; shift 2 ;;
-        *) echo "usage: $0 [--tables N] [--growth] [--rounds R]" >&2; exit 3 ;;
+        --cpus) cpus="$2"; shift 2 ;;
+        *) echo "usage: $0 [--tables N] [--growth] [--rounds R] [--cpus LIST]" >&2; exit 3 ;;
     esac
 done
 build="${BUILD:-build-rel}"
@@ -55,7 +62,9 @@ create_db() {  # PATH SCRIPT
 # user+system seconds, wall seconds and peak KiB of a command, on one line.
 measure() {
     local out="$work/time.$$"
-    /usr/bin/time -o "$out" -f "%U %S %e %M" "$@" >/dev/null 2>&1 || true
+    local pin=()
+    [[ -n "$cpus" ]] && pin=(taskset -c "$cpus")
+    /usr/bin/time -o "$out" -f "%U %S %e %M" "${pin[@]}" "$@" >/dev/null 2>&1 || true
     awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$out"
 }
 
@@ -178,7 +187,7 @@ EOF
     printf '%-44s %10s %10s %8s   goal <= 1.1\n' "  4. export loaded by isql -i, wall seconds" "$w1" "$w2" "$(ratio "$w1" "$w2")"
 }
 
-echo "Firebird: $(isql-fb -z </dev/null 2>&1 | head -1)   rounds: $rounds   $(nproc) cores"
+echo "Firebird: $(isql-fb -z </dev/null 2>&1 | head -1)   rounds: $rounds   $(nproc) cores${cpus:+, measured on CPUs $cpus}"
 report_size "$tables"
 release "$tables"
 if [[ $growth -eq 1 ]]; then

@@ -1,6 +1,7 @@
 #include "platform/zeos/ZConnection.h"
 
 #include <ibase.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/rtl/StringList.h"
 
@@ -258,6 +263,18 @@ struct TZQuery::Impl : db::TBlobSource {
     isc_tr_handle* tr = nullptr;  // the transaction the open result reads in
     long rowNo = 0;
     int rowsAffected = -1;
+    // Rows of a cursor fetched ahead, each as the output buffers held it.
+    std::vector<int64_t> aheadBuf;
+    std::vector<short> aheadInd;
+    size_t aheadRows = 0, aheadNext = 0;
+    bool aheadEnd = false;          // the cursor gave its last row
+    std::exception_ptr aheadError;  // raised by the fetch after the rows ahead
+    // The texts of their BLOBs, read with them; a BLOB that could not be read
+    // then is read when it is asked for, and fails there.
+    std::vector<std::string> aheadBlobs;
+    std::vector<char> aheadBlobRead;
+    std::string* rowBlobs = nullptr;  // of the row being read, per column
+    const char* rowBlobRead = nullptr;
 
     TZConnection::Impl& Conn();
     void SyncParams();
@@ -267,8 +284,11 @@ struct TZQuery::Impl : db::TBlobSource {
     void BindParams(isc_tr_handle* tr);
     void ExecuteCursor();
     bool Fetch();
-    // Rows of a cursor leave their BLOBs to be read on demand; a singleton's
-    // transaction may end at once, so its BLOBs are read with the row.
+    void ForgetAhead();
+    void FetchAhead();
+    // Rows of a cursor leave their BLOBs to be read on demand, but for the
+    // texts read ahead with them; a singleton's transaction may end at once,
+    // so its BLOBs are read with the row.
     void ReadRow(isc_tr_handle* trh, bool lazyBlobs);
     std::string ReadBlob(const ISC_QUAD& id, isc_tr_handle* trh, bool asStored);
     std::string ReadBlob(uint64_t id, bool asStored);
@@ -744,7 +764,9 @@ void TZQuery::Impl::ReadRow(isc_tr_handle* trh, bool lazyBlobs) {
                 break;
             }
             case SQL_BLOB: {
-                if (lazyBlobs) {
+                if (rowBlobRead && rowBlobRead[i]) {
+                    f->SetText(std::move(rowBlobs[i]));
+                } else if (lazyBlobs) {
                     static_assert(sizeof(ISC_QUAD) == sizeof(uint64_t));
                     uint64_t packed;
                     std::memcpy(&packed, data, sizeof packed);
@@ -764,14 +786,127 @@ void TZQuery::Impl::ReadRow(isc_tr_handle* trh, bool lazyBlobs) {
     }
 }
 
+namespace {
+
+// The client library takes a lock of its own, shared by every thread, at
+// each fetch and BLOB it is asked for. Two threads that read two databases
+// of the embedded engine at once may pass each other on it; but once they
+// begin to meet on it they keep meeting,
+// at nearly every row, and spend a third more time handing it over than
+// reading. A thread whose run of rows made it wait that way makes every
+// reader take turns from then on, by whole runs of rows: they meet once a run
+// (letting them read at once again soon meets again, and costs more).
+std::mutex& FetchTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
+std::atomic<bool> gTakeTurns{false};
+
+// The waits of the calling thread so far, whatever it waited for: reading an
+// embedded database in the system's cache, that is the client's lock above all.
+long ThreadWaits() {
+    rusage use{};
+    return getrusage(RUSAGE_THREAD, &use) == 0 ? use.ru_nvcsw : 0;
+}
+
+constexpr long kWaitsOfAMeetingRun = 8;
+
+constexpr size_t kAheadRows = 256;
+constexpr size_t kAheadBytes = 256 * 1024;
+
+}  // namespace
+
+void TZQuery::Impl::ForgetAhead() {
+    aheadRows = aheadNext = 0;
+    aheadEnd = false;
+    aheadError = nullptr;
+    aheadBlobs.clear();
+}
+
+void TZQuery::Impl::FetchAhead() {
+    aheadRows = aheadNext = 0;
+    if (aheadEnd || aheadError) return;
+    const size_t rowBytes = outBuf.size() * sizeof(int64_t) + outInd.size() * sizeof(short);
+    // A cursor that may be updated where it stands is fetched row by row.
+    const size_t want = stmtType == isc_info_sql_stmt_select ? std::clamp<size_t>(kAheadBytes / rowBytes, 1, kAheadRows)
+                                                             : 1;
+    aheadBuf.resize(want * outBuf.size());
+    aheadInd.resize(want * outInd.size());
+    aheadBlobs.assign(want * static_cast<size_t>(out.count()), std::string());
+    aheadBlobRead.resize(want * static_cast<size_t>(out.count()));
+    // Through a server each row and BLOB may wait on the network: the turns
+    // would hold the other readers through those waits, and the count of
+    // waits says nothing of the lock. Its BLOBs are read when asked for.
+    const bool embedded = Conn().Embedded();
+    std::unique_lock<std::mutex> turn(FetchTurn(), std::defer_lock);
+    if (embedded && gTakeTurns) turn.lock();
+    struct TWaitsCheck {
+        bool asked;
+        long before;
+        ~TWaitsCheck() {
+            if (asked && ThreadWaits() - before >= kWaitsOfAMeetingRun) gTakeTurns = true;
+        }
+    } check{embedded && !turn.owns_lock(), embedded && !turn.owns_lock() ? ThreadWaits() : 0};
+    size_t textBytes = 0;
+    while (aheadRows < want && textBytes < kAheadBytes) {
+        ISC_STATUS_ARRAY st;
+        const ISC_STATUS rc = isc_dsql_fetch(st, &stmt, kDialect, out.get());
+        if (rc == 100) {
+            aheadEnd = true;
+            return;
+        }
+        if (rc) {
+            // Raised once the rows before it have been read.
+            try {
+                RaiseStatus(st);
+            } catch (...) {
+                aheadError = std::current_exception();
+            }
+            return;
+        }
+        std::copy(outBuf.begin(), outBuf.end(), aheadBuf.begin() + static_cast<ptrdiff_t>(aheadRows * outBuf.size()));
+        std::copy(outInd.begin(), outInd.end(), aheadInd.begin() + static_cast<ptrdiff_t>(aheadRows * outInd.size()));
+        // Texts are read within the turn: a BLOB opened and closed makes the
+        // client lock its map of handles against every other thread's fetch.
+        for (int i = 0; i < out.count(); ++i) {
+            const XSQLVAR& v = out.var(i);
+            const size_t at = aheadRows * static_cast<size_t>(out.count()) + static_cast<size_t>(i);
+            aheadBlobRead[at] = 0;
+            // Binary ones (a BLR) are mostly asked only whether they are there.
+            if (!embedded || (v.sqltype & ~1) != SQL_BLOB || v.sqlsubtype != isc_blob_text || *v.sqlind < 0) continue;
+            try {
+                ISC_QUAD id;
+                std::memcpy(&id, v.sqldata, sizeof id);
+                aheadBlobs[at] = ReadBlob(id, tr, outBlobAsStored[static_cast<size_t>(i)] != 0);
+                aheadBlobRead[at] = 1;
+                textBytes += aheadBlobs[at].size();
+            } catch (const std::exception&) {
+            }
+        }
+        ++aheadRows;
+    }
+}
+
 bool TZQuery::Impl::Fetch() {
-    ISC_STATUS_ARRAY st;
-    ISC_STATUS rc = isc_dsql_fetch(st, &stmt, kDialect, out.get());
-    if (rc == 100) {
+    if (aheadNext == aheadRows) FetchAhead();
+    if (aheadNext == aheadRows) {
         eof = true;
+        if (aheadError) std::rethrow_exception(std::exchange(aheadError, nullptr));
         return false;
     }
-    if (rc) RaiseStatus(st);
+    const auto row = static_cast<ptrdiff_t>(aheadNext++);
+    std::copy_n(aheadBuf.begin() + row * static_cast<ptrdiff_t>(outBuf.size()), outBuf.size(), outBuf.begin());
+    std::copy_n(aheadInd.begin() + row * static_cast<ptrdiff_t>(outInd.size()), outInd.size(), outInd.begin());
+    rowBlobs = aheadBlobs.data() + row * out.count();
+    rowBlobRead = aheadBlobRead.data() + row * out.count();
+    struct TRowDone {
+        Impl& q;
+        ~TRowDone() {
+            q.rowBlobs = nullptr;
+            q.rowBlobRead = nullptr;
+        }
+    } done{*this};
     ReadRow(tr, true);
     ++rowNo;
     eof = false;
@@ -784,6 +919,7 @@ void TZQuery::Impl::ExecuteCursor() {
     if (isc_dsql_execute(st, tr, &stmt, kDialect, in.get())) RaiseStatus(st);
     cursorOpen = true;
     rowNo = 0;
+    ForgetAhead();
     Fetch();
 }
 
@@ -865,6 +1001,7 @@ void TZQuery::Impl::Close() {
     active = false;
     eof = true;
     rowNo = 0;
+    ForgetAhead();
 }
 
 int TZQuery::Impl::ReadRowsAffected() {

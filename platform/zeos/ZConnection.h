@@ -8,7 +8,9 @@
 // leaves nothing behind. SELECTs read in a read-committed transaction that ends
 // when the last open query of the connection closes. ReadOnly never makes the
 // transactions of ExecSQL read-only (the update runs through the live
-// connection).
+// connection). A SELECT's rows are fetched ahead in runs, as a server sends
+// them: a row changed by another transaction after its run was fetched reads
+// as it was then.
 
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -388,6 +389,62 @@ TEST_F(ZeosDb, NavigationAndEmptyResults) {
     EXPECT_TRUE(q.Eof());
     q.Next();
     EXPECT_TRUE(q.Eof());
+}
+
+// Rows are fetched ahead in runs (and two threads take turns at it once they
+// meet on the client's lock): every row comes once and in order with its
+// text, a failure comes after the rows before it, and readers in two threads
+// each get their own rows whole.
+TEST_F(ZeosDb, RowsFetchedAheadComeWholeInOrderAndAFailureAfterTheRowsBeforeIt) {
+    const auto rows = [](const std::string& last, const std::string& value) {
+        return "WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < " + last +
+               ") SELECT N, " + value + " AS V, CAST('row ' || N AS BLOB SUB_TYPE TEXT) AS T FROM R";
+    };
+    const auto read = [](zeos::TZQuery& query, int& count, std::string& failure) {
+        count = 0;
+        try {
+            for (query.Open(); !query.Eof(); query.Next()) {
+                ++count;
+                const std::string n = std::to_string(count);
+                if (query.FieldByName("N")->AsString() != n || query.FieldByName("T")->AsString() != "row " + n)
+                    failure = "row " + n + " read as " + query.FieldByName("N")->AsString();
+            }
+        } catch (const db::EDatabaseError& e) {
+            failure = e.what();
+        }
+        query.Close();
+    };
+    int count = 0;
+    std::string failure;
+    q.ParamCheck = false;
+    q.SetSQLText(rows("700", "N"));
+    read(q, count, failure);
+    EXPECT_EQ(count, 700);
+    EXPECT_EQ(failure, "");
+
+    for (const auto& [at, before] : {std::pair{"300", 299}, std::pair{"1", 0}}) {
+        q.SetSQLText(rows("700", std::string("1 / (N - ") + at + ")"));
+        read(q, count, failure);
+        EXPECT_EQ(count, before);
+        EXPECT_NE(failure.find("divide"), std::string::npos) << failure;
+        failure.clear();
+    }
+
+    std::vector<int> counts(2);
+    std::vector<std::string> failures(2);
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < counts.size(); ++i)
+        readers.emplace_back([&, i] {
+            auto own = Connect(sPath);
+            zeos::TZQuery query;
+            query.SetConnection(own.get());
+            query.ParamCheck = false;
+            query.SetSQLText(rows("1000", "N"));
+            for (int round = 0; round < 5 && failures[i].empty(); ++round) read(query, counts[i], failures[i]);
+        });
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(counts, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(ZeosDb, FailingStatementsRaiseTheServersText) {
