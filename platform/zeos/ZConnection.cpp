@@ -1002,6 +1002,12 @@ void TZQuery::Impl::Close() {
     eof = true;
     rowNo = 0;
     ForgetAhead();
+    // A closed query may be kept for long (a reader's shared query): it
+    // holds no run of rows.
+    std::vector<int64_t>().swap(aheadBuf);
+    std::vector<short>().swap(aheadInd);
+    std::vector<std::string>().swap(aheadBlobs);
+    std::vector<char>().swap(aheadBlobRead);
 }
 
 int TZQuery::Impl::ReadRowsAffected() {
