@@ -27,6 +27,13 @@ bool TDiskSpace::Measurable() const {
 }
 
 std::uintmax_t TDiskSpace::ScriptNeeds(const dbc::TCustomSQLExec& script, const TRowCount& rows) {
+    // A table the script creates (or drops and creates again) holds no rows
+    // when its keys are built, and is not counted: the live one may be a
+    // table whose drop was cut short, which no read may touch.
+    for (int i = 0; i < script.StatementsCount(); ++i) {
+        const dbc::TStatement& st = *script.GetStatement(i);
+        if (!st.Disabled && st.ObjType == dbc::dboTable && st.Operation == dbc::odbCreate) fRows[st.ObjName] = 0;
+    }
     std::uintmax_t total = 0;
     for (int i = 0; i < script.StatementsCount(); ++i) {
         const dbc::TStatement& st = *script.GetStatement(i);

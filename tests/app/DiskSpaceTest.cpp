@@ -31,13 +31,16 @@ protected:
 
 }  // namespace
 
-// Each table's rows are counted once however many statements work on it, and
-// a statement that writes nothing by rows needs only the margin.
+// Each table's rows are counted once however many statements work on it, a
+// table the script creates is not counted, and a statement that writes
+// nothing by rows needs only the margin.
 TEST_F(DiskSpaceTest, TheScriptIsSizedByTheRowsOfItsTables) {
     Add("CREATE INDEX A ON T (ID)", "A", "T", 20);
     Add("CREATE INDEX B ON T (NAME)", "B", "T", 100);
     Add("CREATE INDEX C ON U (X)", "C", "U", 10);
     Add("CREATE TABLE V (X INTEGER)", "V");
+    ExecutorOnDatabase::Add("CREATE TABLE W (X INTEGER)", "W", dbc::dboTable, dbc::odbCreate, "", 0);
+    Add("CREATE INDEX D ON W (X)", "D", "W", 10);
     std::vector<std::string> counted;
     TDiskSpace disk(path, kMiB, [](const std::filesystem::path&) { return 10 * kMiB; });
     const std::uintmax_t needs = disk.ScriptNeeds(exec, [&](const std::string& t) -> std::uintmax_t {

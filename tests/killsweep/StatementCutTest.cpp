@@ -185,6 +185,9 @@ protected:
             const size_t eq = e.find('=');
             env += e.substr(0, eq + 1) + "'" + e.substr(eq + 1) + "' ";
         }
+        // The next run goes without its safety copy: letting go of the file
+        // for the copy would hide an engine that a read before it stopped.
+        if (write == 0) env += "ATUALIZA_SAFETY_COPY=0 ";
         const testsupport::RunResult run = Run({"-s"});
         env.clear();
         // The shell reports the updater's kill as its own status.
