@@ -4,13 +4,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <atomic>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -791,11 +791,11 @@ namespace {
 // The client library takes a lock of its own, shared by every thread, at
 // each fetch and BLOB it is asked for. Two threads that read two databases
 // of the embedded engine at once may pass each other on it; but once they
-// begin to meet on it they keep meeting,
-// at nearly every row, and spend a third more time handing it over than
-// reading. A thread whose run of rows made it wait that way makes every
-// reader take turns from then on, by whole runs of rows: they meet once a run
-// (letting them read at once again soon meets again, and costs more).
+// begin to meet on it they keep meeting, at nearly every row, and spend a
+// third more time handing it over than reading. A thread whose run of rows
+// made it wait that way makes every reader take turns from then on, by whole
+// runs of rows: they meet once a run (letting them read at once again soon
+// meets again, and costs more).
 std::mutex& FetchTurn() {
     static std::mutex turn;
     return turn;
@@ -821,7 +821,6 @@ void TZQuery::Impl::ForgetAhead() {
     aheadRows = aheadNext = 0;
     aheadEnd = false;
     aheadError = nullptr;
-    aheadBlobs.clear();
 }
 
 void TZQuery::Impl::FetchAhead() {
@@ -847,7 +846,9 @@ void TZQuery::Impl::FetchAhead() {
         ~TWaitsCheck() {
             if (asked && ThreadWaits() - before >= kWaitsOfAMeetingRun) gTakeTurns = true;
         }
-    } check{embedded && !turn.owns_lock(), embedded && !turn.owns_lock() ? ThreadWaits() : 0};
+    };
+    const bool asked = embedded && !turn.owns_lock();
+    const TWaitsCheck check{asked, asked ? ThreadWaits() : 0};
     size_t textBytes = 0;
     while (aheadRows < want && textBytes < kAheadBytes) {
         ISC_STATUS_ARRAY st;
