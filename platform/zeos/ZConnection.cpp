@@ -105,6 +105,18 @@ private:
 // several system calls each time.
 const char kAsStoredBpb[] = {isc_bpb_version1, isc_bpb_target_interp, 1, 0 /* NONE */};
 
+// The byte length of an open BLOB, or -1 when the engine does not say.
+long long BlobLength(isc_blob_handle& blob) {
+    ISC_STATUS_ARRAY st;
+    const char items[] = {isc_info_blob_total_length};
+    char out[32];
+    if (isc_blob_info(st, &blob, sizeof items, items, sizeof out, out)) return -1;
+    if (out[0] != isc_info_blob_total_length) return -1;
+    const short size = static_cast<short>(isc_vax_integer(out + 1, 2));
+    if (size <= 0 || size > 8 || 3 + size > static_cast<int>(sizeof out)) return -1;
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(out + 3), size);
+}
+
 // Largest byte count of one character, to cut the padding that the server adds
 // to a CHAR value up to the byte capacity of the column.
 int BytesPerChar(int charsetId) {
@@ -667,8 +679,16 @@ std::string TZQuery::Impl::ReadBlob(const ISC_QUAD& idIn, isc_tr_handle* trh, bo
     const auto* bpb = asStored ? reinterpret_cast<const ISC_UCHAR*>(kAsStoredBpb) : nullptr;
     if (isc_open_blob2(st, &Conn().db, trh, &blob, &id, bpbLength, bpb)) RaiseStatus(st);
     std::string data;
+    // The client library tells the end of a BLOB by throwing an exception and
+    // catching it again inside itself, which costs more than the rest of a
+    // small text's reading. Read as stored, nothing converts the bytes, so
+    // the length the engine keeps is what arrives: once it is all here, the
+    // reading stops without asking for the end. Through a server the length
+    // would be one more round trip, and the end comes with the last segment.
+    const long long length = asStored && Conn().Embedded() ? BlobLength(blob) : -1;
+    if (length > 0) data.reserve(static_cast<size_t>(length));
     char buf[kBlobChunk];
-    for (;;) {
+    while (length < 0 || data.size() < static_cast<size_t>(length)) {
         unsigned short got = 0;
         ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof buf, buf);
         if (rc == 0 || rc == isc_segment) {
