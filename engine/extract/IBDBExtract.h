@@ -174,8 +174,10 @@ protected:
     void ExtractPackages();
     // Privilege rows folded into grants of one grantee, object and option.
     void ExtractGrants();
+    // The one owner of each owned kind's objects, when one owns them all.
+    std::vector<std::string> SoleOwners(int odsMajor);
     // The text of the grant query for this on-disk structure.
-    std::vector<std::string> GrantQuery(int odsMajor) const;
+    std::vector<std::string> GrantQuery(int odsMajor, const std::vector<std::string>& soleOwners) const;
     // Whether a grant's object and its grantee, when that is an object of
     // the database, are in the selection of the run.
     bool GrantSelected(const TGntData& g);

@@ -31,6 +31,7 @@ constexpr int kSysTrigger = 2;
 constexpr int kSysProcedure = 5;
 constexpr int kSysException = 7;
 constexpr int kSysUser = 8;
+constexpr int kSysDomain = 9;
 constexpr int kSysRole = 13;
 constexpr int kSysGenerator = 14;
 constexpr int kSysFunction = 15;
@@ -77,21 +78,39 @@ TGrantPrivilegeSet PrivilegeOfLetter(char letter) {
     }
 }
 
-// Objects whose privileges are recorded from Firebird 3 on, each with the
-// system table that names its owner: the owner's own rows are no grant.
+// The kinds of object whose owner holds privileges of his own on them, which
+// are no grant: each with the condition that picks its rows and the system
+// table that names its owner.
 struct TOwnedKind {
-    int Code;
+    std::string Rows;        // condition on PRV
     const char* Table;
     const char* NameColumn;
-    const char* Condition;  // further condition on OBJ, or empty
+    std::string Condition;   // further condition on OBJ, or empty
 };
-constexpr TOwnedKind kOwnedKinds[] = {
-    {kSysException, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", ""},
-    {kSysGenerator, "RDB$GENERATORS", "RDB$GENERATOR_NAME", ""},
-    // A packaged function is granted through its package.
-    {kSysFunction, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND OBJ.RDB$PACKAGE_NAME IS NULL"},
-    {kSysPackage, "RDB$PACKAGES", "RDB$PACKAGE_NAME", ""},
-};
+
+std::vector<TOwnedKind> OwnedKinds(int odsMajor) {
+    std::vector<TOwnedKind> kinds = {
+        // The relation is found by its name alone: the object type keeps out
+        // a generator or exception of the same name. Firebird 2.5 gives
+        // PUBLIC SELECT on three system tables whose security classes look
+        // like those of user tables.
+        {"PRV.RDB$OBJECT_TYPE IN (0, 1) AND PRV.RDB$PRIVILEGE <> 'M'", "RDB$RELATIONS", "RDB$RELATION_NAME",
+         "OBJ.RDB$SECURITY_CLASS STARTING WITH 'SQL$' AND (OBJ.RDB$SYSTEM_FLAG = 0 OR OBJ.RDB$SYSTEM_FLAG IS NULL)"},
+        // A packaged procedure is granted through its package; naming the
+        // package (none) lets the lookup use the index of the procedures.
+        {"PRV.RDB$OBJECT_TYPE = 5 AND PRV.RDB$PRIVILEGE = 'X'", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME",
+         odsMajor >= 12 ? "OBJ.RDB$PACKAGE_NAME IS NULL" : ""}};
+    // Recorded from Firebird 3 on.
+    if (odsMajor >= 12) {
+        kinds.push_back({"PRV.RDB$OBJECT_TYPE = " + IntToStr(kSysException), "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", ""});
+        kinds.push_back({"PRV.RDB$OBJECT_TYPE = " + IntToStr(kSysGenerator), "RDB$GENERATORS", "RDB$GENERATOR_NAME", ""});
+        // A packaged function is granted through its package.
+        kinds.push_back({"PRV.RDB$OBJECT_TYPE = " + IntToStr(kSysFunction), "RDB$FUNCTIONS", "RDB$FUNCTION_NAME",
+                         "OBJ.RDB$PACKAGE_NAME IS NULL"});
+        kinds.push_back({"PRV.RDB$OBJECT_TYPE = " + IntToStr(kSysPackage), "RDB$PACKAGES", "RDB$PACKAGE_NAME", ""});
+    }
+    return kinds;
+}
 
 // Rows the statements of a grant cannot stand for, taken as they are alike on
 // both sides and never revoked or granted: privileges the server gave itself
@@ -183,43 +202,64 @@ std::unordered_map<std::string, std::string> TIBDBExtract::SystemPrivilegeNames(
     return names;
 }
 
+// For each owned kind, the one owner of all its objects that a row may name,
+// or empty when they have more than one (or none): that owner's rows are all
+// his own, and are put aside before any of them is looked up.
+std::vector<std::string> TIBDBExtract::SoleOwners(int odsMajor) {
+    const std::vector<TOwnedKind> kinds = OwnedKinds(odsMajor);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const TOwnedKind& k = kinds[i];
+        if (i > 0) sql += ", ";
+        sql += std::string("(SELECT IIF(MIN(OBJ.RDB$OWNER_NAME) = MAX(OBJ.RDB$OWNER_NAME), MIN(OBJ.RDB$OWNER_NAME), "
+                           "NULL) FROM ") +
+               k.Table + " OBJ" + (k.Condition.empty() ? "" : " WHERE " + k.Condition) + ")";
+    }
+    sql += " FROM RDB$DATABASE";
+    std::unique_ptr<TDBCQuery> q = NewQuery({sql});
+    q->Open();
+    std::vector<std::string> owners(kinds.size());
+    for (size_t i = 0; i < kinds.size() && !q->Eof(); ++i)
+        if (db::TField* f = q->Fields().Items(static_cast<int>(i)); !f->IsNull()) owners[i] = SystemName(f);
+    q->Close();
+    return owners;
+}
+
 // One pass over RDB$USER_PRIVILEGES, each kind of row kept by its own
 // condition: a union of one select per kind read the table, which holds a
 // row for every column of every table, once per kind. The owner of each kept
-// row is looked up by its name through the object's index.
-std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor) const {
+// row is looked up by its name through the object's index; a kind's sole
+// owner (soleOwners, by the order of the owned kinds) is told from his rows
+// without it. Every column has a domain of its own and its owner a USAGE row
+// on it, which no kind takes: they are put aside before the kinds' tests.
+std::vector<std::string> TIBDBExtract::GrantQuery(int odsMajor, const std::vector<std::string>& soleOwners) const {
     std::vector<std::string> lines = {" SELECT DISTINCT PRV.RDB$USER, PRV.RDB$GRANTOR, PRV.RDB$PRIVILEGE,",
                                       " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,",
                                       " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT",
-                                      " FROM RDB$USER_PRIVILEGES PRV", " WHERE ("};
+                                      " FROM RDB$USER_PRIVILEGES PRV",
+                                      " WHERE PRV.RDB$OBJECT_TYPE <> " + IntToStr(kSysDomain) + " AND ("};
     bool first = true;
-    auto kind = [&](std::initializer_list<std::string> condition) {
+    auto kind = [&](const std::vector<std::string>& condition) {
         lines.emplace_back(std::exchange(first, false) ? "  (" : "  OR (");
         lines.insert(lines.end(), condition.begin(), condition.end());
         lines.emplace_back("  )");
     };
     // Firebird 4 also makes roles members of roles.
     kind({"  PRV.RDB$OBJECT_TYPE = 13 AND ", "  PRV.RDB$USER_TYPE IN (8, 13) AND ", "  PRV.RDB$PRIVILEGE = 'M' "});
-    // The relation is found by its name alone: the object type keeps out a
-    // generator or exception of the same name.
-    kind({"  PRV.RDB$OBJECT_TYPE IN (0, 1) AND", "  PRV.RDB$PRIVILEGE <> 'M' AND",
-          "  EXISTS (SELECT 1 FROM RDB$RELATIONS REL WHERE", "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and",
-          "  REL.RDB$OWNER_NAME <> PRV.RDB$USER AND", "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' AND",
-          // Firebird 2.5 gives PUBLIC SELECT on three system tables whose
-          // security classes look like those of user tables.
-          "  (REL.RDB$SYSTEM_FLAG = 0 OR REL.RDB$SYSTEM_FLAG IS NULL)) "});
-    // A packaged procedure is granted through its package; naming the package
-    // (none) lets the lookup use the index of the procedures.
-    kind({"  PRV.RDB$OBJECT_TYPE = 5 AND ", "  PRV.RDB$PRIVILEGE = 'X' AND ",
-          "  EXISTS (SELECT 1 FROM RDB$PROCEDURES PRC WHERE", "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND ",
-          std::string("  PRC.RDB$OWNER_NAME <> PRV.RDB$USER") +
-              (odsMajor >= 12 ? " AND PRC.RDB$PACKAGE_NAME IS NULL) " : ") ")});
+    const std::vector<TOwnedKind> kinds = OwnedKinds(odsMajor);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const TOwnedKind& k = kinds[i];
+        const std::string& sole = i < soleOwners.size() ? soleOwners[i] : std::string();
+        std::vector<std::string> condition = {"  " + k.Rows + " AND "};
+        if (!sole.empty()) condition.push_back("  PRV.RDB$USER <> " + QuoteLiteral(sole) + " AND ");
+        condition.insert(condition.end(),
+                         {std::string("  EXISTS (SELECT 1 FROM ") + k.Table + " OBJ WHERE",
+                          std::string("  PRV.RDB$RELATION_NAME = OBJ.") + k.NameColumn + " AND ",
+                          "  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER" + (k.Condition.empty() ? "" : " AND " + k.Condition) +
+                              ") "});
+        kind(condition);
+    }
     if (odsMajor >= 12) {
-        for (const TOwnedKind& k : kOwnedKinds)
-            kind({"  PRV.RDB$OBJECT_TYPE = " + IntToStr(k.Code) + " AND ",
-                  std::string("  EXISTS (SELECT 1 FROM ") + k.Table + " OBJ WHERE",
-                  std::string("  PRV.RDB$RELATION_NAME = OBJ.") + k.NameColumn + " AND ",
-                  std::string("  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER") + k.Condition + ") "});
         const int first = FirstDdlKindCode(odsMajor);
         kind({"  PRV.RDB$OBJECT_TYPE BETWEEN " + IntToStr(first) + " AND " +
                   IntToStr(first + static_cast<int>(TGntData::DdlKinds().size()) - 1) + " AND",
@@ -254,7 +294,7 @@ void TIBDBExtract::ExtractGrants() {
     const int ods = Objs().IBServerOptions().IBDatabaseOptions.ODSMajorVersion;
     const int firstDdlCode = FirstDdlKindCode(ods);
     const std::unordered_map<std::string, std::string> privilegeNames = SystemPrivilegeNames();
-    const std::vector<std::string> lines = GrantQuery(ods);
+    const std::vector<std::string> lines = GrantQuery(ods, SoleOwners(ods));
     fQ->Close();
     fQ->SQL() = lines;
     fQ->Open();

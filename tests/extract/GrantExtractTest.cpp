@@ -10,6 +10,7 @@
 #include "engine/kinds/GntData.h"
 #include "engine/kinds/RolData.h"
 #include "tests/extract/ExtractFixture.h"
+#include "platform/zeos/ZConnection.h"
 #include "tests/support/TempDir.h"
 
 using namespace dbc;
@@ -243,5 +244,48 @@ TEST_F(ExtractGrants, SelectionsTakeTheirGrantsAlong) {
         ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
         for (const std::string& k : c.kept) EXPECT_NE(r.Objs().Gnt.Find(k), nullptr) << k;
         for (const std::string& k : c.gone) EXPECT_EQ(r.Objs().Gnt.Find(k), nullptr) << k;
+    }
+}
+
+// A privilege row is no grant when its grantee owns the object. With two
+// owners of tables each one's rows on his own table stay out and the grant
+// to the other is kept; with one owner of every procedure (not SYSDBA) the
+// grant to SYSDBA is kept as well.
+TEST(ExtractGrantOwners, TheOwnerOfEachObjectIsToldFromItsGrantees) {
+    // Another user's objects are made through the embedded engine, which
+    // takes any user without a password.
+    if (testsupport::Engine().ThroughServer()) GTEST_SKIP() << "the private server knows SYSDBA alone";
+    testsupport::TempDir dir;
+    const std::string path = dir.file("owners.fdb");
+    testsupport::CreateTestDatabase(path, std::string("CREATE TABLE S_T (ID INTEGER);\n"
+                                                      "GRANT SELECT ON S_T TO ANA;\n") +
+                                              (testsupport::EngineHas(30)
+                                                   ? "GRANT CREATE TABLE TO ANA;\nGRANT CREATE PROCEDURE TO ANA;\n"
+                                                   : ""));
+    {
+        zeos::TZConnection ana;
+        ana.Database = testsupport::Engine().Dsn(path);
+        ana.User = "ANA";
+        ana.Password = "any";
+        ana.AutoCommit = true;
+        ana.Connect();
+        for (const char* sql : {"CREATE TABLE ANA_T (ID INTEGER)", "GRANT SELECT ON ANA_T TO SYSDBA",
+                                "CREATE PROCEDURE ANA_P AS BEGIN END", "GRANT EXECUTE ON PROCEDURE ANA_P TO SYSDBA"}) {
+            zeos::TZQuery q;
+            q.SetConnection(&ana);
+            q.SetSQLText(sql);
+            q.ExecSQL();
+        }
+        ana.Disconnect();
+    }
+    ExtractRun r(path);
+    ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
+    for (const char* kept : {"GRANT SELECT ON S_T TO ANA", "GRANT SELECT ON ANA_T TO SYSDBA",
+                             "GRANT EXECUTE ON PROCEDURE ANA_P TO SYSDBA"})
+        EXPECT_NE(r.Objs().Gnt.Find(kept), nullptr) << kept;
+    for (int i = 0; i < r.Objs().Gnt.Count(); ++i) {
+        const std::string key = r.Objs().Gnt.Key(i);
+        for (const char* own : {" ON S_T TO SYSDBA", " ON ANA_T TO ANA", " ON PROCEDURE ANA_P TO ANA"})
+            EXPECT_EQ(key.find(own), std::string::npos) << key;
     }
 }
