@@ -18,9 +18,10 @@ void ConfigureConnection(zeos::TZConnection& c, bool autoCommit) {
     c.AutoCommit = autoCommit;
     // The readings touch each system page about once, and the engine's own
     // default (2,048 pages) kept what they read: 12 MB of a 1,000-table
-    // schema, per database. The script's statements, rows copied and indices
-    // built, read and write as many pages with this cache as with that one.
-    c.CachePages = 256;
+    // schema, per database; 256 pages still kept 4 MB. The script's
+    // statements, rows copied and indices built (300,000 rows measured), read
+    // and write as many pages with this cache as with the default.
+    c.CachePages = 100;
     c.Properties = {"controls_cp=CP_UTF16"};
     c.SQLHourGlass = true;
 }
