@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "engine/extract/IBDBExtract.h"
@@ -18,11 +19,13 @@ TBackgroundExtraction::TBackgroundExtraction(TIBDBExtract& extract)
       fProcessMessages(std::move(extract.OnProcessMessages)) {
     // Only the extraction's thread adds to fHeld until it is joined; the
     // handlers the caller gave run on the caller's thread alone.
-    auto hold = [this](const auto& given) {
+    // A handler the caller did not give stays unset: the extraction does
+    // work of its own for some (it counts each step's rows for a detailed
+    // progress), which nobody would hear.
+    auto hold = [this](const auto& given) -> std::decay_t<decltype(given)> {
+        if (!given) return nullptr;
         return [this, &given](auto... said) {
-            fHeld.push_back([&given, said...] {
-                if (given) given(said...);
-            });
+            fHeld.push_back([&given, said...] { given(said...); });
         };
     };
     // Unheard errors go to the standard error stream, as they would have.

@@ -354,4 +354,33 @@ TEST_F(ExtractRunTest, ABackgroundRunSpeaksOnlyWhenFinished) {
     }
 }
 
+// The steps count their rows for a detailed progress only when one is
+// heard: a background run given none has none while it reads, and one given
+// a handler hears it when finished, as a plain run would.
+TEST_F(ExtractRunTest, ABackgroundRunCountsOnlyForADetailedProgressGiven) {
+    std::vector<std::string> plainDetail;
+    {
+        ExtractRun plain(path);
+        plain.ex.OnProgressUpdateEx = [&](TObject*, bool detailed, const std::string& text, int, int) {
+            if (detailed) plainDetail.push_back(text);
+        };
+        ASSERT_TRUE(plain.Run());
+    }
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given ? "given" : "not given");
+        ExtractRun r(path);
+        std::vector<std::string> detail;
+        if (given)
+            r.ex.OnProgressUpdateEx = [&](TObject*, bool detailed, const std::string& text, int, int) {
+                if (detailed) detail.push_back(text);
+            };
+        {
+            TBackgroundExtraction background(r.ex);
+            EXPECT_EQ(static_cast<bool>(r.ex.OnProgressUpdateEx), given);
+            ASSERT_TRUE(background.Finish());
+        }
+        EXPECT_EQ(detail, given ? plainDetail : std::vector<std::string>{});
+    }
+}
+
 }  // namespace
