@@ -135,6 +135,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
     fColumnPass.reset();
+    fFieldSources.reset();
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
     structure->SetDatabaseType(fDatabaseType);
@@ -174,6 +175,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fIndexSegments.Clear();
     fIndexSegmentsRead = false;
     fColumnPass.reset();
+    fFieldSources.reset();
     fCharSetNames = TCharSetNames();
     return result;
 }

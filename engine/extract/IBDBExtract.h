@@ -19,6 +19,7 @@
 
 #include "engine/access/DBCConnection.h"
 #include "engine/core/ServerGeneration.h"
+#include "engine/core/SparseText.h"
 #include "engine/extract/CustomExtract.h"
 
 namespace db {
@@ -85,6 +86,12 @@ private:
     std::unordered_map<std::string, size_t> fIndex;
 };
 
+// The same values read out of a row, for a type kept beyond its row.
+struct TTypeValues {
+    int Type = 0, Length = 0, CharLength = 0, SubType = 0, Scale = 0, Precision = 0, Segment = 0;
+    bool HasPrecision = false;  // the server has the column
+};
+
 class TIBDBExtract : public TCustomExtract {
 public:
     explicit TIBDBExtract(TComponent* owner = nullptr);
@@ -149,6 +156,23 @@ protected:
         std::map<std::string, std::vector<std::string>> Errors;
     };
     std::unique_ptr<TColumnPass> fColumnPass;
+    // What a column or a routine's parameter takes from its field source
+    // (RDB$FIELDS): its type, character set and collation, check, default
+    // and computation.
+    struct TFieldSource {
+        TTypeValues Type;
+        bool HasCharSet = false, HasCollation = false;
+        int CharSetId = 0, CollationId = 0;
+        TSparseText Validation, Default, Computed;
+        bool Dimensions = false;
+    };
+    using TFieldSources = std::unordered_map<std::string, TFieldSource>;
+    // Every field source by name, read in one pass on first use and kept for
+    // the extraction. Joined in the server, every column or parameter looked
+    // its source up through an index: a third of the time of reading the
+    // columns, two fifths of reading the parameters.
+    const TFieldSources& FieldSources();
+    std::optional<TFieldSources> fFieldSources;
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();
@@ -274,11 +298,6 @@ struct TTypeColumns {
     db::TField* Segment = nullptr;
 };
 
-// The same values read out of a row, for a type kept beyond its row.
-struct TTypeValues {
-    int Type = 0, Length = 0, CharLength = 0, SubType = 0, Scale = 0, Precision = 0, Segment = 0;
-    bool HasPrecision = false;  // the server has the column
-};
 TTypeValues TypeValuesOf(const TTypeColumns& row);
 
 // Types f from the current row: type code, length, character length (the

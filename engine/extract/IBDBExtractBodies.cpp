@@ -359,11 +359,13 @@ namespace {
 
 // The parameters of every procedure, or the arguments of every PSQL function
 // (Firebird 3 keeps them in rows of the same shape, under other names; the
-// result of a function is its argument 0 and reads as an output here). The
-// names of character sets and collations are looked up in the lists read once:
-// three subqueries a row were a third of the time of this query.
-std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defaultSource, bool collation,
-                                      bool tableColumn, bool packages, bool functions) {
+// result of a function is its argument 0 and reads as an output here). Each
+// takes its type from the field sources read once, the names of character
+// sets and collations from the lists read once: three subqueries a row were a
+// third of the time of this query, and the join with RDB$FIELDS two fifths of
+// what was left.
+std::vector<std::string> ParameterSQL(bool mechanism, bool defaultSource, bool collation, bool tableColumn,
+                                      bool packages, bool functions) {
     std::vector<std::string> sql = {"select "};
     if (functions)
         sql.insert(sql.end(), {"P.RDB$ARGUMENT_NAME RDB$PARAMETER_NAME,",
@@ -371,31 +373,21 @@ std::vector<std::string> ParameterSQL(bool precision, bool mechanism, bool defau
                                "P.RDB$ARGUMENT_POSITION RDB$PARAMETER_NUMBER,"});
     else
         sql.insert(sql.end(), {"P.RDB$PARAMETER_NAME,", "P.RDB$PARAMETER_TYPE,", "P.RDB$PARAMETER_NUMBER,"});
-    sql.insert(sql.end(), {StoredText("P.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
-                           "P.RDB$FIELD_SOURCE,",
-                           "F.RDB$FIELD_TYPE F_FLD_TYPE,",
-                           "F.RDB$FIELD_LENGTH F_FLD_LENGTH,",
-                           "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,",
-                           "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,",
-                           "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,",
-                           StoredText("F.RDB$DEFAULT_SOURCE", "FLD_DEFAULT_SOURCE") + ","});
-    if (precision) sql.emplace_back("F.RDB$FIELD_PRECISION F_FLD_PRECISION,");
+    sql.insert(sql.end(), {StoredText("P.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",", "P.RDB$FIELD_SOURCE"});
     // NOT NULL parameters came with TYPE OF (Firebird 2.1), in the same row.
     if (mechanism)
-        sql.insert(sql.end(), {functions ? "P.RDB$ARGUMENT_MECHANISM RDB$PARAMETER_MECHANISM," : "P.Rdb$Parameter_Mechanism,",
-                               "P.Rdb$Null_Flag PROC_NULL_FLAG,"});
-    if (defaultSource) sql.emplace_back(StoredText("P.Rdb$DEFAULT_SOURCE", "PROC_DEFAULT_SOURCE") + ",");
-    if (collation) sql.emplace_back("P.Rdb$COLLATION_ID as PROC_COLLATION_ID,");
-    sql.insert(
-        sql.end(),
-        {"F.RDB$FIELD_SCALE F_FLD_SCALE,", "F.RDB$Character_Set_ID,", "F.RDB$Collation_ID,",
-         StoredText("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE")});
+        sql.insert(sql.end(), {functions ? ", P.RDB$ARGUMENT_MECHANISM RDB$PARAMETER_MECHANISM" : ", P.Rdb$Parameter_Mechanism",
+                               ", P.Rdb$Null_Flag PROC_NULL_FLAG"});
+    if (defaultSource) sql.emplace_back(", " + StoredText("P.Rdb$DEFAULT_SOURCE", "PROC_DEFAULT_SOURCE"));
+    if (collation) sql.emplace_back(", P.Rdb$COLLATION_ID as PROC_COLLATION_ID");
     if (tableColumn) sql.emplace_back(", P.RDB$RELATION_NAME, P.RDB$FIELD_NAME");
     if (functions)
-        sql.insert(sql.end(), {", P.RDB$FUNCTION_NAME RDB$PROCEDURE_NAME", "from rdb$function_arguments P, rdb$fields F"});
+        sql.insert(sql.end(), {", P.RDB$FUNCTION_NAME RDB$PROCEDURE_NAME", "from rdb$function_arguments P"});
     else
-        sql.insert(sql.end(), {", P.RDB$PROCEDURE_NAME", "from rdb$procedure_parameters P, rdb$fields F"});
-    sql.emplace_back("where F.rdb$field_name = P.rdb$field_source");
+        sql.insert(sql.end(), {", P.RDB$PROCEDURE_NAME", "from rdb$procedure_parameters P"});
+    // A parameter without a field source (an external function's) is no
+    // parameter of these routines.
+    sql.emplace_back("where P.rdb$field_source is not null");
     if (packages) sql.emplace_back("and P.rdb$package_name is null");
     return sql;
 }
@@ -451,8 +443,9 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
     std::unique_ptr<TDBCQuery> query =
-        NewQuery(ParameterSQL(fRdbFldPrecision, fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource,
-                              fRdbProcParamCollationID, fRdbParamTableColumn, packages, functions));
+        NewQuery(ParameterSQL(fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource, fRdbProcParamCollationID,
+                              fRdbParamTableColumn, packages, functions));
+    const TFieldSources& sources = FieldSources();
     TDBCQuery& q = *query;
     q.Open();
     db::TField* fProcedure = q.FieldByName("RDB$PROCEDURE_NAME");
@@ -461,34 +454,26 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     db::TField* fNumber = q.FieldByName("RDB$PARAMETER_NUMBER");
     db::TField* fDescription = q.FieldByName("RDB$DESCRIPTION");
     db::TField* fSource = q.FieldByName("RDB$FIELD_SOURCE");
-    db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
-    db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
-    db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
     db::TField* fMechanism = fRdbProcParamParameterMechanism ? q.FieldByName("RDB$PARAMETER_MECHANISM") : nullptr;
     db::TField* fNullFlag = fRdbProcParamParameterMechanism ? q.FieldByName("PROC_NULL_FLAG") : nullptr;
     db::TField* fProcDefault = fRdbProcParamDefaultSource ? q.FieldByName("PROC_DEFAULT_SOURCE") : nullptr;
     db::TField* fProcCollationID = fRdbProcParamCollationID ? q.FieldByName("PROC_COLLATION_ID") : nullptr;
     db::TField* fRelation = fRdbParamTableColumn ? q.FieldByName("RDB$RELATION_NAME") : nullptr;
     db::TField* fColumn = fRdbParamTableColumn ? q.FieldByName("RDB$FIELD_NAME") : nullptr;
-    TTypeColumns type;
-    type.Type = q.FieldByName("F_FLD_TYPE");
-    type.Length = q.FieldByName("F_FLD_LENGTH");
-    type.CharLength = q.FieldByName("F_CHR_LENGTH");
-    type.SubType = q.FieldByName("F_FLD_SUB_TYPE");
-    type.Scale = q.FieldByName("F_FLD_SCALE");
-    type.Precision = fRdbFldPrecision ? q.FieldByName("F_FLD_PRECISION") : nullptr;
-    type.Segment = q.FieldByName("F_SEGMENT_LENGTH");
 
     for (; !q.Eof(); q.Next()) {
+        const std::string source = SystemName(fSource);
+        const auto found = sources.find(source);
+        if (found == sources.end()) continue;
+        const TFieldSource& type = found->second;
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);
         f.DBPosition = fNumber->AsInteger();
         f.SetParamKind();
         f.Description = fDescription->AsString();
-        DecodeFieldType(f, type, odsGe10);
-        f.FDefValue = NormalizeDefaultSource(fDefault->AsString());
-        const std::string source = SystemName(fSource);
+        DecodeFieldType(f, type.Type, odsGe10);
+        f.FDefValue = NormalizeDefaultSource(type.Default.str());
         if (!StartsStr("RDB$", source)) {
             f.FieldType = iftDomain;
             f.DomainName = source;
@@ -501,12 +486,12 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
         // A collation other than its character set's default stays with the
         // parameter: without it the procedure would be altered to the default.
         const bool ownCollation = fProcCollationID && !fProcCollationID->IsNull();
-        db::TField* collationID = ownCollation ? fProcCollationID : fCollationID;
-        const std::string charSet = fCharSetID->IsNull() ? std::string() : CharSetName(fCharSetID->AsInteger());
-        f.GetCharsetCollation(fCharSetID->AsInteger(), charSet, collationID->AsInteger(),
-                              fCharSetID->IsNull() || collationID->IsNull()
-                                  ? std::string()
-                                  : CollationName(fCharSetID->AsInteger(), collationID->AsInteger()));
+        const bool hasCollation = ownCollation || type.HasCollation;
+        const int collation = ownCollation ? fProcCollationID->AsInteger() : type.CollationId;
+        const std::string charSet = type.HasCharSet ? CharSetName(type.CharSetId) : std::string();
+        f.GetCharsetCollation(type.CharSetId, charSet, collation,
+                              !type.HasCharSet || !hasCollation ? std::string()
+                                                                : CollationName(type.CharSetId, collation));
         // The server records the default collation of a domain's set for a
         // parameter of that domain too; named after the set, it is no choice.
         if (f.Collation == charSet) {

@@ -236,6 +236,7 @@ std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
 std::vector<std::string> FieldSourceSQL(bool precision) {
     std::vector<std::string> sql = {"Select F.Rdb$field_name,",
                                     "F.Rdb$Character_Set_ID,",
+                                    "F.Rdb$Collation_ID,",
                                     "F.Rdb$field_type,",
                                     "F.Rdb$field_length,",
                                     "F.Rdb$character_length,",
@@ -349,49 +350,47 @@ void TIBDBExtract::ExtractTables() {
     fColumnPass->Sourceless.clear();
 }
 
+const TIBDBExtract::TFieldSources& TIBDBExtract::FieldSources() {
+    if (fFieldSources) return *fFieldSources;
+    TFieldSources& sources = fFieldSources.emplace();
+    std::unique_ptr<TDBCQuery> sq = NewQuery(FieldSourceSQL(fRdbFldPrecision));
+    sq->Open();
+    db::TField* sName = sq->FieldByName("RDB$FIELD_NAME");
+    db::TField* sCharSetId = sq->FieldByName("RDB$CHARACTER_SET_ID");
+    db::TField* sCollationId = sq->FieldByName("RDB$COLLATION_ID");
+    db::TField* sValidation = sq->FieldByName("RDB$VALIDATION_SOURCE");
+    db::TField* sDefault = sq->FieldByName("RDB$DEFAULT_SOURCE");
+    db::TField* sComputed = sq->FieldByName("RDB$COMPUTED_SOURCE");
+    db::TField* sDimensions = sq->FieldByName("RDB$DIMENSIONS");
+    TTypeColumns type;
+    type.Type = sq->FieldByName("RDB$FIELD_TYPE");
+    type.Length = sq->FieldByName("RDB$FIELD_LENGTH");
+    type.CharLength = sq->FieldByName("RDB$CHARACTER_LENGTH");
+    type.SubType = sq->FieldByName("RDB$FIELD_SUB_TYPE");
+    type.Scale = sq->FieldByName("RDB$FIELD_SCALE");
+    type.Precision = fRdbFldPrecision ? sq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
+    type.Segment = sq->FieldByName("RDB$SEGMENT_LENGTH");
+    for (; !sq->Eof(); sq->Next()) {
+        TFieldSource& source = sources[SystemName(sName)];
+        source.Type = TypeValuesOf(type);
+        source.HasCharSet = !sCharSetId->IsNull();
+        source.CharSetId = source.HasCharSet ? sCharSetId->AsInteger() : 0;
+        source.HasCollation = !sCollationId->IsNull();
+        source.CollationId = source.HasCollation ? sCollationId->AsInteger() : 0;
+        if (!sValidation->IsNull()) source.Validation = sValidation->AsString();
+        if (!sDefault->IsNull()) source.Default = sDefault->AsString();
+        if (!sComputed->IsNull()) source.Computed = sComputed->AsString();
+        source.Dimensions = !sDimensions->IsNull();
+    }
+    sq->Close();
+    return sources;
+}
+
 TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
 
-    // What a column takes from its field source: its type, character set,
-    // check, default and computation.
-    struct TFieldSource {
-        TTypeValues Type;
-        bool HasCharSet = false;
-        int CharSetId = 0;
-        TSparseText Validation, Default, Computed;
-        bool Dimensions = false;
-    };
-    std::unordered_map<std::string, TFieldSource> sources;
-    {
-        std::unique_ptr<TDBCQuery> sq = NewQuery(FieldSourceSQL(fRdbFldPrecision));
-        sq->Open();
-        db::TField* sName = sq->FieldByName("RDB$FIELD_NAME");
-        db::TField* sCharSetId = sq->FieldByName("RDB$CHARACTER_SET_ID");
-        db::TField* sValidation = sq->FieldByName("RDB$VALIDATION_SOURCE");
-        db::TField* sDefault = sq->FieldByName("RDB$DEFAULT_SOURCE");
-        db::TField* sComputed = sq->FieldByName("RDB$COMPUTED_SOURCE");
-        db::TField* sDimensions = sq->FieldByName("RDB$DIMENSIONS");
-        TTypeColumns type;
-        type.Type = sq->FieldByName("RDB$FIELD_TYPE");
-        type.Length = sq->FieldByName("RDB$FIELD_LENGTH");
-        type.CharLength = sq->FieldByName("RDB$CHARACTER_LENGTH");
-        type.SubType = sq->FieldByName("RDB$FIELD_SUB_TYPE");
-        type.Scale = sq->FieldByName("RDB$FIELD_SCALE");
-        type.Precision = fRdbFldPrecision ? sq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
-        type.Segment = sq->FieldByName("RDB$SEGMENT_LENGTH");
-        for (; !sq->Eof(); sq->Next()) {
-            TFieldSource& source = sources[SystemName(sName)];
-            source.Type = TypeValuesOf(type);
-            source.HasCharSet = !sCharSetId->IsNull();
-            source.CharSetId = source.HasCharSet ? sCharSetId->AsInteger() : 0;
-            if (!sValidation->IsNull()) source.Validation = sValidation->AsString();
-            if (!sDefault->IsNull()) source.Default = sDefault->AsString();
-            if (!sComputed->IsNull()) source.Computed = sComputed->AsString();
-            source.Dimensions = !sDimensions->IsNull();
-        }
-        sq->Close();
-    }
+    const TFieldSources& sources = FieldSources();
 
     std::unique_ptr<TDBCQuery> query = NewQuery(ColumnSQL(fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     TDBCQuery& fq = *query;
