@@ -211,6 +211,9 @@ void TIBDBExtract::RunSteps() {
     for (const TStep& step : kSteps) {
         DoProgressUpdateEx(false, step.Caption, fProgressValue, kStepCount);
         if (step.Reader && ExtractObjects.Contains(step.Kind)) (this->*step.Reader)();
+        // The packages' parameters are the last typed from the field sources:
+        // held to the end, they were 5 MB more at the run's peak.
+        if (step.Kind == coPackage) fFieldSources.reset();
         ++fProgressValue;
         DoProgressUpdate(fProgressValue, kStepCount);
     }
