@@ -136,6 +136,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fIndexSegmentsRead = false;
     fColumnPass.reset();
     fFieldSources.reset();
+    fFieldSourceQuery.reset();
     TCustomObjs& objs = Objs();
     objs.ExtractFrom = efDatabase;
     structure->SetDatabaseType(fDatabaseType);
@@ -176,6 +177,7 @@ bool TIBDBExtract::ExtractDatabase() {
     fIndexSegmentsRead = false;
     fColumnPass.reset();
     fFieldSources.reset();
+    fFieldSourceQuery.reset();
     fCharSetNames = TCharSetNames();
     return result;
 }
@@ -211,9 +213,12 @@ void TIBDBExtract::RunSteps() {
     for (const TStep& step : kSteps) {
         DoProgressUpdateEx(false, step.Caption, fProgressValue, kStepCount);
         if (step.Reader && ExtractObjects.Contains(step.Kind)) (this->*step.Reader)();
-        // The packages' parameters are the last typed from the field sources:
-        // held to the end, they were 5 MB more at the run's peak.
-        if (step.Kind == coPackage) fFieldSources.reset();
+        // The procedures' parameters are the last typed from the field
+        // sources: held to the end, they were 5 MB more at the run's peak.
+        if (step.Kind == coProcedure) {
+            fFieldSources.reset();
+            fFieldSourceQuery.reset();
+        }
         ++fProgressValue;
         DoProgressUpdate(fProgressValue, kStepCount);
     }

@@ -167,12 +167,17 @@ protected:
         bool Dimensions = false;
     };
     using TFieldSources = std::unordered_map<std::string, TFieldSource>;
-    // Every field source by name, read in one pass on first use and kept for
-    // the extraction. Joined in the server, every column or parameter looked
-    // its source up through an index: a third of the time of reading the
-    // columns, two fifths of reading the parameters.
+    // Every field source by name, read in one pass on first use and kept up
+    // to the procedures, the last step to type anything from them. Joined in
+    // the server, every column or parameter looked its source up through an
+    // index: a third of the time of reading the columns, two fifths of
+    // reading the parameters.
     const TFieldSources& FieldSources();
+    // The one named, from those read or, when it came after them, from the
+    // database; null when there is none.
+    const TFieldSource* FieldSource(const std::string& name);
     std::optional<TFieldSources> fFieldSources;
+    std::unique_ptr<TDBCQuery> fFieldSourceQuery;
     void ExtractIndices();
     void ExtractUniques();
     void ExtractPrimaryKeys();
@@ -298,6 +303,8 @@ struct TTypeColumns {
     db::TField* Segment = nullptr;
 };
 
+// The type columns of a query under the names of RDB$FIELDS.
+TTypeColumns FieldTypeColumns(TDBCQuery& q, bool precision);
 TTypeValues TypeValuesOf(const TTypeColumns& row);
 
 // Types f from the current row: type code, length, character length (the

@@ -445,7 +445,7 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     std::unique_ptr<TDBCQuery> query =
         NewQuery(ParameterSQL(fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource, fRdbProcParamCollationID,
                               fRdbParamTableColumn, packages, functions));
-    const TFieldSources& sources = FieldSources();
+    FieldSources();
     TDBCQuery& q = *query;
     q.Open();
     db::TField* fProcedure = q.FieldByName("RDB$PROCEDURE_NAME");
@@ -463,9 +463,9 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
 
     for (; !q.Eof(); q.Next()) {
         const std::string source = SystemName(fSource);
-        const auto found = sources.find(source);
-        if (found == sources.end()) continue;
-        const TFieldSource& type = found->second;
+        const TFieldSource* found = FieldSource(source);
+        if (!found) continue;
+        const TFieldSource& type = *found;
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
         f.ObjName = SystemName(fName);

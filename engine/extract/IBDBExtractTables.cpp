@@ -46,6 +46,18 @@ void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionCol
     }
 }
 
+TTypeColumns FieldTypeColumns(TDBCQuery& q, bool precision) {
+    TTypeColumns type;
+    type.Type = q.FieldByName("RDB$FIELD_TYPE");
+    type.Length = q.FieldByName("RDB$FIELD_LENGTH");
+    type.CharLength = q.FieldByName("RDB$CHARACTER_LENGTH");
+    type.SubType = q.FieldByName("RDB$FIELD_SUB_TYPE");
+    type.Scale = q.FieldByName("RDB$FIELD_SCALE");
+    type.Precision = precision ? q.FieldByName("RDB$FIELD_PRECISION") : nullptr;
+    type.Segment = q.FieldByName("RDB$SEGMENT_LENGTH");
+    return type;
+}
+
 TTypeValues TypeValuesOf(const TTypeColumns& row) {
     TTypeValues v;
     v.Type = row.Type->AsInteger();
@@ -162,14 +174,7 @@ void TIBDBExtract::ExtractDomains() {
     db::TField* fDefault = q.FieldByName("RDB$DEFAULT_SOURCE");
     db::TField* fComputed = q.FieldByName("RDB$COMPUTED_SOURCE");
     db::TField* fNullFlag = q.FieldByName("RDB$NULL_FLAG");
-    TTypeColumns type;
-    type.Type = q.FieldByName("RDB$FIELD_TYPE");
-    type.Length = q.FieldByName("RDB$FIELD_LENGTH");
-    type.CharLength = q.FieldByName("RDB$CHARACTER_LENGTH");
-    type.SubType = q.FieldByName("RDB$FIELD_SUB_TYPE");
-    type.Scale = q.FieldByName("RDB$FIELD_SCALE");
-    type.Precision = fRdbFldPrecision ? q.FieldByName("RDB$FIELD_PRECISION") : nullptr;
-    type.Segment = q.FieldByName("RDB$SEGMENT_LENGTH");
+    const TTypeColumns type = FieldTypeColumns(q, fRdbFldPrecision);
     db::TField* fCharSetID = q.FieldByName("RDB$CHARACTER_SET_ID");
     db::TField* fCharSet = q.FieldByName("RDB$CHARACTER_SET_NAME");
     db::TField* fCollationID = q.FieldByName("RDB$COLLATION_ID");
@@ -350,48 +355,77 @@ void TIBDBExtract::ExtractTables() {
     fColumnPass->Sourceless.clear();
 }
 
+namespace {
+
+// The fields of a field-source query, and the reading of its current row.
+struct TFieldSourceRow {
+    db::TField *Name, *CharSetId, *CollationId, *Validation, *Default, *Computed, *Dimensions;
+    TTypeColumns Type;
+    TFieldSourceRow(TDBCQuery& q, bool precision)
+        : Name(q.FieldByName("RDB$FIELD_NAME")),
+          CharSetId(q.FieldByName("RDB$CHARACTER_SET_ID")),
+          CollationId(q.FieldByName("RDB$COLLATION_ID")),
+          Validation(q.FieldByName("RDB$VALIDATION_SOURCE")),
+          Default(q.FieldByName("RDB$DEFAULT_SOURCE")),
+          Computed(q.FieldByName("RDB$COMPUTED_SOURCE")),
+          Dimensions(q.FieldByName("RDB$DIMENSIONS")),
+          Type(FieldTypeColumns(q, precision)) {}
+    template <class TSource>
+    void Read(TSource& source) const {
+        source.Type = TypeValuesOf(Type);
+        source.HasCharSet = !CharSetId->IsNull();
+        source.CharSetId = source.HasCharSet ? CharSetId->AsInteger() : 0;
+        source.HasCollation = !CollationId->IsNull();
+        source.CollationId = source.HasCollation ? CollationId->AsInteger() : 0;
+        if (!Validation->IsNull()) source.Validation = Validation->AsString();
+        if (!Default->IsNull()) source.Default = Default->AsString();
+        if (!Computed->IsNull()) source.Computed = Computed->AsString();
+        source.Dimensions = !Dimensions->IsNull();
+    }
+};
+
+}  // namespace
+
 const TIBDBExtract::TFieldSources& TIBDBExtract::FieldSources() {
     if (fFieldSources) return *fFieldSources;
-    TFieldSources& sources = fFieldSources.emplace();
     std::unique_ptr<TDBCQuery> sq = NewQuery(FieldSourceSQL(fRdbFldPrecision));
     sq->Open();
-    db::TField* sName = sq->FieldByName("RDB$FIELD_NAME");
-    db::TField* sCharSetId = sq->FieldByName("RDB$CHARACTER_SET_ID");
-    db::TField* sCollationId = sq->FieldByName("RDB$COLLATION_ID");
-    db::TField* sValidation = sq->FieldByName("RDB$VALIDATION_SOURCE");
-    db::TField* sDefault = sq->FieldByName("RDB$DEFAULT_SOURCE");
-    db::TField* sComputed = sq->FieldByName("RDB$COMPUTED_SOURCE");
-    db::TField* sDimensions = sq->FieldByName("RDB$DIMENSIONS");
-    TTypeColumns type;
-    type.Type = sq->FieldByName("RDB$FIELD_TYPE");
-    type.Length = sq->FieldByName("RDB$FIELD_LENGTH");
-    type.CharLength = sq->FieldByName("RDB$CHARACTER_LENGTH");
-    type.SubType = sq->FieldByName("RDB$FIELD_SUB_TYPE");
-    type.Scale = sq->FieldByName("RDB$FIELD_SCALE");
-    type.Precision = fRdbFldPrecision ? sq->FieldByName("RDB$FIELD_PRECISION") : nullptr;
-    type.Segment = sq->FieldByName("RDB$SEGMENT_LENGTH");
-    for (; !sq->Eof(); sq->Next()) {
-        TFieldSource& source = sources[SystemName(sName)];
-        source.Type = TypeValuesOf(type);
-        source.HasCharSet = !sCharSetId->IsNull();
-        source.CharSetId = source.HasCharSet ? sCharSetId->AsInteger() : 0;
-        source.HasCollation = !sCollationId->IsNull();
-        source.CollationId = source.HasCollation ? sCollationId->AsInteger() : 0;
-        if (!sValidation->IsNull()) source.Validation = sValidation->AsString();
-        if (!sDefault->IsNull()) source.Default = sDefault->AsString();
-        if (!sComputed->IsNull()) source.Computed = sComputed->AsString();
-        source.Dimensions = !sDimensions->IsNull();
-    }
+    const TFieldSourceRow row(*sq, fRdbFldPrecision);
+    TFieldSources sources;
+    for (; !sq->Eof(); sq->Next()) row.Read(sources[SystemName(row.Name)]);
     sq->Close();
-    return sources;
+    return fFieldSources.emplace(std::move(sources));
+}
+
+const TIBDBExtract::TFieldSource* TIBDBExtract::FieldSource(const std::string& name) {
+    FieldSources();
+    if (const auto found = fFieldSources->find(name); found != fFieldSources->end()) return &found->second;
+    // Read as it is now: another program may have added a column or altered
+    // a procedure since the sources were read, and its row would otherwise be
+    // taken for one without a source.
+    if (!fFieldSourceQuery) {
+        std::vector<std::string> sql = FieldSourceSQL(fRdbFldPrecision);
+        sql.emplace_back("where F.rdb$field_name = :FIELD_NAME");
+        fFieldSourceQuery = NewQuery(sql);
+    }
+    TDBCQuery& q = *fFieldSourceQuery;
+    q.ParamByName("FIELD_NAME")->SetAsString(name);
+    q.Open();
+    const TFieldSource* source = nullptr;
+    if (!q.Eof()) {
+        TFieldSource& added = (*fFieldSources)[name];
+        TFieldSourceRow(q, fRdbFldPrecision).Read(added);
+        source = &added;
+    }
+    q.Close();
+    return source;
 }
 
 TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
 
-    const TFieldSources& sources = FieldSources();
-
+    FieldSources();
     std::unique_ptr<TDBCQuery> query = NewQuery(ColumnSQL(fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     TDBCQuery& fq = *query;
     // Arrays are rare: their bounds query is prepared on the first one only.
@@ -430,13 +464,13 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
         f.DBPosition = fPosition->AsInteger();
         if (fPosition->IsNull()) pass.Unplaced.emplace(tableName, f.ObjName);
         f.Description = fDescription->AsString();
-        const auto found = sources.find(f.SysName);
-        if (found == sources.end()) {
+        const TFieldSource* found = FieldSource(f.SysName);
+        if (!found) {
             pass.Sourceless.emplace(tableName, f.ObjName);
             group.push_back(std::move(fld));
             continue;
         }
-        const TFieldSource& source = found->second;
+        const TFieldSource& source = *found;
         DecodeFieldType(f, source.Type, odsGe10);
         // A column of a domain takes the domain's check, and when it has no
         // default of its own, the domain's default, which ResolveColumnDomain

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/extract/BackgroundExtraction.h"
+#include "engine/kinds/PrcData.h"
 #include "engine/kinds/ViwData.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
@@ -381,6 +382,44 @@ TEST_F(ExtractRunTest, ABackgroundRunCountsOnlyForADetailedProgressGiven) {
         }
         EXPECT_EQ(detail, given ? plainDetail : std::vector<std::string>{});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A column added and a procedure altered by another program while the
+// database is read keep their types: their field sources came after the
+// sources were read (from Firebird 3 on, by the functions step, before the
+// tables), and are read on their own.
+TEST(ExtractLateSources, AColumnAndParametersMadeDuringTheReadingAreTyped) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("late.fdb");
+    testsupport::CreateTestDatabase(path, "CREATE TABLE T (A INTEGER);\n"
+                                          "SET TERM ^;\n"
+                                          "CREATE PROCEDURE P (X INTEGER) AS BEGIN END^\n"
+                                          "SET TERM ;^\n");
+    ExtractRun r(path);
+    const auto log = r.ex.OnLogNextLine;
+    bool altered = false;
+    r.ex.OnLogNextLine = [&](TObject* sender, const std::string& line) {
+        if (log) log(sender, line);
+        if (line != "Extracting tables..." || std::exchange(altered, true)) return;
+        testsupport::RunStatement(path, "ALTER TABLE T ADD B VARCHAR(10)");
+        testsupport::RunStatement(path, "ALTER PROCEDURE P (X INTEGER, Y VARCHAR(5)) AS BEGIN END");
+    };
+    ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
+    ASSERT_TRUE(altered);
+    TTblData* t = r.Table("T");
+    ASSERT_NE(t, nullptr);
+    const TFldData* b = t->Flds.Find("B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->FieldTypeDef(), "VARCHAR(10)");
+    TPrcData* p = r.Objs().GetProcedure("P");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Params.Count(), 2);
+    ASSERT_NE(p->Params.Find("Y"), nullptr);
+    EXPECT_EQ(p->Params.Find("Y")->FieldTypeDef(), "VARCHAR(5)");
 }
 
 }  // namespace
