@@ -445,6 +445,8 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     std::unique_ptr<TDBCQuery> query =
         NewQuery(ParameterSQL(fRdbProcParamParameterMechanism, fRdbProcParamDefaultSource, fRdbProcParamCollationID,
                               fRdbParamTableColumn, packages, functions));
+    // Read whole before the rows are opened, not by the first row's lookup
+    // in the middle of them.
     FieldSources();
     TDBCQuery& q = *query;
     q.Open();

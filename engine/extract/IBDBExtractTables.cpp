@@ -425,6 +425,8 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     TCustomObjs& objs = Objs();
     const bool odsGe10 = objs.IBServerOptions().ODS_GE10();
 
+    // Read whole before the rows are opened, not by the first row's lookup
+    // in the middle of them.
     FieldSources();
     std::unique_ptr<TDBCQuery> query = NewQuery(ColumnSQL(fRdbRelFldGeneratorName, fRdbRelFldIdentityType));
     TDBCQuery& fq = *query;
