@@ -337,4 +337,11 @@ std::string StripDomainCheck(std::string_view source);
 // its transliteration, at the cost of several system calls each.
 std::string StoredText(std::string_view column, std::string_view name);
 
+// The select item of a name column of the system tables (CHAR(31) in
+// UNICODE_FSS, CHAR(63) in UTF8 from Firebird 4) under its own name, in the
+// character set NONE: the same bytes, padding and all, as the connection's
+// UTF8 gives. Translated to UTF8, each name went through the server's
+// conversion to UTF-16 and back, a third of the time of reading the columns.
+std::string StoredName(std::string_view column, std::string_view name);
+
 }  // namespace dbc

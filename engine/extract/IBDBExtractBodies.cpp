@@ -368,23 +368,29 @@ std::vector<std::string> ParameterSQL(bool mechanism, bool defaultSource, bool c
                                       bool packages, bool functions) {
     std::vector<std::string> sql = {"select "};
     if (functions)
-        sql.insert(sql.end(), {"P.RDB$ARGUMENT_NAME RDB$PARAMETER_NAME,",
+        sql.insert(sql.end(), {StoredName("P.RDB$ARGUMENT_NAME", "RDB$PARAMETER_NAME") + ",",
                                "iif(P.RDB$ARGUMENT_POSITION = 0, 1, 0) RDB$PARAMETER_TYPE,",
                                "P.RDB$ARGUMENT_POSITION RDB$PARAMETER_NUMBER,"});
     else
-        sql.insert(sql.end(), {"P.RDB$PARAMETER_NAME,", "P.RDB$PARAMETER_TYPE,", "P.RDB$PARAMETER_NUMBER,"});
-    sql.insert(sql.end(), {StoredText("P.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",", "P.RDB$FIELD_SOURCE"});
+        sql.insert(sql.end(), {StoredName("P.RDB$PARAMETER_NAME", "RDB$PARAMETER_NAME") + ",", "P.RDB$PARAMETER_TYPE,",
+                               "P.RDB$PARAMETER_NUMBER,"});
+    sql.insert(sql.end(), {StoredText("P.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
+                           StoredName("P.RDB$FIELD_SOURCE", "RDB$FIELD_SOURCE")});
     // NOT NULL parameters came with TYPE OF (Firebird 2.1), in the same row.
     if (mechanism)
         sql.insert(sql.end(), {functions ? ", P.RDB$ARGUMENT_MECHANISM RDB$PARAMETER_MECHANISM" : ", P.Rdb$Parameter_Mechanism",
                                ", P.Rdb$Null_Flag PROC_NULL_FLAG"});
     if (defaultSource) sql.emplace_back(", " + StoredText("P.Rdb$DEFAULT_SOURCE", "PROC_DEFAULT_SOURCE"));
     if (collation) sql.emplace_back(", P.Rdb$COLLATION_ID as PROC_COLLATION_ID");
-    if (tableColumn) sql.emplace_back(", P.RDB$RELATION_NAME, P.RDB$FIELD_NAME");
+    if (tableColumn)
+        sql.emplace_back(", " + StoredName("P.RDB$RELATION_NAME", "RDB$RELATION_NAME") + ", " +
+                         StoredName("P.RDB$FIELD_NAME", "RDB$FIELD_NAME"));
     if (functions)
-        sql.insert(sql.end(), {", P.RDB$FUNCTION_NAME RDB$PROCEDURE_NAME", "from rdb$function_arguments P"});
+        sql.insert(sql.end(),
+                   {", " + StoredName("P.RDB$FUNCTION_NAME", "RDB$PROCEDURE_NAME"), "from rdb$function_arguments P"});
     else
-        sql.insert(sql.end(), {", P.RDB$PROCEDURE_NAME", "from rdb$procedure_parameters P"});
+        sql.insert(sql.end(), {", " + StoredName("P.RDB$PROCEDURE_NAME", "RDB$PROCEDURE_NAME"),
+                               "from rdb$procedure_parameters P"});
     // A parameter without a field source (an external function's) is no
     // parameter of these routines.
     sql.emplace_back("where P.rdb$field_source is not null");
@@ -553,11 +559,14 @@ void TIBDBExtract::ExtractTriggers() {
         DoProgressUpdateEx(true, "Triggers", 0, count);
     }
     std::vector<std::string> lines = {
-        " select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME,",
+        " select " + StoredName("T.RDB$TRIGGER_NAME", "RDB$TRIGGER_NAME") + ", " +
+            StoredName("T.RDB$RELATION_NAME", "RDB$RELATION_NAME") + ",",
         StoredText("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE") + ",",
         StoredText("T.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
         " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,",
-        ReadsSqlSecurity() ? " T.RDB$SQL_SECURITY," : "", " T.RDB$SYSTEM_FLAG ", " from rdb$triggers T ",
+        ReadsSqlSecurity() ? " T.RDB$SQL_SECURITY," : "",
+        " T.RDB$SYSTEM_FLAG ",
+        " from rdb$triggers T ",
         " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name"};
     lines.insert(lines.end(), conditions.begin(), conditions.end());
     lines.emplace_back(" order by T.rdb$trigger_name ");

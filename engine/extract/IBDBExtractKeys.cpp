@@ -66,8 +66,10 @@ TUDAction RuleAction(const std::string& rule) {
 std::vector<std::string> TIBDBExtract::IndexSegments(const std::string& indexName) {
     if (!fIndexSegmentsRead) {
         fIndexSegmentsRead = true;
-        std::unique_ptr<TDBCQuery> q = NewQuery({"select rdb$index_name, rdb$field_name from rdb$index_segments",
-                                                 "order by rdb$index_name, rdb$field_position"});
+        std::unique_ptr<TDBCQuery> q =
+            NewQuery({"select " + StoredName("S.rdb$index_name", "rdb$index_name") + ", " +
+                          StoredName("S.rdb$field_name", "rdb$field_name") + " from rdb$index_segments S",
+                      "order by S.rdb$index_name, S.rdb$field_position"});
         q->Open();
         db::TField* fIndex = q->FieldByName("RDB$INDEX_NAME");
         db::TField* fName = q->FieldByName("RDB$FIELD_NAME");
@@ -238,22 +240,21 @@ void TIBDBExtract::ExtractForeignKeys() {
         DoProgressUpdateEx(true, "Foreign keys", 0, count);
     }
 
-    std::string sql =
-        "Select C.rdb$constraint_name, C.rdb$constraint_type, C.rdb$relation_name FK_RELATION_NAME, "
-        "C.rdb$index_name FK_INDEX_NAME, ";
+    std::string sql = "Select " + StoredName("C.rdb$constraint_name", "rdb$constraint_name") +
+                      ", C.rdb$constraint_type, " + StoredName("C.rdb$relation_name", "FK_RELATION_NAME") + ", " +
+                      StoredName("C.rdb$index_name", "FK_INDEX_NAME") + ", ";
     if (fRdbUpdateRule) sql += "R.rdb$UPDATE_RULE, ";
     if (fRdbDeleteRule) sql += "R.rdb$DELETE_RULE, ";
-    sql +=
-        "I2.rdb$relation_name PK_RELATION_NAME, "
-        "I2.RDB$Index_Name PK_INDEX_NAME, "
-        "I1.RDB$Index_Type FK_INDEX_TYPE, "
-        "I2.RDB$Index_Type PK_INDEX_TYPE "
-        "from Rdb$Relation_Constraints C, rdb$ref_constraints R, "
-        "rdb$indices I1, rdb$indices I2 "
-        "where C.Rdb$Constraint_Type='FOREIGN KEY' "
-        "and I1.Rdb$index_name = C.Rdb$index_name "
-        "and I2.Rdb$index_name=I1.Rdb$foreign_key "
-        "and R.rdb$constraint_name=C.rdb$constraint_name ";
+    sql += StoredName("I2.rdb$relation_name", "PK_RELATION_NAME") + ", " +
+           StoredName("I2.RDB$Index_Name", "PK_INDEX_NAME") +
+           ", I1.RDB$Index_Type FK_INDEX_TYPE, "
+           "I2.RDB$Index_Type PK_INDEX_TYPE "
+           "from Rdb$Relation_Constraints C, rdb$ref_constraints R, "
+           "rdb$indices I1, rdb$indices I2 "
+           "where C.Rdb$Constraint_Type='FOREIGN KEY' "
+           "and I1.Rdb$index_name = C.Rdb$index_name "
+           "and I2.Rdb$index_name=I1.Rdb$foreign_key "
+           "and R.rdb$constraint_name=C.rdb$constraint_name ";
     if (ibe) sql += " and C.rdb$constraint_name not like 'IBE$%' ";
     sql += "Order by C.rdb$relation_name, C.rdb$constraint_name ";
     kq->SQL() = {sql};

@@ -144,6 +144,13 @@ std::string StoredText(std::string_view column, std::string_view name) {
     return item;
 }
 
+std::string StoredName(std::string_view column, std::string_view name) {
+    // 63 characters of up to four bytes: the longest name of any version.
+    std::string item = "cast(";
+    item.append(column).append(" as varchar(252) character set none) ").append(name);
+    return item;
+}
+
 namespace {
 
 
@@ -224,14 +231,16 @@ void DecodeRelationType(TTblData& tbl, const std::string& type) {
 // it reads, the views step those of the views. Telling them apart here cost a
 // lookup of the relation per row.
 std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
-    std::vector<std::string> sql = {"Select R.Rdb$Field_Name, R.rdb$field_position, R.Rdb$Field_Source,",
+    std::vector<std::string> sql = {"Select " + StoredName("R.Rdb$Field_Name", "Rdb$Field_Name") + ",",
+                                    "R.rdb$field_position,",
+                                    StoredName("R.Rdb$Field_Source", "Rdb$Field_Source") + ",",
                                     "R.Rdb$default_Value,",
                                     StoredText("R.Rdb$default_source", "Rdb$default_source") + ",",
                                     " R.Rdb$null_flag, R.Rdb$collation_ID,",
                                     StoredText("R.Rdb$DESCRIPTION", "Rdb$DESCRIPTION") + ","};
-    if (generatorName) sql.emplace_back("R.Rdb$GENERATOR_NAME,");
+    if (generatorName) sql.emplace_back(StoredName("R.Rdb$GENERATOR_NAME", "Rdb$GENERATOR_NAME") + ",");
     if (identityType) sql.emplace_back("R.Rdb$IDENTITY_TYPE,");
-    sql.insert(sql.end(), {"R.Rdb$Relation_Name", "from rdb$Relation_Fields R"});
+    sql.insert(sql.end(), {StoredName("R.Rdb$Relation_Name", "Rdb$Relation_Name"), "from rdb$Relation_Fields R"});
     return sql;
 }
 
@@ -239,7 +248,7 @@ std::vector<std::string> ColumnSQL(bool generatorName, bool identityType) {
 // name. Joined in the server, every column looked its source up through an
 // index, a third of the time of reading the columns.
 std::vector<std::string> FieldSourceSQL(bool precision) {
-    std::vector<std::string> sql = {"Select F.Rdb$field_name,",
+    std::vector<std::string> sql = {"Select " + StoredName("F.Rdb$field_name", "Rdb$field_name") + ",",
                                     "F.Rdb$Character_Set_ID,",
                                     "F.Rdb$Collation_ID,",
                                     "F.Rdb$field_type,",

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "engine/extract/BackgroundExtraction.h"
+#include "engine/kinds/CtrData.h"
+#include "engine/kinds/IdxData.h"
 #include "engine/kinds/PrcData.h"
+#include "engine/kinds/TrgData.h"
 #include "engine/kinds/ViwData.h"
 #include "tests/extract/ExtractFixture.h"
 #include "tests/support/TempDir.h"
@@ -420,6 +423,65 @@ TEST(ExtractLateSources, AColumnAndParametersMadeDuringTheReadingAreTyped) {
     ASSERT_EQ(p->Params.Count(), 2);
     ASSERT_NE(p->Params.Find("Y"), nullptr);
     EXPECT_EQ(p->Params.Find("Y")->FieldTypeDef(), "VARCHAR(5)");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& s, int times) {
+    std::string r;
+    for (int i = 0; i < times; ++i) r += s;
+    return r;
+}
+
+// Names as long as the server takes them, in characters of several bytes
+// (Firebird 2.5 and 3 count 31 bytes, 4 and later 63 characters), read
+// whole wherever the reading takes a name: tables, columns, their field
+// sources, keys, index segments, routines, parameters, triggers.
+TEST(ExtractLongNames, NamesOfTheLongestLengthInCharactersOfSeveralBytesReadWhole) {
+    // "€" is three bytes: 62 of them and a letter are 63 characters, 10 and a
+    // letter 31 bytes.
+    const int euros = testsupport::EngineHas(40) ? 62 : 10;
+    const auto name = [&](char last) { return Repeat("€", euros) + last; };
+    const auto quoted = [&](char last) { return "\"" + name(last) + "\""; };
+    const std::string table = quoted('T'), child = quoted('H'), column = quoted('C');
+    testsupport::TempDir dir;
+    const std::string path = dir.file("long.fdb");
+    testsupport::CreateTestDatabase(
+        path, "CREATE TABLE " + table + " (" + column + " VARCHAR(5) NOT NULL, CONSTRAINT " + quoted('K') +
+                  " PRIMARY KEY (" + column + "));\n" + "CREATE TABLE " + child + " (" + column +
+                  " VARCHAR(5), CONSTRAINT " + quoted('F') + " FOREIGN KEY (" + column + ") REFERENCES " + table +
+                  ");\n" + "CREATE INDEX " + quoted('I') + " ON " + child + " (" + column + ");\n" + "SET TERM ^;\n" +
+                  "CREATE PROCEDURE " + quoted('R') + " (" + quoted('P') + " VARCHAR(7)) AS BEGIN END^\n" +
+                  "CREATE TRIGGER " + quoted('G') + " FOR " + child + " BEFORE INSERT AS BEGIN END^\n" +
+                  "SET TERM ;^\n");
+    ExtractRun r(path);
+    ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
+    const TFldData* f = r.Field(name('T'), name('C'));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FieldTypeDef(), "VARCHAR(5)");
+    ASSERT_NE(r.Field(name('H'), name('C')), nullptr);
+    const TCtrData* pk = r.Constraint(name('K'));
+    ASSERT_NE(pk, nullptr);
+    EXPECT_EQ(pk->Flds, std::vector<std::string>{name('C')});
+    const TCtrData* fk = r.Constraint(name('F'));
+    ASSERT_NE(fk, nullptr);
+    EXPECT_EQ(fk->TblName, name('H'));
+    EXPECT_EQ(fk->RefTblName, name('T'));
+    EXPECT_EQ(fk->RefFlds, std::vector<std::string>{name('C')});
+    const TIdxData* ix = r.Index(name('I'));
+    ASSERT_NE(ix, nullptr);
+    EXPECT_EQ(ix->TblName, name('H'));
+    EXPECT_NE(ix->Flds.Find(name('C')), nullptr);
+    const TPrcData* p = r.Objs().GetProcedure(name('R'));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Params.Count(), 1);
+    ASSERT_NE(p->Params.Find(name('P')), nullptr);
+    EXPECT_EQ(p->Params.Find(name('P'))->FieldTypeDef(), "VARCHAR(7)");
+    const TTrgData* t = r.Objs().GetTrigger(name('G'));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->OwnName(), name('H'));
 }
 
 }  // namespace
