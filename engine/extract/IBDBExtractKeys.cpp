@@ -89,7 +89,17 @@ bool TIBDBExtract::AcceptConstraint(const TCtrData& c) {
 void TIBDBExtract::ExtractIndices() {
     DoLogNextLine("Extracting indices...");
     TCustomObjs& objs = Objs();
-    std::vector<std::string> lines = {"Select I.* from RDB$Indices I ",
+    // The columns read, not I.*: each name and text of a row would otherwise
+    // come through the connection's UTF8.
+    const bool partial = HasPartialIndices(DatabaseGeneration());
+    std::vector<std::string> lines = {"Select " + StoredName("I.RDB$INDEX_NAME", "RDB$INDEX_NAME") + ",",
+                                      "I.RDB$UNIQUE_FLAG,",
+                                      StoredName("I.RDB$RELATION_NAME", "RDB$RELATION_NAME") + ",",
+                                      StoredText("I.RDB$DESCRIPTION", "RDB$DESCRIPTION") + ",",
+                                      "I.RDB$INDEX_INACTIVE, I.RDB$INDEX_TYPE, I.RDB$SEGMENT_COUNT,",
+                                      partial ? StoredText("I.RDB$CONDITION_SOURCE", "RDB$CONDITION_SOURCE") + "," : "",
+                                      StoredText("I.RDB$EXPRESSION_SOURCE", "RDB$EXPRESSION_SOURCE"),
+                                      "from RDB$Indices I ",
                                       "where Not Exists ",
                                       "(select RC.Rdb$Constraint_Name from Rdb$Relation_Constraints RC ",
                                       "where RC.Rdb$Index_Name=I.Rdb$Index_Name) ",
@@ -107,8 +117,7 @@ void TIBDBExtract::ExtractIndices() {
     db::TField* fExpression = iq->FieldByName("RDB$EXPRESSION_SOURCE");
     db::TField* fSegments = iq->FieldByName("RDB$SEGMENT_COUNT");
     // Firebird 5 keeps the condition of a partial index as written, WHERE included.
-    db::TField* fCondition =
-        HasPartialIndices(DatabaseGeneration()) ? iq->FieldByName("RDB$CONDITION_SOURCE") : nullptr;
+    db::TField* fCondition = partial ? iq->FieldByName("RDB$CONDITION_SOURCE") : nullptr;
     for (; !iq->Eof(); iq->Next()) {
         auto idx = std::make_unique<TIdxData>(&objs);
         idx->ObjName = SystemName(fName);
@@ -137,7 +146,9 @@ void TIBDBExtract::ExtractIndices() {
 void TIBDBExtract::ExtractUniques() {
     DoLogNextLine("Extracting unique constraints...");
     TCustomObjs& objs = Objs();
-    std::vector<std::string> lines = {"Select C.Rdb$Constraint_Name, C.Rdb$Relation_Name, C.Rdb$Index_Name, ",
+    std::vector<std::string> lines = {"Select " + StoredName("C.Rdb$Constraint_Name", "Rdb$Constraint_Name") + ", " +
+                                          StoredName("C.Rdb$Relation_Name", "Rdb$Relation_Name") + ", " +
+                                          StoredName("C.Rdb$Index_Name", "Rdb$Index_Name") + ", ",
                                       "I.Rdb$Index_Type ",
                                       "from Rdb$Relation_Constraints C ",
                                       "left Join rdb$indices I on I.Rdb$Index_Name = C.Rdb$Index_Name ",
@@ -190,7 +201,9 @@ void TIBDBExtract::ExtractPrimaryKeys() {
     }
 
     fQ->Close();
-    fQ->SQL() = {"Select C.*, I.Rdb$Index_Type"};
+    fQ->SQL() = {"Select " + StoredName("C.Rdb$Constraint_Name", "Rdb$Constraint_Name") + ", " +
+                 StoredName("C.Rdb$Relation_Name", "Rdb$Relation_Name") + ", " +
+                 StoredName("C.Rdb$Index_Name", "Rdb$Index_Name") + ", I.Rdb$Index_Type"};
     fQ->SQL().insert(fQ->SQL().end(), from.begin(), from.end());
     fQ->SQL().emplace_back("Order by C.rdb$relation_name");
     fQ->Open();
