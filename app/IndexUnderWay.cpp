@@ -211,13 +211,18 @@ TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::
       fBefore(exec.OnBeforeStatementExecute),
       fAfter(exec.OnAfterStatementExecute),
       fCheck(exec.OnCheckBeforeRun) {
-    exec.OnBeforeStatementExecute = [this, cannotWrite](dbc::TObject* sender, int i) {
+    exec.OnBeforeStatementExecute = [this, cannotWrite, &conn](dbc::TObject* sender, int i) {
         const dbc::TStatement* st = fExec.GetStatement(i);
         fTable.clear();
+        // The engines of Firebird 4 and later free what a cut left on their
+        // own, and the next run forgets their note: a flushed line for each
+        // index would be a wait on the disk for nothing. Until the connection
+        // tells, the statements are noted.
+        if (!fFreesItself && conn.Connected()) fFreesItself = conn.DatabaseInfo().ODSMajor >= 13;
         // A table the note names already stays named: its slot is not freed
         // by a statement that builds another.
-        if (!st->Disabled && !st->WorkTable.empty() && dbc::TSQLExec::SentToDatabase(st) &&
-            !fNote.Tables().count(st->WorkTable)) {
+        if (!fFreesItself.value_or(false) && !st->Disabled && !st->WorkTable.empty() &&
+            dbc::TSQLExec::SentToDatabase(st) && !fNote.Tables().count(st->WorkTable)) {
             fTable = st->WorkTable;
             fLost = fExec.ConnectionsLost;
             if (!fNote.Begin(fTable)) cannotWrite(fNote.Path());

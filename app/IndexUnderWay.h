@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -99,7 +100,8 @@ public:
         std::set<std::string> fRemade;
         dbc::TStatementExecuteEvent fBefore, fAfter;
         std::function<std::string(dbc::TStatement*)> fCheck;
-        std::string fTable;  // of the statement under way
+        std::optional<bool> fFreesItself;  // the live database's engine frees a cut's slot
+        std::string fTable;                // of the statement under way
         int fLost = 0;       // the executor's lost connections before it
         bool fStarted = false;
     };

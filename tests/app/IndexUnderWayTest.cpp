@@ -124,6 +124,7 @@ protected:
 // named before the script stays named through a statement that builds
 // another index on it; a table to be made again leaves the note once it is
 // dropped. The caller's own hooks still run, and get their places back.
+// Firebird 4 and later free what a cut left on their own: nothing is noted.
 TEST_F(IndexNoteScript, ATableIsNamedWhileItsIndexIsBuilt) {
     Add("CREATE INDEX IX_VENDAS_NOME ON VENDAS (NOME)", "IX_VENDAS_NOME", dbc::dboIndex, dbc::odbCreate, "VENDAS");
     Add("CREATE INDEX IX_FECHADAS_TOTAL ON FECHADAS (TOTAL)", "IX_FECHADAS_TOTAL", dbc::dboIndex, dbc::odbCreate,
@@ -142,8 +143,8 @@ TEST_F(IndexNoteScript, ATableIsNamedWhileItsIndexIsBuilt) {
         EXPECT_TRUE(exec.ExecuteScript()) << ::testing::PrintToString(errors);
     }
     using Names = std::set<std::string>;
-    EXPECT_EQ(during, (std::vector<Names>{{"FECHADAS", "VAZIA", "VENDAS"}, {"FECHADAS", "VAZIA"},
-                                          {"FECHADAS", "VAZIA"}, {"FECHADAS"}}));
+    const Names first = testsupport::EngineHas(40) ? Names{"FECHADAS", "VAZIA"} : Names{"FECHADAS", "VAZIA", "VENDAS"};
+    EXPECT_EQ(during, (std::vector<Names>{first, {"FECHADAS", "VAZIA"}, {"FECHADAS", "VAZIA"}, {"FECHADAS"}}));
     EXPECT_EQ(after, 4);
     EXPECT_EQ(NoteOf(path), Names{"FECHADAS"});
     EXPECT_EQ(ReadFile(note.Path().string()), "+FECHADAS\n");
