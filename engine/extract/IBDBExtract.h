@@ -321,6 +321,9 @@ void DecodeNumericType(TFldData& f, int subType, int scale, bool hasPrecisionCol
 // A name as the system tables store it: padded with blanks on the right. A
 // name may begin with a blank of its own, which must stay.
 std::string SystemName(const db::TField* f);
+// The same of a column read through StoredName, as its bytes: refused with
+// an error when they are no UTF-8.
+std::string StoredNameOf(const db::TField* f);
 
 // A stored default source as the kinds expect it: block comments outside
 // literals removed, without the keyword DEFAULT or a leading "=".

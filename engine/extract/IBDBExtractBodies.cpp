@@ -470,13 +470,13 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
     db::TField* fColumn = fRdbParamTableColumn ? q.FieldByName("RDB$FIELD_NAME") : nullptr;
 
     for (; !q.Eof(); q.Next()) {
-        const std::string source = SystemName(fSource);
+        const std::string source = StoredNameOf(fSource);
         const TFieldSource* found = FieldSource(source);
         if (!found) continue;
         const TFieldSource& type = *found;
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
-        f.ObjName = SystemName(fName);
+        f.ObjName = StoredNameOf(fName);
         f.DBPosition = fNumber->AsInteger();
         f.SetParamKind();
         f.Description = fDescription->AsString();
@@ -518,8 +518,8 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
                 f.CollationID = 0;
             }
             if (fRelation && fColumn) {
-                const std::string relation = SystemName(fRelation);
-                const std::string column = SystemName(fColumn);
+                const std::string relation = StoredNameOf(fRelation);
+                const std::string column = StoredNameOf(fColumn);
                 if (!relation.empty() && !column.empty()) {
                     f.EditExtras().TypeOfTbl = relation;
                     f.EditExtras().TypeOfFld = column;
@@ -527,8 +527,8 @@ void TIBDBExtract::ExtractRoutineParameters(TColumnGroups& inputs, TColumnGroups
             }
         }
         const int kind = fType->AsInteger();
-        if (kind == 0) inputs.Of(SystemName(fProcedure)).push_back(std::move(fld));
-        else if (kind == 1) outputs.Of(SystemName(fProcedure)).push_back(std::move(fld));
+        if (kind == 0) inputs.Of(StoredNameOf(fProcedure)).push_back(std::move(fld));
+        else if (kind == 1) outputs.Of(StoredNameOf(fProcedure)).push_back(std::move(fld));
     }
     q.Close();
     // Put in order here rather than by the server, which would sort every
@@ -586,8 +586,8 @@ void TIBDBExtract::ExtractTriggers() {
         const long long typ = fType->AsInt64();
         auto trg = std::make_unique<TTrgData>(&Objs());
         TTrgData& t = *trg;
-        t.ObjName = SystemName(fName);
-        t.SetOwnName(SystemName(fRelation));
+        t.ObjName = StoredNameOf(fName);
+        t.SetOwnName(StoredNameOf(fRelation));
         t.Position = fSequence->AsInteger();
         t.Body = SourceText(fSource);
         t.Margins.Take(fSource->AsString());

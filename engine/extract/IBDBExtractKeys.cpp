@@ -73,7 +73,7 @@ std::vector<std::string> TIBDBExtract::IndexSegments(const std::string& indexNam
         q->Open();
         db::TField* fIndex = q->FieldByName("RDB$INDEX_NAME");
         db::TField* fName = q->FieldByName("RDB$FIELD_NAME");
-        for (; !q->Eof(); q->Next()) fIndexSegments.Of(SystemName(fIndex)).push_back(SystemName(fName));
+        for (; !q->Eof(); q->Next()) fIndexSegments.Of(StoredNameOf(fIndex)).push_back(StoredNameOf(fName));
         q->Close();
         fIndexSegments.Sort();
     }
@@ -120,9 +120,9 @@ void TIBDBExtract::ExtractIndices() {
     db::TField* fCondition = partial ? iq->FieldByName("RDB$CONDITION_SOURCE") : nullptr;
     for (; !iq->Eof(); iq->Next()) {
         auto idx = std::make_unique<TIdxData>(&objs);
-        idx->ObjName = SystemName(fName);
+        idx->ObjName = StoredNameOf(fName);
         idx->Unique = fUnique->AsInteger() != 0;
-        idx->TblName = SystemName(fTable);
+        idx->TblName = StoredNameOf(fTable);
         idx->Description = fDescription->AsString();
         idx->Active = fInactive->AsInteger() == 0;
         idx->Desc = fType->AsInteger() == 1;
@@ -165,13 +165,13 @@ void TIBDBExtract::ExtractUniques() {
     for (; !uq->Eof(); uq->Next()) {
         // Firebird 3 declares unique keys on its own system tables; they are
         // no part of the schema and could never be created or dropped.
-        const std::string table = SystemName(fTable);
+        const std::string table = StoredNameOf(fTable);
         if (IsSystemRelation(table)) continue;
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctUnique);
-        ApplyConstraintName(*c, SystemName(fName));
+        ApplyConstraintName(*c, StoredNameOf(fName));
         c->TblName = table;
-        const std::string indexName = SystemName(fIndex);
+        const std::string indexName = StoredNameOf(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         c->Flds = IndexSegments(indexName);
         if (ShowFullLog) DoLogNextLine(c->Def());
@@ -215,13 +215,13 @@ void TIBDBExtract::ExtractPrimaryKeys() {
     for (; !fQ->Eof(); fQ->Next()) {
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctPKey);
-        c->TblName = SystemName(fTable);
+        c->TblName = StoredNameOf(fTable);
         TTblData* table = objs.GetTable(c->TblName);
         objs.LinkDepend(c.get(), table);
-        const std::string indexName = SystemName(fIndex);
+        const std::string indexName = StoredNameOf(fIndex);
         c->Flds = IndexSegments(indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
-        ApplyConstraintName(*c, SystemName(fName));
+        ApplyConstraintName(*c, StoredNameOf(fName));
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         DoProgressUpdateEx(true, c->Caption(), ++done, count);
         if (ShowFullLog) DoLogNextLine("---" + c->Def());
@@ -286,18 +286,18 @@ void TIBDBExtract::ExtractForeignKeys() {
     for (; !kq->Eof(); kq->Next()) {
         auto c = std::make_unique<TCtrData>(&objs);
         c->SetCtType(ctFKey);
-        c->TblName = SystemName(fTable);
+        c->TblName = StoredNameOf(fTable);
         TTblData* table = objs.GetTable(c->TblName);
         objs.LinkDepend(c.get(), table);
-        c->RefTblName = SystemName(fRefTable);
+        c->RefTblName = StoredNameOf(fRefTable);
         TTblData* refTable = objs.GetTable(c->RefTblName);
         objs.LinkDepend(c.get(), refTable);
-        ApplyConstraintName(*c, SystemName(fName));
-        const std::string indexName = SystemName(fIndex);
+        ApplyConstraintName(*c, StoredNameOf(fName));
+        const std::string indexName = StoredNameOf(fIndex);
         ApplyIndexRule(*c, indexName, fIndexType->AsInteger());
         c->Flds = IndexSegments(indexName);
         for (const std::string& column : c->Flds) objs.LinkDepend(c.get(), table, column);
-        c->RefFlds = IndexSegments(SystemName(fRefIndex));
+        c->RefFlds = IndexSegments(StoredNameOf(fRefIndex));
         for (const std::string& column : c->RefFlds) objs.LinkDepend(c.get(), refTable, column);
         if (fUpdate) c->OnUpdate = RuleAction(Trim(fUpdate->AsString()));
         if (fDelete) c->OnDelete = RuleAction(Trim(fDelete->AsString()));

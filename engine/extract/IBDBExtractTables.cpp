@@ -2,6 +2,7 @@
 // types and default sources that every typed object shares.
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/kinds/TblData.h"
 #include "engine/model/Objs.h"
 #include "platform/db/DataSet.h"
+#include "platform/rtl/TextEncoding.h"
 
 namespace dbc {
 
@@ -101,6 +103,15 @@ void DecodeFieldType(TFldData& f, const TTypeValues& type, bool odsGe10) {
 std::string SystemName(const db::TField* f) {
     if (f->Kind() == db::TFieldKind::Text) return TrimRight(f->TextView());
     return TrimRight(f->AsString());
+}
+
+std::string StoredNameOf(const db::TField* f) {
+    std::string name = SystemName(f);
+    // A database of Firebird 2.0 may hold a name that is no UTF-8, which
+    // the connection's UTF8 refused: taken as it is, it would match no name
+    // of the reference, and the comparison would drop what it names.
+    if (!rtl::IsUtf8(name)) throw std::runtime_error("Malformed string: a name in the system tables is not UTF-8");
+    return name;
 }
 
 std::string NormalizeDefaultSource(std::string_view source) {
@@ -401,7 +412,7 @@ const TIBDBExtract::TFieldSources& TIBDBExtract::FieldSources() {
     sq->Open();
     const TFieldSourceRow row(*sq, fRdbFldPrecision);
     TFieldSources sources;
-    for (; !sq->Eof(); sq->Next()) row.Read(sources[SystemName(row.Name)]);
+    for (; !sq->Eof(); sq->Next()) row.Read(sources[StoredNameOf(row.Name)]);
     sq->Close();
     return fFieldSources.emplace(std::move(sources));
 }
@@ -464,12 +475,12 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
     // The rows of one relation come together: its name is shared once for all.
     TSharedText owner;
     for (; !fq.Eof(); fq.Next()) {
-        const std::string tableName = SystemName(fTable);
+        const std::string tableName = StoredNameOf(fTable);
         std::vector<std::unique_ptr<TFldData>>& group = groups.Of(tableName);
         auto fld = std::make_unique<TFldData>(&objs);
         TFldData& f = *fld;
-        f.ObjName = SystemName(fName);
-        f.SysName = SystemName(fSource);
+        f.ObjName = StoredNameOf(fName);
+        f.SysName = StoredNameOf(fSource);
         if (owner != tableName) owner = tableName;
         f.OwnName = owner;
         f.DBPosition = fPosition->AsInteger();
@@ -541,7 +552,7 @@ TIBDBExtract::TColumnGroups TIBDBExtract::ExtractTableFields() {
                                            increment->IsNull() ? 1 : increment->AsInt64());
                 gq->Close();
             }
-            const auto generator = generators.find(SystemName(fGenerator));
+            const auto generator = generators.find(StoredNameOf(fGenerator));
             identity.IdentityStart = generator == generators.end() ? 0 : generator->second.first;
             identity.IdentityIncrement = generator == generators.end() ? 1 : generator->second.second;
         }

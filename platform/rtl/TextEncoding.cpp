@@ -29,6 +29,42 @@ std::u32string Utf8ToCodePoints(const std::string& s) {
     return r;
 }
 
+bool IsUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t least;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i <= static_cast<size_t>(extra)) return false;
+        char32_t cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
 static void AppendUtf8(std::string& r, char32_t cp) {
     if (cp < 0x80) r += static_cast<char>(cp);
     else if (cp < 0x800) {

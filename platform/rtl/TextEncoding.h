@@ -4,6 +4,7 @@
 // the "ANSI" code page is UTF-8.
 
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -26,5 +27,8 @@ private:
 // UTF-8 <-> code points; invalid bytes become U+FFFD.
 std::u32string Utf8ToCodePoints(const std::string& s);
 std::string CodePointsToUtf8(const std::u32string& s);
+// Whether the bytes are UTF-8 as the server takes it: no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view s);
 
 }  // namespace rtl

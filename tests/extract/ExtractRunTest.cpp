@@ -435,53 +435,68 @@ std::string Repeat(const std::string& s, int times) {
     return r;
 }
 
-// Names as long as the server takes them, in characters of several bytes
-// (Firebird 2.5 and 3 count 31 bytes, 4 and later 63 characters), read
-// whole wherever the reading takes a name: tables, columns, their field
-// sources, keys, index segments, routines, parameters, triggers.
+// Names as long as the server takes them, in the characters of the most
+// bytes it keeps (from Firebird 4, 63 characters of four bytes: 252 bytes;
+// before it 31 bytes, in characters of three), read whole wherever the
+// reading takes a name: tables, columns, their field sources, keys, index
+// segments, routines, parameters, triggers.
 TEST(ExtractLongNames, NamesOfTheLongestLengthInCharactersOfSeveralBytesReadWhole) {
-    // "€" is three bytes: 62 of them and a letter are 63 characters, 10 and a
-    // letter 31 bytes.
-    const int euros = testsupport::EngineHas(40) ? 62 : 10;
-    const auto name = [&](char last) { return Repeat("€", euros) + last; };
-    const auto quoted = [&](char last) { return "\"" + name(last) + "\""; };
-    const std::string table = quoted('T'), child = quoted('H'), column = quoted('C');
+    const bool wide = testsupport::EngineHas(40);
+    // Each name ends in a character of its own.
+    const auto name = [&](int last) {
+        static const char* const kWide[] = {"😀", "😁", "😂", "😃", "😄", "😅", "😆", "😇", "😈"};
+        return wide ? Repeat("🙂", 62) + kWide[last] : Repeat("€", 10) + "TCHKFIPRG"[last];
+    };
+    enum { kTable, kColumn, kChild, kKey, kForeignKey, kIndex, kParameter, kProcedure, kTrigger };
+    const auto quoted = [&](int last) { return "\"" + name(last) + "\""; };
+    const std::string table = quoted(kTable), child = quoted(kChild), column = quoted(kColumn);
     testsupport::TempDir dir;
     const std::string path = dir.file("long.fdb");
     testsupport::CreateTestDatabase(
-        path, "CREATE TABLE " + table + " (" + column + " VARCHAR(5) NOT NULL, CONSTRAINT " + quoted('K') +
+        path, "CREATE TABLE " + table + " (" + column + " VARCHAR(5) NOT NULL, CONSTRAINT " + quoted(kKey) +
                   " PRIMARY KEY (" + column + "));\n" + "CREATE TABLE " + child + " (" + column +
-                  " VARCHAR(5), CONSTRAINT " + quoted('F') + " FOREIGN KEY (" + column + ") REFERENCES " + table +
-                  ");\n" + "CREATE INDEX " + quoted('I') + " ON " + child + " (" + column + ");\n" + "SET TERM ^;\n" +
-                  "CREATE PROCEDURE " + quoted('R') + " (" + quoted('P') + " VARCHAR(7)) AS BEGIN END^\n" +
-                  "CREATE TRIGGER " + quoted('G') + " FOR " + child + " BEFORE INSERT AS BEGIN END^\n" +
-                  "SET TERM ;^\n");
+                  " VARCHAR(5), CONSTRAINT " + quoted(kForeignKey) + " FOREIGN KEY (" + column + ") REFERENCES " +
+                  table + ");\n" + "CREATE INDEX " + quoted(kIndex) + " ON " + child + " (" + column + ");\n" +
+                  "SET TERM ^;\n" + "CREATE PROCEDURE " + quoted(kProcedure) + " (" + quoted(kParameter) +
+                  " VARCHAR(7)) AS BEGIN END^\n" + "CREATE TRIGGER " + quoted(kTrigger) + " FOR " + child +
+                  " BEFORE INSERT AS BEGIN END^\n" + "SET TERM ;^\n");
     ExtractRun r(path);
     ASSERT_TRUE(r.Run()) << testing::PrintToString(r.errors);
-    const TFldData* f = r.Field(name('T'), name('C'));
+    const TFldData* f = r.Field(name(kTable), name(kColumn));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->FieldTypeDef(), "VARCHAR(5)");
-    ASSERT_NE(r.Field(name('H'), name('C')), nullptr);
-    const TCtrData* pk = r.Constraint(name('K'));
+    ASSERT_NE(r.Field(name(kChild), name(kColumn)), nullptr);
+    const TCtrData* pk = r.Constraint(name(kKey));
     ASSERT_NE(pk, nullptr);
-    EXPECT_EQ(pk->Flds, std::vector<std::string>{name('C')});
-    const TCtrData* fk = r.Constraint(name('F'));
+    EXPECT_EQ(pk->Flds, std::vector<std::string>{name(kColumn)});
+    const TCtrData* fk = r.Constraint(name(kForeignKey));
     ASSERT_NE(fk, nullptr);
-    EXPECT_EQ(fk->TblName, name('H'));
-    EXPECT_EQ(fk->RefTblName, name('T'));
-    EXPECT_EQ(fk->RefFlds, std::vector<std::string>{name('C')});
-    const TIdxData* ix = r.Index(name('I'));
+    EXPECT_EQ(fk->TblName, name(kChild));
+    EXPECT_EQ(fk->RefTblName, name(kTable));
+    EXPECT_EQ(fk->RefFlds, std::vector<std::string>{name(kColumn)});
+    const TIdxData* ix = r.Index(name(kIndex));
     ASSERT_NE(ix, nullptr);
-    EXPECT_EQ(ix->TblName, name('H'));
-    EXPECT_NE(ix->Flds.Find(name('C')), nullptr);
-    const TPrcData* p = r.Objs().GetProcedure(name('R'));
+    EXPECT_EQ(ix->TblName, name(kChild));
+    EXPECT_NE(ix->Flds.Find(name(kColumn)), nullptr);
+    const TPrcData* p = r.Objs().GetProcedure(name(kProcedure));
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->Params.Count(), 1);
-    ASSERT_NE(p->Params.Find(name('P')), nullptr);
-    EXPECT_EQ(p->Params.Find(name('P'))->FieldTypeDef(), "VARCHAR(7)");
-    const TTrgData* t = r.Objs().GetTrigger(name('G'));
+    ASSERT_NE(p->Params.Find(name(kParameter)), nullptr);
+    EXPECT_EQ(p->Params.Find(name(kParameter))->FieldTypeDef(), "VARCHAR(7)");
+    const TTrgData* t = r.Objs().GetTrigger(name(kTrigger));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->OwnName(), name('H'));
+    EXPECT_EQ(t->OwnName(), name(kChild));
+}
+
+// A name read as its bytes that is no UTF-8 (a database of Firebird 2.0 may
+// keep one) stops the reading, as the connection's UTF8 stopped it: taken as
+// it is, it would match no name of the reference.
+TEST(ExtractLongNames, ANameThatIsNoUtf8IsRefused) {
+    db::TField f("RDB$FIELD_NAME", db::TFieldKind::Text);
+    f.AssignText("A\xC3\x87  ", 5);
+    EXPECT_EQ(StoredNameOf(&f), "A\xC3\x87");
+    f.AssignText("A\xC7  ", 4);
+    EXPECT_THROW(StoredNameOf(&f), std::runtime_error);
 }
 
 }  // namespace

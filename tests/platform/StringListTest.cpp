@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextEncoding.h"
 #include "tests/support/TempDir.h"
 
 using rtl::TEncoding;
@@ -119,4 +120,30 @@ TEST(StringList, SplitLinesKeepsAFinalBreakWhenAsked) {
         EXPECT_EQ(rtl::SplitLines(c.text), c.lines);
         EXPECT_EQ(rtl::SplitLines(c.text, true), c.keeping);
     }
+}
+
+// What the server takes for UTF-8, and what a name read as its bytes is
+// refused for.
+TEST(TextEncoding, IsUtf8TakesWhatTheServerTakes) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"PEDIDOS", true},
+        {"A\xC3\x87\xC3\x83O", true},     // AÇÃO
+        {"\xE2\x82\xAC", true},           // €
+        {"\xF0\x9F\x98\x80", true},       // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+        {"A\xC7\xC3O", false},            // Latin-1 bytes
+        {"\xC3", false},                  // cut short
+        {"\xE2\x82", false},              // cut short
+        {"\x80", false},                  // a continuation alone
+        {"\xC0\xAF", false},              // overlong
+        {"\xE0\x80\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},          // a surrogate
+        {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false},  // five bytes
+    };
+    for (const auto& c : cases) EXPECT_EQ(rtl::IsUtf8(c.bytes), c.utf8) << testing::PrintToString(std::string(c.bytes));
 }
