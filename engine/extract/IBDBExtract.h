@@ -20,6 +20,7 @@
 #include "engine/access/DBCConnection.h"
 #include "engine/core/ServerGeneration.h"
 #include "engine/core/SparseText.h"
+#include "engine/core/SystemNameMap.h"
 #include "engine/extract/CustomExtract.h"
 
 namespace db {
@@ -166,7 +167,7 @@ protected:
         TSparseText Validation, Default, Computed;
         bool Dimensions = false;
     };
-    using TFieldSources = std::unordered_map<std::string, TFieldSource>;
+    using TFieldSources = TSystemNameMap<TFieldSource>;
     // Every field source by name, read in one pass on first use and kept up
     // to the procedures, the last step to type anything from them. Joined in
     // the server, every column or parameter looked its source up through an

@@ -419,7 +419,7 @@ const TIBDBExtract::TFieldSources& TIBDBExtract::FieldSources() {
 
 const TIBDBExtract::TFieldSource* TIBDBExtract::FieldSource(const std::string& name) {
     FieldSources();
-    if (const auto found = fFieldSources->find(name); found != fFieldSources->end()) return &found->second;
+    if (const TFieldSource* found = fFieldSources->Find(name)) return found;
     // Read as it is now: another program may have added a column or altered
     // a procedure since the sources were read, and its row would otherwise be
     // taken for one without a source.

@@ -10,6 +10,7 @@
 #include "engine/core/ServerGeneration.h"
 #include "engine/core/SharedText.h"
 #include "engine/core/SparseText.h"
+#include "engine/core/SystemNameMap.h"
 #include "engine/core/TextHelpers.h"
 
 using namespace dbc;
@@ -70,6 +71,36 @@ TEST(SharedText, EqualValuesAreOneCopyAcrossThreads) {
     EXPECT_EQ("T." + t + ".ID", "T.ITEMS.ID");
     t.clear();
     EXPECT_TRUE(t.empty());
+}
+
+// The engine's own names by number, any other by hash: every name one value,
+// wherever it is kept, and found again by the same name only.
+TEST(SystemNameMap, EachNameIsOneValueWhereverItIsKept) {
+    TSystemNameMap<int> map;
+    // A number far past the rest comes first: it is kept by hash, and stays
+    // there once the numbers around it are taken.
+    const std::vector<std::string> names = {"RDB$90000", "RDB$1",  "RDB$10",        "RDB$010",
+                                            "RDB$0",     "RDB$",   "RDB$1X",        "rdb$1",
+                                            "CLIENTE",   "RDB$-1", "RDB$999999999", "RDB$1000000000"};
+    std::vector<int*> kept;
+    for (size_t i = 0; i < names.size(); ++i) {
+        kept.push_back(&map[names[i]]);
+        *kept.back() = static_cast<int>(i) + 1;
+    }
+    for (int n = 2; n < 90010; ++n) map["RDB$" + std::to_string(n)] = -n;
+    EXPECT_EQ(map.size(), names.size() + 90008 - 2);  // RDB$10 was there
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        // The first values, unless the numbers after them wrote over them.
+        const int expected = names[i] == "RDB$10" ? -10 : names[i] == "RDB$90000" ? -90000 : static_cast<int>(i) + 1;
+        ASSERT_NE(map.Find(names[i]), nullptr);
+        EXPECT_EQ(map.Find(names[i]), kept[i]);
+        EXPECT_EQ(*map.Find(names[i]), expected);
+        EXPECT_EQ(&map[names[i]], kept[i]);
+    }
+    EXPECT_EQ(*map.Find("RDB$4711"), -4711);
+    for (const char* absent : {"RDB$90010", "RDB$00", "RDB$2X", "CLIENTES", ""})
+        EXPECT_EQ(map.Find(absent), nullptr) << absent;
 }
 
 TEST(TextHelpers, LiteralsTerminatorsAndNames) {
