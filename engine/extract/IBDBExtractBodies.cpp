@@ -259,13 +259,15 @@ void TIBDBExtract::ExtractViews() {
     });
     // A view column that shows a table column has that column's generated
     // field source (RDB$nnn); the first table that holds it is the one read.
-    std::unordered_map<std::string, std::pair<TDbObj*, const TDbObj*>> tableColumnOfSource;
+    TSystemNameMap<std::pair<TDbObj*, const TDbObj*>> tableColumnOfSource;
     if (!columns.Empty()) {
         for (auto& e : objs.Tbl) {
             TDbObj* t = e.Obj.get();
             for (int i = 0; i < t->FieldCount(); ++i)
-                if (const TDbObj* f = t->FieldAt(i); f && f->SysName.find("RDB$") != std::string::npos)
-                    tableColumnOfSource.try_emplace(f->SysName, t, f);
+                if (const TDbObj* f = t->FieldAt(i); f && f->SysName.find("RDB$") != std::string::npos) {
+                    auto& column = tableColumnOfSource[f->SysName];
+                    if (!column.first) column = {t, f};
+                }
         }
     }
 
@@ -298,9 +300,8 @@ void TIBDBExtract::ExtractViews() {
             const TSharedText key = fld->ObjName;
             v->Flds.Add(key, fld);
             if (col.Source.find("RDB$") != std::string::npos) {
-                auto found = tableColumnOfSource.find(col.Source);
-                if (found != tableColumnOfSource.end())
-                    objs.LinkDepend(v, found->second.first, found->second.second->ObjName);
+                if (const auto* found = tableColumnOfSource.Find(col.Source))
+                    objs.LinkDepend(v, found->first, found->second->ObjName);
             } else if (TDmnData* d = objs.GetDomain(col.Source)) {
                 objs.LinkDepend(v, d);
             }
