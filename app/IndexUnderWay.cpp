@@ -6,12 +6,20 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/core/ServerGeneration.h"
 #include "engine/kinds/TblData.h"
 #include "platform/rtl/StringList.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether the engine of the connection's database frees what a cut left on
+// its own, safely: then nothing needs noting or mending.
+bool EngineFreesCuts(const zeos::TZConnection& conn) {
+    const zeos::TZDatabaseInfo& info = conn.DatabaseInfo();
+    return dbc::FreesCutIndexSlots(dbc::ServerVersionOfODS(info.ODSMajor, info.ODSMinor));
+}
 
 // A new name reaches the disk with the folder that holds it.
 bool FlushFolder(const fs::path& folder) {
@@ -185,9 +193,7 @@ std::set<std::string> TIndexUnderWay::FreeWhatCutsLeft(zeos::TZConnection& conn,
         Rewrite();
         return {};
     }
-    // The on-disk structures of Firebird 4 and later: their engines free
-    // what a cut left on their own, safely.
-    if (conn.DatabaseInfo().ODSMajor >= 13) {
+    if (EngineFreesCuts(conn)) {
         Forget(tables);
         return {};
     }
@@ -214,11 +220,11 @@ TIndexUnderWay::TWatch::TWatch(TIndexUnderWay& note, dbc::TSQLExec& exec, zeos::
     exec.OnBeforeStatementExecute = [this, cannotWrite, &conn](dbc::TObject* sender, int i) {
         const dbc::TStatement* st = fExec.GetStatement(i);
         fTable.clear();
-        // The engines of Firebird 4 and later free what a cut left on their
-        // own, and the next run forgets their note: a flushed line for each
-        // index would be a wait on the disk for nothing. Until the connection
-        // tells, the statements are noted.
-        if (!fFreesItself && conn.Connected()) fFreesItself = conn.DatabaseInfo().ODSMajor >= 13;
+        // An engine that frees what a cut left on its own has its note
+        // forgotten by the next run: a flushed line for each index would be a
+        // wait on the disk for nothing. Until the connection tells, the
+        // statements are noted.
+        if (!fFreesItself && conn.Connected()) fFreesItself = EngineFreesCuts(conn);
         // A table the note names already stays named: its slot is not freed
         // by a statement that builds another.
         if (!fFreesItself.value_or(false) && !st->Disabled && !st->WorkTable.empty() &&

@@ -77,9 +77,10 @@ public:
     static bool HoldsRows(zeos::TZConnection& conn, const std::string& table, const std::string& quotedTable);
 
     // For the length of a script run: the note kept for each statement that
-    // builds an index (where the engine does not free a cut's slot itself); a table to be made again leaves the note
-    // once it is dropped, and is not dropped once it holds rows (through a server the store may have written to it
-    // since it was seen empty). The executor's own hooks are kept.
+    // builds an index (where the engine does not free a cut's slot itself);
+    // a table to be made again leaves the note once it is dropped, and is not
+    // dropped once it holds rows (through a server the store may have written
+    // to it since it was seen empty). The executor's own hooks are kept.
     class TWatch {
     public:
         // Told the note's file when it cannot be written, for the caller's log

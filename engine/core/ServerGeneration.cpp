@@ -39,6 +39,7 @@ bool HasSqlSecurity(TIBSQLServerVersionType v) { return AtLeast(v, 40); }
 bool HasFirebird4Types(TIBSQLServerVersionType v) { return AtLeast(v, 40); }
 bool HasSystemPrivileges(TIBSQLServerVersionType v) { return AtLeast(v, 40); }
 bool HasPublications(TIBSQLServerVersionType v) { return AtLeast(v, 40); }
+bool FreesCutIndexSlots(TIBSQLServerVersionType v) { return AtLeast(v, 40); }
 bool HasPartialIndices(TIBSQLServerVersionType v) { return AtLeast(v, 50); }
 
 }  // namespace dbc

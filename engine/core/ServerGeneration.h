@@ -41,6 +41,8 @@ bool HasSqlSecurity(TIBSQLServerVersionType v);
 bool HasFirebird4Types(TIBSQLServerVersionType v);  // INT128, DECFLOAT, 38 digits, time zones
 bool HasSystemPrivileges(TIBSQLServerVersionType v);  // roles with system privileges, GRANT DEFAULT
 bool HasPublications(TIBSQLServerVersionType v);
+// The engine frees on its own the slot a cut left on an index root page.
+bool FreesCutIndexSlots(TIBSQLServerVersionType v);
 // Firebird 5 and later.
 bool HasPartialIndices(TIBSQLServerVersionType v);  // CREATE INDEX ... WHERE
 
