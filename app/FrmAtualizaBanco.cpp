@@ -299,6 +299,7 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
     // store with the update. A table the script creates has no rows yet.
     auto espaco = std::make_unique<TDiskSpace>(Conexao->Database, TDiskSpace::MarginSetting());
     std::uintmax_t necessario = 0;
+    const bool copiar = dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) != 0;
     if (espaco->Measurable()) {
         if (!Conexao->Connected()) Conexao->Connect();
         // Held open, it keeps every count in its reading transaction: one
@@ -307,16 +308,29 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
         leitura.SetConnection(Conexao.get());
         leitura.SetSQLText("SELECT 1 FROM RDB$DATABASE");
         leitura.Open();
-        necessario = espaco->ScriptNeeds(*SQLExec, [this](const std::string& tabela) -> std::uintmax_t {
-            try {
-                const long long linhas = NumeroDaConexao("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
-                return linhas > 0 ? static_cast<std::uintmax_t>(linhas) : 0;
-            } catch (const std::exception&) {
-                return 0;
-            }
-        });
+        // A count reads the whole table: on a disk with room for the most
+        // rows the database's pages can hold, none is needed. The copy comes
+        // first, and takes the file's size.
+        std::uintmax_t limite = TDiskSpace::kUnbounded, antes = 0;
+        try {
+            limite = TDiskSpace::RowsBound(Conexao->PagesAllocated(),
+                                           static_cast<unsigned>(Conexao->DatabaseInfo().PageSize));
+            if (copiar) antes = std::filesystem::file_size(Conexao->Database);
+        } catch (const std::exception&) {
+            limite = TDiskSpace::kUnbounded;
+        }
+        necessario = espaco->ScriptNeeds(
+            *SQLExec,
+            [this](const std::string& tabela) -> std::uintmax_t {
+                try {
+                    const long long linhas = NumeroDaConexao("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
+                    return linhas > 0 ? static_cast<std::uintmax_t>(linhas) : 0;
+                } catch (const std::exception&) {
+                    return 0;
+                }
+            },
+            limite, antes);
     }
-    const bool copiar = dbc::SettingInt("ATUALIZA_SAFETY_COPY", 1) != 0;
     if (!copiar && espaco->Measurable()) {
         const std::string recusa = espaco->Refusal(necessario, "the update");
         if (!recusa.empty()) {

@@ -1218,6 +1218,18 @@ bool TZConnection::Connected() const { return fImpl->db != 0; }
 
 const TZDatabaseInfo& TZConnection::DatabaseInfo() const { return fImpl->info; }
 
+std::uint64_t TZConnection::PagesAllocated() const {
+    const char items[] = {isc_info_allocation, isc_info_end};
+    char res[32];
+    ISC_STATUS_ARRAY st;
+    if (isc_database_info(st, &fImpl->db, sizeof items, items, sizeof res, res)) RaiseStatus(st);
+    if (res[0] != isc_info_allocation) throw db::EDatabaseError("the server did not tell the pages of the database");
+    const short len = static_cast<short>(isc_vax_integer(res + 1, 2));
+    if (len <= 0 || len > 8 || 3 + len > static_cast<int>(sizeof res))
+        throw db::EDatabaseError("the server did not tell the pages of the database");
+    return static_cast<std::uint64_t>(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(res + 3), len));
+}
+
 void TZConnection::Commit() {
     Impl& ci = *fImpl;
     if (!ci.userTr) return;

@@ -12,6 +12,7 @@
 // them: a row changed by another transaction after its run was fetched reads
 // as it was then.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ public:
     void Disconnect();  // closes every query of the connection first
     bool Connected() const;
     const TZDatabaseInfo& DatabaseInfo() const;  // valid while connected
+    // The pages the database has now, in all its files: it grows while the
+    // store writes, so it is asked each time, not kept from the connect.
+    std::uint64_t PagesAllocated() const;
 
     // With AutoCommit off, ExecSQL works in one pending transaction that these
     // end; Disconnect discards what was never committed.

@@ -55,6 +55,90 @@ TEST_F(DiskSpaceTest, TheScriptIsSizedByTheRowsOfItsTables) {
               "not enough disk space for the update: 10 MiB needed and 1 MiB kept free for the store, 10 MiB free");
 }
 
+// Counting a table reads the whole of it. When the disk has room for the
+// script even with its heaviest table holding the most rows the database's
+// pages can hold (beside what the disk must take first), no table is read;
+// when not, each is counted and the counts size the script.
+TEST_F(DiskSpaceTest, NoTableIsCountedWhenTheDiskHasRoomForTheBound) {
+    Add("CREATE INDEX A ON T (ID)", "A", "T", 20);
+    Add("CREATE INDEX B ON T (NAME)", "B", "T", 100);
+    Add("CREATE INDEX C ON U (X)", "C", "U", 10);
+    ExecutorOnDatabase::Add("CREATE TABLE W (X INTEGER)", "W", dbc::dboTable, dbc::odbCreate, "", 0);
+    Add("CREATE INDEX D ON W (X)", "D", "W", 1000);
+    struct Case {
+        const char* what;
+        std::uintmax_t bound, besides;
+        std::vector<std::string> counted;
+        std::uintmax_t needs, needsOfB;
+    } cases[] = {
+        // T takes 120 bytes a row, U 10, W none (the script makes it).
+        {"the bound fits", 1000, 0, {}, 1000u * 120, 1000u * 100},
+        {"it fits only without the copy", 1000, 9 * kMiB, {"T", "U"}, 50u * 120 + 7u * 10, 50u * 100},
+        {"no bound", TDiskSpace::kUnbounded, 0, {"T", "U"}, 50u * 120 + 7u * 10, 50u * 100},
+        {"a bound past 64 bits of bytes", UINTMAX_MAX / 16, 0, {"T", "U"}, 50u * 120 + 7u * 10, 50u * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> counted;
+        TDiskSpace disk(path, kMiB, [](const std::filesystem::path&) { return 10 * kMiB; });
+        const auto rows = [&](const std::string& t) -> std::uintmax_t {
+            counted.push_back(t);
+            return t == "T" ? 50 : 7;
+        };
+        EXPECT_EQ(disk.ScriptNeeds(exec, rows, c.bound, c.besides), c.needs);
+        EXPECT_EQ(counted, c.counted);
+        EXPECT_EQ(disk.StatementNeeds(*exec.GetStatement(1)), c.needsOfB);
+        EXPECT_EQ(disk.StatementNeeds(*exec.GetStatement(4)), 0u);
+    }
+}
+
+// Sized by the bound, a statement the disk left could not take by the bound
+// has its table counted then, once, and the table's own rows decide.
+TEST_F(DiskSpaceTest, AStatementTheBoundWouldStopIsDecidedByItsTablesRows) {
+    Add("CREATE INDEX A ON T (ID)", "A", "T", 1024);
+    Add("CREATE INDEX B ON T (NAME)", "B", "T", 1024);
+    std::uintmax_t free = 100 * kMiB;
+    std::vector<std::string> counted;
+    std::uintmax_t tableRows = 1024;
+    TDiskSpace disk(path, kMiB, [&](const std::filesystem::path&) { return free; });
+    EXPECT_EQ(disk.ScriptNeeds(
+                  exec,
+                  [&](const std::string& t) -> std::uintmax_t {
+                      counted.push_back(t);
+                      return tableRows;
+                  },
+                  40 * 1024),
+              80u * kMiB);
+    EXPECT_EQ(disk.BeforeStatement(*exec.GetStatement(0)), "");
+    EXPECT_TRUE(counted.empty());
+    free = 30 * kMiB;
+    EXPECT_EQ(disk.BeforeStatement(*exec.GetStatement(1)), "");
+    EXPECT_EQ(counted, (std::vector<std::string>{"T"}));
+    EXPECT_EQ(disk.StatementNeeds(*exec.GetStatement(1)), 1u * kMiB);
+    free = kMiB + 1;
+    EXPECT_EQ(disk.BeforeStatement(*exec.GetStatement(1)),
+              "not enough disk space for B: create: 1 MiB needed and 1 MiB kept free for the store, 2 MiB free");
+    EXPECT_EQ(counted, (std::vector<std::string>{"T"}));
+}
+
+// The bound holds the rows of the smallest records the engine keeps, and the
+// pages it is taken from are the database's as it is now, not as it was at
+// the connect.
+TEST_F(DiskSpaceTest, TheBoundHoldsTheRowsOfTheSmallestRecords) {
+    if (!zconn.Connected()) zconn.Connect();
+    const std::uint64_t before = zconn.PagesAllocated();
+    EXPECT_GT(before, 0u);
+    zeos::Execute(zconn, "CREATE TABLE TINY (X SMALLINT)");
+    zeos::Execute(zconn,
+                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 200000) DO BEGIN "
+                  "INSERT INTO TINY VALUES (NULL); I = I + 1; END END");
+    const std::uint64_t after = zconn.PagesAllocated();
+    EXPECT_GT(after, before + 150);
+    const auto pageSize = static_cast<unsigned>(zconn.DatabaseInfo().PageSize);
+    EXPECT_GE(TDiskSpace::RowsBound(after - before, pageSize), 200000u);
+    EXPECT_LT(TDiskSpace::RowsBound(after - before, pageSize), 200000u * 8) << "the pages counted, not their bytes";
+}
+
 // The store's own programs fill the disk while the script runs: the run stops
 // before the statement the disk can no longer take, logged and counted, and
 // the statements after it are not tried.
