@@ -7,8 +7,10 @@
 #   3. its peak memory, and how time and memory grow to a schema twice as big
 #      (with --growth);
 #   4. a release (a column and an index on every table, 200 procedure bodies)
-#      through the updater against isql-fb -i of the same script, and our
-#      export script through isql-fb -i against isql's own -x script;
+#      through the updater against isql-fb -i of the same script (and its
+#      statements alone: the release less a --dry-run, which reads both
+#      databases and compares them), and our export script through
+#      isql-fb -i against isql's own -x script;
 #   5. with --tables 10000, the same at that size.
 #
 #   bench/perf-report.sh [--tables N] [--growth] [--rounds R] [--cpus LIST]
@@ -156,18 +158,25 @@ EOF
     install_pdv "$dir/dry" "$dir/schema.fdb" "$dir/reference.fdb"
     updater "$dir/dry" --dry-run >/dev/null
     local script="$dir/dry/updatePDV.sql"
-    local ours="" theirs=""
+    local ours="" theirs="" reading=""
     for _ in $(seq "$rounds"); do
         rm -rf "$dir/apply"
         install_pdv "$dir/apply" "$dir/schema.fdb" "$dir/reference.fdb"
         ours+="$(measure bash -c "$(declare -f updater); build='$build'; updater '$dir/apply'")"$'\n'
         cp "$dir/schema.fdb" "$dir/isql.fdb"
         theirs+="$(measure isql-fb -q "$dir/isql.fdb" -i "$script")"$'\n'
+        reading+="$(measure bash -c "$(declare -f updater); build='$build'; updater '$dir/dry' --dry-run")"$'\n'
     done
-    local w1 w2
+    local w1 w2 w3
     w1=$(printf %s "$ours" | best 2 | cut -d' ' -f2)
     w2=$(printf %s "$theirs" | best 2 | cut -d' ' -f2)
+    w3=$(printf %s "$reading" | best 2 | cut -d' ' -f2)
     printf '%-44s %10s %10s %8s   goal <= 1.05\n' "  4. release, wall seconds (isql -i: same script)" "$w1" "$w2" "$(ratio "$w1" "$w2")"
+    # What comes before the first statement (reading both databases and
+    # comparing them, all of a --dry-run) is not isql's to do.
+    local statements
+    statements=$(awk -v a="$w1" -v b="$w3" 'BEGIN { printf "%.3f", a - b }')
+    printf '%-44s %10s %10s %8s\n' "     its statements (less a --dry-run, $w3 s)" "$statements" "$w2" "$(ratio "$statements" "$w2")"
 
     # Our export script and isql's, each loaded into an empty database.
     "$build/bin/fbschema" export "$dir/schema.fdb" -o "$dir/ours.sql" >/dev/null
