@@ -33,7 +33,12 @@ bool TDiskSpace::Measurable() const {
     return fs::is_regular_file(fDatabase, ec);
 }
 
-std::uintmax_t TDiskSpace::RowsBound(std::uint64_t pages, unsigned pageSize) { return Times(pages, pageSize / 16); }
+std::uintmax_t TDiskSpace::RowsBound(std::uint64_t pages, unsigned pageSize) {
+    // A database has pages, of 1 KiB at the least: a reply without them
+    // bounds nothing.
+    if (pages == 0 || pageSize < 1024) return kUnbounded;
+    return Times(pages, pageSize / 16);
+}
 
 std::uintmax_t TDiskSpace::ScriptNeeds(const dbc::TCustomSQLExec& script, TRowCount rows, std::uintmax_t rowsBound,
                                        std::uintmax_t besides) {
@@ -88,13 +93,15 @@ std::string TDiskSpace::Refusal(std::uintmax_t needed, const std::string& forWha
         return {};
     }
     if (available >= Plus(needed, fMargin)) return {};
+    // The room there is, rounded down: rounded up it could read as enough.
     return "not enough disk space for " + forWhat + ": " + MiB(needed) + " needed and " + MiB(fMargin) +
-           " kept free for the store, " + MiB(available) + " free";
+           " kept free for the store, " + std::to_string(available >> 20) + " MiB free";
 }
 
 std::string TDiskSpace::BeforeStatement(const dbc::TStatement& st) {
     std::string why = Refusal(StatementNeeds(st), st.Caption());
-    if (why.empty() || st.WorkTable.empty() || fRows.count(st.WorkTable) || !fCount) return why;
+    if (why.empty() || st.WorkTable.empty() || st.WorkBytesPerRow == 0 || fRows.count(st.WorkTable) || !fCount)
+        return why;
     fRows[st.WorkTable] = fCount(st.WorkTable);
     return Refusal(StatementNeeds(st), st.Caption());
 }

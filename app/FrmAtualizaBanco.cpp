@@ -323,6 +323,9 @@ bool TfrmAtualizaBanco::CopiaDeSeguranca() {
             *SQLExec,
             [this](const std::string& tabela) -> std::uintmax_t {
                 try {
+                    // Asked before a statement too, where a lost connection
+                    // is only opened again by the statement itself.
+                    if (!Conexao->Connected()) Conexao->Connect();
                     const long long linhas = NumeroDaConexao("SELECT COUNT(*) FROM " + SQLExec->QuoteObjName(tabela));
                     return linhas > 0 ? static_cast<std::uintmax_t>(linhas) : 0;
                 } catch (const std::exception&) {

@@ -117,7 +117,7 @@ TEST_F(DiskSpaceTest, AStatementTheBoundWouldStopIsDecidedByItsTablesRows) {
     EXPECT_EQ(disk.StatementNeeds(*exec.GetStatement(1)), 1u * kMiB);
     free = kMiB + 1;
     EXPECT_EQ(disk.BeforeStatement(*exec.GetStatement(1)),
-              "not enough disk space for B: create: 1 MiB needed and 1 MiB kept free for the store, 2 MiB free");
+              "not enough disk space for B: create: 1 MiB needed and 1 MiB kept free for the store, 1 MiB free");
     EXPECT_EQ(counted, (std::vector<std::string>{"T"}));
 }
 
@@ -137,6 +137,9 @@ TEST_F(DiskSpaceTest, TheBoundHoldsTheRowsOfTheSmallestRecords) {
     const auto pageSize = static_cast<unsigned>(zconn.DatabaseInfo().PageSize);
     EXPECT_GE(TDiskSpace::RowsBound(after - before, pageSize), 200000u);
     EXPECT_LT(TDiskSpace::RowsBound(after - before, pageSize), 200000u * 8) << "the pages counted, not their bytes";
+    // A reply without pages bounds nothing.
+    EXPECT_EQ(TDiskSpace::RowsBound(0, pageSize), TDiskSpace::kUnbounded);
+    EXPECT_EQ(TDiskSpace::RowsBound(after, 0), TDiskSpace::kUnbounded);
 }
 
 // The store's own programs fill the disk while the script runs: the run stops
