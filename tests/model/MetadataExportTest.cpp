@@ -54,9 +54,12 @@ TEST(MetadataExport, SetTermFramesBodiesOnlyOnce) {
         SCOPED_TRACE(c.name);
         ExportFixture fx;
         fx.Table(fx.Master(), "T", {"ID INTEGER NOT NULL"});
-        for (int i = 1; i <= c.procedures; ++i)
-            fx.Procedure(fx.Master(), "P" + std::to_string(i), "BEGIN\r\n  X = 1;\r\n  SUSPEND;\r\nEND", {},
-                         {"X INTEGER"});
+        for (int i = 1; i <= c.procedures; ++i) {
+            // Not "P" + to_string(i): g++ 12 at -O3 warns falsely of it.
+            std::string name = "P";
+            name += std::to_string(i);
+            fx.Procedure(fx.Master(), name, "BEGIN\r\n  X = 1;\r\n  SUSPEND;\r\nEND", {}, {"X INTEGER"});
+        }
         if (c.trigger) fx.Trigger(fx.Master(), "T_BI", "T", 1, "AS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND");
         const auto s = fx.Export();
         const bool framed = c.procedures > 0 || c.trigger;

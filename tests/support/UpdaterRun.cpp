@@ -79,7 +79,12 @@ std::string UpdaterRun::Command(const std::vector<std::string>& args) const {
                       // Nobody looks at the window: the start-up wait only adds time.
                       " ATUALIZA_SLEEP_CAP_MS=0 " + env +
                       " ASAN_OPTIONS=" + std::string(kSanitizerOptions) + " ./atualiza-banco";
-    for (const std::string& a : args) cmd += " " + Quoted(a);
+    // Appended a piece at a time: g++ 12 at -O3 warns falsely of a literal
+    // put before a temporary string.
+    for (const std::string& a : args) {
+        cmd += ' ';
+        cmd += Quoted(a);
+    }
     return cmd;
 }
 
