@@ -13,6 +13,9 @@ namespace {
 std::uintmax_t Times(std::uintmax_t a, std::uintmax_t b) { return b != 0 && a > UINTMAX_MAX / b ? UINTMAX_MAX : a * b; }
 std::uintmax_t Plus(std::uintmax_t a, std::uintmax_t b) { return a > UINTMAX_MAX - b ? UINTMAX_MAX : a + b; }
 
+// Whether the statement writes by the rows of a table (an index's keys).
+bool WritesByRows(const dbc::TStatement& st) { return !st.WorkTable.empty() && st.WorkBytesPerRow != 0; }
+
 std::string MiB(std::uintmax_t bytes) {
     return std::to_string((bytes >> 20) + ((bytes & ((1u << 20) - 1)) != 0)) + " MiB";
 }
@@ -52,15 +55,12 @@ std::uintmax_t TDiskSpace::ScriptNeeds(const dbc::TCustomSQLExec& script, TRowCo
         const dbc::TStatement& st = *script.GetStatement(i);
         if (!st.Disabled && st.ObjType == dbc::dboTable && st.Operation == dbc::odbCreate) fRows[st.ObjName] = 0;
     }
-    const auto works = [](const dbc::TStatement& st) {
-        return !st.Disabled && !st.WorkTable.empty() && st.WorkBytesPerRow != 0;
-    };
     // The rows of all the tables together are within the bound, so the most
     // the script can write is the bound on the table that takes the most a row.
     std::map<std::string, std::uintmax_t> perRow;
     for (int i = 0; i < script.StatementsCount(); ++i) {
         const dbc::TStatement& st = *script.GetStatement(i);
-        if (works(st) && !fRows.count(st.WorkTable)) perRow[st.WorkTable] += st.WorkBytesPerRow;
+        if (!st.Disabled && WritesByRows(st) && !fRows.count(st.WorkTable)) perRow[st.WorkTable] += st.WorkBytesPerRow;
     }
     std::uintmax_t heaviest = 0;
     for (const auto& [table, bytes] : perRow) heaviest = std::max(heaviest, bytes);
@@ -72,7 +72,7 @@ std::uintmax_t TDiskSpace::ScriptNeeds(const dbc::TCustomSQLExec& script, TRowCo
     std::uintmax_t total = 0;
     for (int i = 0; i < script.StatementsCount(); ++i) {
         const dbc::TStatement& st = *script.GetStatement(i);
-        if (!works(st)) continue;
+        if (st.Disabled || !WritesByRows(st)) continue;
         if (!fRows.count(st.WorkTable)) fRows[st.WorkTable] = fCount(st.WorkTable);
         total = Plus(total, StatementNeeds(st));
     }
@@ -100,8 +100,7 @@ std::string TDiskSpace::Refusal(std::uintmax_t needed, const std::string& forWha
 
 std::string TDiskSpace::BeforeStatement(const dbc::TStatement& st) {
     std::string why = Refusal(StatementNeeds(st), st.Caption());
-    if (why.empty() || st.WorkTable.empty() || st.WorkBytesPerRow == 0 || fRows.count(st.WorkTable) || !fCount)
-        return why;
+    if (why.empty() || !WritesByRows(st) || fRows.count(st.WorkTable) || !fCount) return why;
     fRows[st.WorkTable] = fCount(st.WorkTable);
     return Refusal(StatementNeeds(st), st.Caption());
 }

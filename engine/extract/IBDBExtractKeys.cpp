@@ -61,6 +61,14 @@ TUDAction RuleAction(const std::string& rule) {
     return udaNoAction;
 }
 
+// The select of a unique or primary key: its name, table and index, and the
+// index's type.
+std::string KeySelect() {
+    return "Select " + StoredName("C.Rdb$Constraint_Name", "Rdb$Constraint_Name") + ", " +
+           StoredName("C.Rdb$Relation_Name", "Rdb$Relation_Name") + ", " +
+           StoredName("C.Rdb$Index_Name", "Rdb$Index_Name") + ", I.Rdb$Index_Type ";
+}
+
 }  // namespace
 
 std::vector<std::string> TIBDBExtract::IndexSegments(const std::string& indexName) {
@@ -146,11 +154,7 @@ void TIBDBExtract::ExtractIndices() {
 void TIBDBExtract::ExtractUniques() {
     DoLogNextLine("Extracting unique constraints...");
     TCustomObjs& objs = Objs();
-    std::vector<std::string> lines = {"Select " + StoredName("C.Rdb$Constraint_Name", "Rdb$Constraint_Name") + ", " +
-                                          StoredName("C.Rdb$Relation_Name", "Rdb$Relation_Name") + ", " +
-                                          StoredName("C.Rdb$Index_Name", "Rdb$Index_Name") + ", ",
-                                      "I.Rdb$Index_Type ",
-                                      "from Rdb$Relation_Constraints C ",
+    std::vector<std::string> lines = {KeySelect(), "from Rdb$Relation_Constraints C ",
                                       "left Join rdb$indices I on I.Rdb$Index_Name = C.Rdb$Index_Name ",
                                       "where C.Rdb$Constraint_Type = 'UNIQUE' "};
     AppendIBECondition(lines, IgnoreIBEObjects(), " and C.rdb$constraint_name not like 'IBE$%' ");
@@ -201,9 +205,7 @@ void TIBDBExtract::ExtractPrimaryKeys() {
     }
 
     fQ->Close();
-    fQ->SQL() = {"Select " + StoredName("C.Rdb$Constraint_Name", "Rdb$Constraint_Name") + ", " +
-                 StoredName("C.Rdb$Relation_Name", "Rdb$Relation_Name") + ", " +
-                 StoredName("C.Rdb$Index_Name", "Rdb$Index_Name") + ", I.Rdb$Index_Type"};
+    fQ->SQL() = {KeySelect()};
     fQ->SQL().insert(fQ->SQL().end(), from.begin(), from.end());
     fQ->SQL().emplace_back("Order by C.rdb$relation_name");
     fQ->Open();
